@@ -1,0 +1,81 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/core/Contact.h"
+#include "platform/core/Ref.h"
+
+namespace tw {
+
+class Engine;
+class SceneObject;
+struct TypeInfo;
+class Routine;
+
+// Anything attached to a SceneObject: behaviours and the platform's own components (colliders,
+// labels, audio sources ...). Each concrete type has one static describe() list (see data/Describe.h).
+class Component {
+public:
+    virtual ~Component() = default;
+
+    SceneObject& object() const { return *object_; }
+    Engine& engine() const { return *engine_; }
+    const TypeInfo& type() const { return *type_; }
+    const std::string& typeName() const;
+    ObjectRef objectRef() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on) { enabled_ = on; }
+
+    // Called by the engine once the component is attached and its type is known (before any field load).
+    virtual void onAttach() {}
+    // Called once when its object is removed from the scene for good (end of frame or scene reload).
+    virtual void onDetach() {}
+
+private:
+    friend class Scene;
+    SceneObject* object_ = nullptr;
+    Engine* engine_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+};
+
+// Base of every game behaviour. Each hook is called by the frame loop only while the behaviour's
+// object is active in the hierarchy and the behaviour is enabled.
+class Behaviour : public Component {
+public:
+    // Once, in the start phase of the first frame in which the object is active; objects copied or
+    // shown during a frame start in the next frame.
+    virtual void start() {}
+    // Once per frame, after the fixed steps and the pointer phase, in scene order.
+    virtual void update() {}
+    // Once per fixed step (0.02 s of scaled time), before the physics world steps.
+    virtual void fixedUpdate() {}
+    // Once per fixed step for each object whose collider touches this object's collider.
+    virtual void onCollisionStay(const Contact&) {}
+    // When a trigger and another collider begin to overlap (again only after they separated).
+    virtual void onTriggerEnter(SceneObject&) {}
+    // When two 2D colliders begin to touch.
+    virtual void onCollisionEnter2D(const Contact2D&) {}
+    // Pointer phase: the pointer went down on this object.
+    virtual void onPointerDown() {}
+    // Pointer phase: the press that began on this object ended, wherever the pointer is.
+    virtual void onPointerUp() {}
+    // Pointer phase, after onPointerUp: press and release were both over this object.
+    virtual void onPointerClick() {}
+
+    bool started() const { return started_; }
+
+    // Routines and scheduled calls belong to this behaviour's object.
+    void startRoutine(Routine routine);
+    // Schedules the described operation `operation` of this behaviour after `seconds` of game time.
+    void invoke(std::string_view operation, double seconds);
+    bool isInvoking(std::string_view operation) const;
+    void cancelInvoke(std::string_view operation);
+
+private:
+    friend class Engine;
+    bool started_ = false;
+};
+
+} // namespace tw

@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/EngineModule.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/RoutineRunner.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/Time.h"
+#include "platform/data/Registry.h"
+
+namespace tw {
+
+struct EngineConfig {
+    std::uint32_t seed = 1;
+    float maxFrameSeconds = 0.5f;
+    float fixedDeltaTime = 0.02f;
+    bool echoLog = true;
+};
+
+// The whole game loop: one call of frame() runs the steps of a frame in their fixed order.
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Scene& scene() { return *scene_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Registry& registry() { return registry_; }
+    RoutineRunner& routines() { return routines_; }
+    Scheduler& scheduler() { return scheduler_; }
+
+    // Modules, looked up by type in constant time.
+    template <class M>
+    M& addModule(std::unique_ptr<M> module) {
+        M& ref = *module;
+        const std::size_t slot = moduleSlot<M>();
+        if (typed_.size() <= slot) typed_.resize(slot + 1, nullptr);
+        typed_[slot] = module.get();
+        modules_.push_back(std::move(module));
+        return ref;
+    }
+    template <class M>
+    M* findModule() const {
+        const std::size_t slot = moduleSlot<M>();
+        return slot < typed_.size() ? static_cast<M*>(typed_[slot]) : nullptr;
+    }
+    template <class M>
+    M& module() const {
+        if (M* m = findModule<M>()) return *m;
+        throw std::logic_error(std::string("engine module missing: ") + typeid(M).name());
+    }
+    const std::vector<std::unique_ptr<EngineModule>>& modules() const { return modules_; }
+
+    // One frame of `realSeconds` of real time.
+    void frame(double realSeconds);
+
+    // The scene "main": how to build it, building it, and rebuilding it after the current frame.
+    void setSceneBuilder(std::function<void(Engine&)> builder) { builder_ = std::move(builder); }
+    void loadScene();
+    void requestReload() { reloadRequested_ = true; }
+    bool reloadPending() const { return reloadRequested_; }
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // Runs one behaviour callback; an exception is logged as one line and the frame goes on.
+    template <class F>
+    void guarded(Component& c, const char* callback, F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            reportError(c, callback, e.what());
+        }
+    }
+    void reportError(Component& c, const char* callback, const char* message);
+    void reportError(const std::string& where, const char* message);
+
+    void componentAdded(Component& c);
+    void componentRemoved(Component& c);
+    void objectDeactivated(SceneObject& o);
+
+private:
+    static inline std::size_t nextSlot_ = 0;
+    template <class M>
+    static std::size_t moduleSlot() {
+        static const std::size_t slot = nextSlot_++;
+        return slot;
+    }
+    void startPhase();
+    void fixedPhase();
+    void updatePhase();
+    void endOfFramePhase();
+    void clearScene();
+
+    Time time_;
+    Log log_;
+    Random random_;
+    Registry registry_;
+    RoutineRunner routines_{*this};
+    Scheduler scheduler_{*this};
+    std::unique_ptr<Scene> scene_;
+    std::vector<std::unique_ptr<EngineModule>> modules_;
+    std::vector<EngineModule*> typed_;
+    std::function<void(Engine&)> builder_;
+    bool reloadRequested_ = false;
+    bool quitRequested_ = false;
+};
+
+template <class T>
+T& Scene::addComponent(SceneObject& object) {
+    return static_cast<T&>(addComponent(object, engine_.registry().typeOf<T>()));
+}
+
+} // namespace tw

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+// One line of the log, with the frame it was written in.
+struct LogLine {
+    std::uint64_t frame = 0;
+    std::string text;
+};
+
+// The engine's text log. Every line is kept (for the script driver's `log` command) and,
+// unless muted, printed to stderr. Engine lines carry a subsystem prefix ("store: ", "scene: ");
+// the game's own lines carry none.
+class Log {
+public:
+    void write(std::string_view text);
+    void setFrame(std::uint64_t frame) { frame_ = frame; }
+    void setEcho(bool echo) { echo_ = echo; }
+
+    const std::vector<LogLine>& lines() const { return lines_; }
+    // Lines written since the previous call (the script's `log` command).
+    std::vector<LogLine> takeNew();
+    // Keeps memory bounded in long runs: only the newest lines survive.
+    void setCapacity(std::size_t capacity) { capacity_ = capacity; }
+
+private:
+    std::vector<LogLine> lines_;
+    std::size_t readPos_ = 0;
+    std::size_t capacity_ = 100000;
+    std::uint64_t frame_ = 0;
+    bool echo_ = true;
+};
+
+} // namespace tw

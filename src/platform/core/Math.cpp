@@ -1,0 +1,30 @@
+#include "platform/core/Math.h"
+
+#include <cmath>
+
+namespace tw {
+
+Vec3 toEulerDegrees(const Quat& qIn) {
+    // Rotation matrix of q = qy * qx * qz; m[col][row] in GLM.
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
+    // For R = Ry * Rx * Rz: element (row 1, col 2) = -sin(x).
+    const float sx = -m[2][1];
+    float x, y, z;
+    if (std::abs(sx) < 0.999999f) {
+        x = std::asin(sx);
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        x = sx > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    auto wrap = [](float deg) {
+        deg = std::fmod(deg, 360.0f);
+        if (deg < 0) deg += 360.0f;
+        return deg;
+    };
+    return {wrap(glm::degrees(x)), wrap(glm::degrees(y)), wrap(glm::degrees(z))};
+}
+
+} // namespace tw

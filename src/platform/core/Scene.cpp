@@ -1,0 +1,206 @@
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/data/TypeInfo.h"
+
+namespace tw {
+
+Scene::Scene(Engine& engine) : engine_(engine) {}
+
+Scene::~Scene() { clear(); }
+
+SceneObject& Scene::makeObject(std::string name, SceneObject* parent, bool isTemplate) {
+    auto* o = new SceneObject(*this, std::move(name));
+    o->id_ = pool_.add(o);
+    o->isTemplate_ = isTemplate || (parent && parent->isTemplate_);
+    o->parent_ = parent;
+    o->activeInHierarchy_ = !o->isTemplate_ && o->activeSelf_ && (!parent || parent->activeInHierarchy_);
+    if (parent)
+        parent->children_.push_back(o);
+    else
+        topLevel(*o).push_back(o);
+    if (!o->isTemplate_) ++liveCount_;
+    orderDirty_ = true;
+    return *o;
+}
+
+SceneObject& Scene::createObject(std::string name, SceneObject* parent) { return makeObject(std::move(name), parent, false); }
+
+SceneObject& Scene::createTemplate(std::string name) { return makeObject(std::move(name), nullptr, true); }
+
+Component& Scene::addComponent(SceneObject& object, const TypeInfo& type) {
+    std::unique_ptr<Component> c = type.create();
+    c->object_ = &object;
+    c->engine_ = &engine_;
+    c->type_ = &type;
+    Component& ref = *c;
+    object.components_.push_back(std::move(c));
+    if (!object.isTemplate_)
+        if (auto* b = dynamic_cast<Behaviour*>(&ref)) behaviours_.push_back(b);
+    return ref;
+}
+
+SceneObject& Scene::copyTree(const SceneObject& src, SceneObject* parent, RefRemap& remap,
+                             std::vector<std::pair<Component*, const Component*>>& pairs) {
+    SceneObject& o = makeObject(src.name_, parent, false);
+    o.tag_ = src.tag_;
+    o.layer_ = src.layer_;
+    o.activeSelf_ = src.activeSelf_;
+    o.activeInHierarchy_ = o.activeSelf_ && (!parent || parent->activeInHierarchy_);
+    o.localPosition_ = src.localPosition_;
+    o.localRotation_ = src.localRotation_;
+    o.localScale_ = src.localScale_;
+    remap.add(src.id_, o.ref());
+    for (const auto& c : src.components_) pairs.emplace_back(&addComponent(o, c->type()), c.get());
+    for (const SceneObject* child : src.children_) copyTree(*child, &o, remap, pairs);
+    return o;
+}
+
+SceneObject& Scene::instantiate(const SceneObject& original, Vec3 position, Quat rotation) {
+    RefRemap remap;
+    std::vector<std::pair<Component*, const Component*>> pairs;
+    SceneObject& root = copyTree(original, nullptr, remap, pairs);
+    root.localPosition_ = position;
+    root.localRotation_ = rotation;
+    for (auto& [dst, src] : pairs) {
+        dst->enabled_ = src->enabled_;
+        for (const FieldInfo& f : src->type().fields) f.copy(*dst, *src, remap);
+    }
+    for (auto& [dst, src] : pairs) {
+        dst->onAttach();
+        engine_.componentAdded(*dst);
+    }
+    return root;
+}
+
+void Scene::destroy(SceneObject& object) {
+    if (object.destroyPending_ || object.isTemplate_) return;
+    std::vector<SceneObject*> stack{&object};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->destroyPending_ = true;
+        engine_.routines().cancelFor(o->id_);
+        engine_.scheduler().cancelFor(o->id_);
+        for (SceneObject* c : o->children_) stack.push_back(c);
+    }
+    destroyQueue_.push_back(&object);
+}
+
+void Scene::removeNow(SceneObject& o) {
+    while (!o.children_.empty()) removeNow(*o.children_.back());
+    for (auto& c : o.components_) {
+        engine_.componentRemoved(*c);
+        c->onDetach();
+    }
+    auto& list = o.parent_ ? o.parent_->children_ : topLevel(o);
+    list.erase(std::remove(list.begin(), list.end(), &o), list.end());
+    if (!o.isTemplate_) --liveCount_;
+    pool_.remove(o.id_);
+}
+
+void Scene::removeDestroyed() {
+    if (destroyQueue_.empty()) return;
+    std::vector<ObjectRef> queue;
+    for (SceneObject* o : destroyQueue_) queue.push_back(o->ref());
+    destroyQueue_.clear();
+    for (auto& r : queue)
+        if (SceneObject* o = r.get()) removeNow(*o);
+    orderDirty_ = true;
+    rebuildOrder();
+}
+
+void Scene::clear() {
+    while (!roots_.empty()) removeNow(*roots_.back());
+    while (!templates_.empty()) removeNow(*templates_.back());
+    destroyQueue_.clear();
+    behaviours_.clear();
+    orderDirty_ = false;
+}
+
+SceneObject* Scene::findTemplate(std::string_view name) const {
+    for (SceneObject* t : templates_)
+        if (t->name_ == name) return t;
+    return nullptr;
+}
+
+namespace {
+std::vector<std::string_view> splitPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+} // namespace
+
+SceneObject* Scene::findByPath(std::string_view path) const {
+    if (path.empty() || path[0] != '/') return nullptr;
+    auto parts = splitPath(path);
+    if (parts.empty()) return nullptr;
+    const std::vector<SceneObject*>* level = &roots_;
+    SceneObject* found = nullptr;
+    for (std::string_view part : parts) {
+        found = nullptr;
+        for (SceneObject* o : *level)
+            if (o->name_ == part && !o->destroyPending_) {
+                found = o;
+                break;
+            }
+        if (!found) return nullptr;
+        level = &found->children_;
+    }
+    return found;
+}
+
+std::vector<SceneObject*> Scene::findBySuffix(std::string_view suffix) const {
+    const bool absolute = !suffix.empty() && suffix[0] == '/';
+    auto parts = splitPath(suffix);
+    std::vector<SceneObject*> out;
+    if (parts.empty()) return out;
+    forEach([&](SceneObject& o) {
+        if (o.destroyPending_) return;
+        const SceneObject* cur = &o;
+        for (std::size_t i = parts.size(); i-- > 0;) {
+            if (!cur || cur->name_ != parts[i]) return;
+            cur = cur->parent_;
+        }
+        if (absolute && cur) return;
+        out.push_back(&o);
+    });
+    return out;
+}
+
+std::vector<SceneObject*> Scene::findByName(std::string_view name) const {
+    std::vector<SceneObject*> out;
+    forEach([&](SceneObject& o) {
+        if (o.name_ == name && !o.destroyPending_) out.push_back(&o);
+    });
+    return out;
+}
+
+const std::vector<Behaviour*>& Scene::behaviours() {
+    if (orderDirty_) rebuildOrder();
+    return behaviours_;
+}
+
+void Scene::rebuildOrder() {
+    behaviours_.clear();
+    forEach([&](SceneObject& o) {
+        for (auto& c : o.components_)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours_.push_back(b);
+    });
+    orderDirty_ = false;
+}
+
+void Scene::onActiveChanged(SceneObject& object, bool nowActive) {
+    if (!nowActive) engine_.objectDeactivated(object);
+}
+
+} // namespace tw

@@ -1,0 +1,115 @@
+#include "platform/core/SceneObject.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+
+namespace tw {
+
+namespace {
+std::uint64_t transformClock = 1;
+}
+
+SceneObject::SceneObject(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)) {}
+SceneObject::~SceneObject() = default;
+
+void SceneObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+
+void SceneObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : !isTemplate_);
+}
+
+void SceneObject::refreshActive(bool parentActive) {
+    const bool now = activeSelf_ && parentActive && !isTemplate_;
+    if (now != activeInHierarchy_) {
+        activeInHierarchy_ = now;
+        scene_.onActiveChanged(*this, now);
+        touch();
+    }
+    for (SceneObject* c : children_) c->refreshActive(activeInHierarchy_);
+}
+
+void SceneObject::touch() { version_ = ++transformClock; }
+
+std::uint64_t SceneObject::transformVersion() const {
+    std::uint64_t v = version_;
+    for (const SceneObject* p = parent_; p; p = p->parent_) v = std::max(v, p->version_);
+    return v;
+}
+
+glm::mat4 SceneObject::localToWorld() const {
+    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1), localScale_);
+    return parent_ ? parent_->localToWorld() * local : local;
+}
+
+Vec3 SceneObject::position() const {
+    if (!parent_) return localPosition_;
+    return Vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1));
+}
+
+void SceneObject::setPosition(Vec3 world) {
+    if (!parent_) {
+        setLocalPosition(world);
+        return;
+    }
+    setLocalPosition(Vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(world, 1)));
+}
+
+Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void SceneObject::setRotation(Quat world) {
+    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+}
+
+Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
+    if (parent == parent_) return;
+    for (SceneObject* p = parent; p; p = p->parent_)
+        if (p == this) return; // would make a cycle
+    const Vec3 wp = position();
+    const Quat wr = rotation();
+    auto& from = parent_ ? parent_->children_ : scene_.topLevel(*this);
+    from.erase(std::remove(from.begin(), from.end(), this), from.end());
+    parent_ = parent;
+    auto& to = parent_ ? parent_->children_ : scene_.topLevel(*this);
+    to.push_back(this);
+    if (keepWorld) {
+        setPosition(wp);
+        setRotation(wr);
+    }
+    touch();
+    scene_.markOrderDirty();
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : !isTemplate_);
+}
+
+ObjectRef SceneObject::ref() const { return ObjectRef(&scene_.pool(), id_); }
+
+std::string SceneObject::path() const {
+    std::string p = "/" + name_;
+    for (const SceneObject* o = parent_; o; o = o->parent_) p = "/" + o->name_ + p;
+    return isTemplate_ ? "#" + p.substr(1) : p;
+}
+
+const std::string& Component::typeName() const { return type_->name; }
+ObjectRef Component::objectRef() const { return object_->ref(); }
+
+void Behaviour::startRoutine(Routine routine) {
+    engine().routines().start(object().id(), object().path() + " " + typeName(), std::move(routine));
+}
+
+void Behaviour::invoke(std::string_view operation, double seconds) {
+    engine().scheduler().schedule(*this, operation, seconds);
+}
+
+bool Behaviour::isInvoking(std::string_view operation) const {
+    return engine().scheduler().pending(*this, operation);
+}
+
+void Behaviour::cancelInvoke(std::string_view operation) { engine().scheduler().cancel(*this, operation); }
+
+} // namespace tw

@@ -1,0 +1,60 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+
+#include "platform/data/Describe.h"
+#include "platform/data/TypeInfo.h"
+
+namespace tw {
+
+class Engine;
+class LoadContext;
+
+// The explicit list of component types the scene file may name. Each folder has one
+// registerTypes(Registry&) that adds its types; registerAllTypes() calls them all.
+class Registry {
+public:
+    template <class T>
+    TypeInfo& add(std::string name) {
+        auto info = std::make_unique<TypeInfo>();
+        info->name = std::move(name);
+        info->create = [] { return std::make_unique<T>(); };
+        Describe<T> d(*info);
+        if constexpr (requires { T::describe(d); }) T::describe(d);
+        TypeInfo& ref = *info;
+        byCpp_[std::type_index(typeid(T))] = &ref;
+        byName_[ref.name] = std::move(info);
+        return ref;
+    }
+    const TypeInfo* find(std::string_view name) const {
+        auto it = byName_.find(std::string(name));
+        return it == byName_.end() ? nullptr : it->second.get();
+    }
+    template <class T>
+    const TypeInfo& typeOf() const {
+        auto it = byCpp_.find(std::type_index(typeid(T)));
+        if (it == byCpp_.end()) throw std::logic_error(std::string("type not registered: ") + typeid(T).name());
+        return *it->second;
+    }
+    template <class T>
+    bool has() const { return byCpp_.count(std::type_index(typeid(T))) != 0; }
+    const std::map<std::string, std::unique_ptr<TypeInfo>>& types() const { return byName_; }
+
+    // A top-level section of the scene file owned by a module ("sprites", "clips", "input" ...),
+    // read before any object. The handler throws FieldError (message may start with a JSON pointer).
+    using SectionLoader = std::function<void(Engine&, const Json&, LoadContext&)>;
+    void addSection(std::string name, SectionLoader loader) { sections_[std::move(name)] = std::move(loader); }
+    const std::map<std::string, SectionLoader>& sections() const { return sections_; }
+
+private:
+    std::map<std::string, std::unique_ptr<TypeInfo>> byName_;
+    std::unordered_map<std::type_index, TypeInfo*> byCpp_;
+    std::map<std::string, SectionLoader> sections_;
+};
+
+} // namespace tw

@@ -9,6 +9,7 @@ Engine::Engine(EngineConfig config) {
     time_.maxFrameSeconds_ = config.maxFrameSeconds;
     time_.fixedDeltaTime_ = config.fixedDeltaTime;
     log_.setEcho(config.echoLog);
+    platform_ = config.platform;
     scene_ = std::make_unique<Scene>(*this);
 }
 

@@ -21,6 +21,8 @@ struct EngineConfig {
     float maxFrameSeconds = 0.5f;
     float fixedDeltaTime = 0.02f;
     bool echoLog = true;
+    // The running platform's identity: "standalone", "android", "ios" or "webgl".
+    std::string platform = "standalone";
 };
 
 // The whole game loop: one call of frame() runs the steps of a frame in their fixed order.
@@ -39,6 +41,7 @@ public:
     Registry& registry() { return registry_; }
     RoutineRunner& routines() { return routines_; }
     Scheduler& scheduler() { return scheduler_; }
+    const std::string& platform() const { return platform_; }
 
     // Modules, looked up by type in constant time.
     template <class M>
@@ -114,6 +117,7 @@ private:
     std::function<void(Engine&)> builder_;
     bool reloadRequested_ = false;
     bool quitRequested_ = false;
+    std::string platform_;
 };
 
 template <class T>

@@ -1,0 +1,27 @@
+#include "platform/app/AllTypes.h"
+
+#include "game/Types.h"
+#include "platform/audio/Types.h"
+#include "platform/physics/Types.h"
+#include "platform/render/Types.h"
+#include "platform/ui/Types.h"
+#include "player/Types.h"
+#include "services/Types.h"
+#include "ui/Types.h"
+#include "world/Types.h"
+
+namespace tw {
+
+void registerAllTypes(Registry& registry) {
+    registerAudioTypes(registry);
+    registerPhysicsTypes(registry);
+    registerUiTypes(registry);
+    registerRenderTypes(registry);
+    registerGameTypes(registry);
+    registerPlayerTypes(registry);
+    registerWorldTypes(registry);
+    registerMenusTypes(registry);
+    registerOnlineServicesTypes(registry);
+}
+
+} // namespace tw

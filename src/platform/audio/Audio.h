@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/EngineModule.h"
+#include "platform/data/FieldCodecs.h"
+
+namespace tw {
+
+class Engine;
+
+// A sound made from the parameters of the scene file's "clips" section.
+struct AudioClip {
+    std::string name;
+    float seconds = 0;            // length of one play
+    std::vector<float> samples;   // mono, at AudioSystem::kSampleRate
+};
+
+// A clip named in the scene file; empty when unassigned.
+struct ClipRef {
+    const AudioClip* clip = nullptr;
+    explicit operator bool() const { return clip != nullptr; }
+    const std::string& name() const;
+    float length() const { return clip ? clip->seconds : 0.0f; }
+};
+
+// Plays one clip at a time on the object. isPlaying() follows the engine's unscaled clock, so it is the
+// same headless and with a sound device.
+class AudioSource : public Component {
+public:
+    ClipRef clip;
+    bool loop = false;
+    bool playOnAwake = false;
+    float volume = 1;
+
+    static void describe(Describe<AudioSource>& d);
+
+    void setClip(ClipRef c) { clip = c; }
+    void play();   // from the start
+    void stop();
+    bool isPlaying() const;
+
+    void onAttach() override;
+    void onDetach() override;
+
+private:
+    double startedAt_ = -1; // unscaled time of the last play(), -1 when stopped
+};
+
+// The listener and the clip table. The output (a sound device, or silence headless) sits behind it.
+class AudioSystem : public EngineModule {
+public:
+    static constexpr int kSampleRate = 22050;
+
+    explicit AudioSystem(Engine& engine);
+    ~AudioSystem() override;
+
+    float listenerVolume() const { return listenerVolume_; }
+    void setListenerVolume(float v);
+
+    const AudioClip* findClip(const std::string& name) const;
+    void addClip(std::unique_ptr<AudioClip> clip);
+    // Reads the scene file's "clips" section (registered as a section loader).
+    void loadClips(const Json& section);
+
+    Engine& engine() const { return engine_; }
+    void onSceneCleared() override;
+
+private:
+    Engine& engine_;
+    float listenerVolume_ = 1;
+    std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;
+};
+
+template <>
+struct FieldCodec<ClipRef> {
+    static constexpr const char* kind = "clip name";
+    static void load(ClipRef& v, const Json& j, LoadContext& ctx);
+    static std::string print(const ClipRef& v) { return v ? v.name() : "<none>"; }
+    static void copy(ClipRef& d, const ClipRef& s, const RefRemap&) { d = s; }
+};
+
+} // namespace tw

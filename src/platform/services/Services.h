@@ -1,0 +1,113 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/EngineModule.h"
+
+namespace tw {
+
+// The game-services provider: sign-in, one leaderboard, achievements, the provider's own screens.
+// Every callback is queued and runs on the main loop in a later frame.
+class GameServicesClient {
+public:
+    virtual ~GameServicesClient() = default;
+    virtual void activate() = 0;
+    virtual void setDebugLog(bool on) = 0;
+    virtual void authenticate(std::function<void(bool success)> done) = 0;
+    virtual bool isSignedIn() const = 0;
+    virtual std::string userName() const = 0;
+    virtual std::string userId() const = 0;
+    virtual bool underage() const = 0;
+    virtual void reportScore(std::int64_t score, const std::string& leaderboard, std::function<void(bool success)> done) = 0;
+    virtual void reportProgress(const std::string& achievement, double progress) = 0;
+    virtual void showLeaderboard(const std::string& leaderboard) = 0;
+    virtual void showLeaderboards() = 0;
+    virtual void showAchievements() = 0;
+    virtual void signOut() = 0;
+};
+
+enum class ShowResult { Failed, Skipped, Finished };
+
+// The rewarded-video advertising provider.
+class AdService {
+public:
+    virtual ~AdService() = default;
+    virtual bool isSupported() const = 0;
+    virtual bool isInitialized() const = 0;
+    virtual void initialize(const std::string& gameId, bool testMode) = 0; // a repeat changes nothing
+    virtual bool isReady(const std::string& placement) const = 0;
+    virtual void show(const std::string& placement, std::function<void(ShowResult)> result) = 0;
+};
+
+enum class Reachability { NotReachable, CarrierData, LocalArea };
+
+class NetworkReachability {
+public:
+    virtual ~NetworkReachability() = default;
+    virtual Reachability reachability() const = 0;
+};
+
+// A bridge to the phone's Java classes. Objects are opaque handles; on desktop the calls are recorded.
+struct JavaObject {
+    std::int64_t id = 0;
+    explicit operator bool() const { return id != 0; }
+};
+struct JavaValue {
+    enum class Kind { Text, Object } kind = Kind::Text;
+    std::string text;
+    JavaObject object;
+};
+class JavaBridge {
+public:
+    virtual ~JavaBridge() = default;
+    virtual JavaObject newObject(const std::string& className) = 0;
+    virtual std::string staticText(const std::string& className, const std::string& field) = 0;
+    virtual JavaObject callStatic(const std::string& className, const std::string& method, const std::vector<JavaValue>& args) = 0;
+    virtual void call(JavaObject target, const std::string& method, const std::vector<JavaValue>& args) = 0;
+    virtual JavaObject currentActivity() = 0;
+};
+
+// Opens an address with the system's handler (http, https and the store's own scheme only).
+class AddressOpener {
+public:
+    virtual ~AddressOpener() = default;
+    virtual void open(const std::string& address) = 0;
+};
+
+// The outside services the game talks to; the app installs the local providers.
+class Services : public EngineModule {
+public:
+    GameServicesClient& gameServices() const { return *gameServices_; }
+    AdService& ads() const { return *ads_; }
+    NetworkReachability& network() const { return *network_; }
+    JavaBridge& java() const { return *java_; }
+    AddressOpener& addresses() const { return *addresses_; }
+
+    void setGameServices(std::unique_ptr<GameServicesClient> p) { gameServices_ = std::move(p); }
+    void setAds(std::unique_ptr<AdService> p) { ads_ = std::move(p); }
+    void setNetwork(std::unique_ptr<NetworkReachability> p) { network_ = std::move(p); }
+    void setJava(std::unique_ptr<JavaBridge> p) { java_ = std::move(p); }
+    void setAddresses(std::unique_ptr<AddressOpener> p) { addresses_ = std::move(p); }
+
+    // Queues a callback for the timers phase of the next frame (never runs inside the call that queued it).
+    void post(std::function<void()> callback);
+    void timersPhase() override;
+    // Every call the game made to the providers, as "NAME ARGS" lines (the script's `service calls`).
+    void record(std::string line);
+    std::vector<std::string> takeCalls();
+
+private:
+    std::unique_ptr<GameServicesClient> gameServices_;
+    std::unique_ptr<AdService> ads_;
+    std::unique_ptr<NetworkReachability> network_;
+    std::unique_ptr<JavaBridge> java_;
+    std::unique_ptr<AddressOpener> addresses_;
+    std::vector<std::function<void()>> queue_;
+    std::vector<std::string> calls_;
+    std::size_t callsRead_ = 0;
+};
+
+} // namespace tw

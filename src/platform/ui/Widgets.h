@@ -1,0 +1,102 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/data/FieldCodecs.h"
+
+namespace tw {
+
+// RGBA colour, 0..1 per channel. Written in scene files as "#rrggbb" or "#rrggbbaa".
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    bool operator==(const Color&) const = default;
+};
+
+// A picture defined in the scene file's "sprites" section: a shape drawn with a colour, or a PNG file.
+struct Sprite {
+    std::string name;
+    std::string shape = "rect"; // rect, circle, ellipse, polygon, gradient ...
+    Vec2 size{1, 1};
+    Color color;
+    Color color2;               // second colour of a gradient
+    std::vector<Vec2> points;   // polygon
+    std::string file;           // PNG, relative to the scene file
+};
+
+// A sprite named in the scene file; empty when unassigned.
+struct SpriteRef {
+    const Sprite* sprite = nullptr;
+    explicit operator bool() const { return sprite != nullptr; }
+    bool operator==(const SpriteRef& o) const { return sprite == o.sprite; }
+    const std::string& name() const;
+};
+
+// Layout rectangle of a UI object, relative to its parent's rectangle (the canvas: 1920 x 1080 reference
+// units). offsetMin is the lower-left corner's offset from the lower-left anchor, offsetMax the
+// upper-right corner's offset from the upper-right anchor.
+class RectTransform : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 offsetMin{-50, -50};
+    Vec2 offsetMax{50, 50};
+    Vec2 pivot{0.5f, 0.5f};
+    static void describe(Describe<RectTransform>& d);
+};
+
+// Text on a UI object. The game only sets `text`.
+class Label : public Component {
+public:
+    std::string text;
+    float size = 36;
+    Color color;
+    std::string alignment = "center"; // left, center, right
+    void setText(std::string t) { text = std::move(t); }
+    static void describe(Describe<Label>& d);
+};
+
+// A picture on a UI object; a raycast target takes pointer presses.
+class Image : public Component {
+public:
+    SpriteRef sprite;
+    Color color;
+    bool raycastTarget = true;
+    void setSprite(SpriteRef s) { sprite = s; }
+    static void describe(Describe<Image>& d);
+};
+
+// Root of a UI tree drawn in screen space over the world; switched on and off as a whole.
+class Canvas : public Component {
+public:
+    int sortOrder = 0;
+    static void describe(Describe<Canvas>& d);
+};
+
+// One opacity over everything under its object.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    static void describe(Describe<CanvasGroup>& d);
+};
+
+template <>
+struct FieldCodec<Color> {
+    static constexpr const char* kind = "colour \"#rrggbb\"";
+    static void load(Color& v, const Json& j, LoadContext& ctx);
+    static std::string print(const Color& v);
+    static void copy(Color& d, const Color& s, const RefRemap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<SpriteRef> {
+    static constexpr const char* kind = "sprite name";
+    static void load(SpriteRef& v, const Json& j, LoadContext& ctx);
+    static std::string print(const SpriteRef& v) { return v ? v.name() : "<none>"; }
+    static void copy(SpriteRef& d, const SpriteRef& s, const RefRemap&) { d = s; }
+};
+
+} // namespace tw

@@ -1,0 +1,9 @@
+#include "ui/Types.h"
+
+#include "platform/data/Registry.h"
+
+namespace tw {
+
+void registerMenusTypes(Registry&) {}
+
+} // namespace tw

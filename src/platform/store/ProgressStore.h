@@ -1,0 +1,121 @@
+#pragma once
+// The persistent progress store (specification Part 1.2, DESIGN §7): signed 32-bit integers and texts under
+// UTF-8 keys, kept in memory and written to an SQLite file.
+//
+// - open() loads every row once; reads and writes then only touch memory. Writing the value a key already
+//   holds is one lookup and one comparison and marks nothing.
+// - commit() writes the keys changed since the last successful commit in one transaction, with statements
+//   prepared once at open and bound with parameters. With nothing changed it runs no SQL at all.
+// - The file uses WAL with synchronous=NORMAL: a killed process loses at most the last commit.
+// - Faults never stop the game: an unusable file is moved aside (never overwritten) and a fresh one made, or
+//   the store keeps going in memory; a refused commit keeps the values dirty and retries on the next commit.
+//   Every fault is one log line starting "store: " (docs/store.md).
+//
+// Main-loop use only (not thread-safe).
+#include "platform/store/Database.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tw {
+
+class Log;
+
+class ProgressStore {
+  public:
+    // Marks the file as ours: PRAGMA application_id ("TWLY") and PRAGMA user_version (the layout version).
+    static constexpr std::int32_t kApplicationId = 0x54574C59;
+    static constexpr std::int32_t kLayoutVersion = 1;
+
+    explicit ProgressStore(Log& log);
+    // Flushes.
+    ~ProgressStore();
+    ProgressStore(const ProgressStore&) = delete;
+    ProgressStore& operator=(const ProgressStore&) = delete;
+
+    // Opens (or creates) the store file; ":memory:" keeps everything in memory (tests). Opening again first
+    // flushes and forgets the previous file's values. Values written before the first open() are kept and
+    // win over the file's. Never throws.
+    void open(const std::string& path);
+    // $XDG_DATA_HOME/tumbleway/progress.db, else $HOME/.local/share/tumbleway/progress.db; creates the
+    // folder.
+    static std::string defaultPath();
+
+    // The stored integer; `fallback` when the key is absent or holds a text.
+    std::int32_t getInt(std::string_view key, std::int32_t fallback = 0) const;
+    // The stored text; "" when the key is absent or holds an integer.
+    std::string getString(std::string_view key) const;
+    bool has(std::string_view key) const;
+
+    void setInt(std::string_view key, std::int32_t value);
+    void setString(std::string_view key, std::string_view value);
+
+    // Writes the changed keys (one transaction); no SQL when nothing changed. Never throws.
+    void commit();
+    // Called at exit; the same as commit().
+    void flush() { commit(); }
+
+    // The connection holding the store's table, for other platform modules that keep their own tables in
+    // the same file (the local game-services provider). An in-memory database when the file could not be
+    // used; closed only when even that failed. Statements prepared on it die with the next open().
+    Database& database() { return db_; }
+
+    // step() calls the store made (loading and committing): unchanged by a commit with nothing to write.
+    std::uint64_t statementsExecuted() const { return steps_; }
+    // Keys changed since the last successful commit.
+    std::size_t dirtyCount() const { return dirty_.size(); }
+    // The path given to open().
+    const std::string& path() const { return path_; }
+    // True when the file could not be used and the values live only in memory for this session.
+    bool inMemoryOnly() const { return memoryOnly_; }
+    // True while commits fail (between a failed and the next successful commit).
+    bool commitFailing() const { return failing_; }
+
+  private:
+    enum class Kind : std::uint8_t { Int = 0, Text = 1 };
+    struct Entry {
+        Kind kind = Kind::Int;
+        bool dirty = false;
+        std::int32_t ivalue = 0;
+        std::string tvalue;
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+    enum class OpenResult { Opened, Bad, Unavailable };
+
+    OpenResult tryOpen(const std::string& path, std::string& problem);
+    void startInMemory();
+    void prepareStatements(Database& db);
+    void dropStatements();
+    void load(Database& db);
+    void close();
+    void run(Statement& statement);
+    Map::value_type& entry(std::string_view key);
+    void markDirty(Map::value_type& node);
+
+    Log& log_;
+    std::string path_;
+    Map values_;
+    std::vector<Map::value_type*> dirty_;
+    std::uint64_t steps_ = 0;
+    bool opened_ = false;
+    bool memoryOnly_ = false;
+    bool failing_ = false;
+
+    Database db_;
+    Statement begin_;
+    Statement upsert_;
+    Statement commit_;
+    Statement rollback_;
+};
+
+} // namespace tw

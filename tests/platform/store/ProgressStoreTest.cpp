@@ -1,0 +1,657 @@
+#include "platform/store/ProgressStore.h"
+
+#include "platform/core/Log.h"
+#include "platform/store/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using tw::Database;
+using tw::ProgressStore;
+
+namespace {
+
+// The twelve keys of Part 1.2 and their kinds.
+struct KeyKind {
+    const char* key;
+    bool text;
+};
+constexpr KeyKind kKeys[] = {
+    {"Record", false}, {"gold", false},      {"Round", false},
+    {"Round2", false}, {"Rating", false},    {"Sharing", false},
+    {"Score", false},  {"HasPlayed", false}, {"AlreadyAuthenticated", false},
+    {"Рекорд", false}, {"Music", true},      {"Pause", true},
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(rng() & 0xff);
+    bytes[0] = 'X'; // never an SQLite header by chance
+    return bytes;
+}
+
+class ProgressStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        log.setEcho(false);
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::temp_directory_path() / ("tw-store-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        path = (dir / "progress.db").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    std::vector<std::string> storeLines() const {
+        std::vector<std::string> out;
+        for (const auto& line : log.lines())
+            if (line.text.rfind("store: ", 0) == 0) out.push_back(line.text);
+        return out;
+    }
+    std::size_t failureLines() const {
+        std::size_t n = 0;
+        for (const auto& line : storeLines())
+            if (line.find("cannot commit") != std::string::npos) ++n;
+        return n;
+    }
+    // Files moved aside: progress.db.corrupt-* without the companions' suffixes.
+    std::vector<fs::path> asideFiles() const {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("progress.db.corrupt-", 0) != 0) continue;
+            if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
+            out.push_back(entry.path());
+        }
+        return out;
+    }
+    // A fresh store works: a value written and committed is read back by a new store on the file.
+    void expectWorkingStoreAt(const std::string& file) {
+        {
+            ProgressStore store(log);
+            store.open(file);
+            EXPECT_FALSE(store.inMemoryOnly());
+            store.setInt("gold", 77);
+            store.commit();
+            EXPECT_EQ(store.dirtyCount(), 0u);
+        }
+        ProgressStore again(log);
+        again.open(file);
+        EXPECT_EQ(again.getInt("gold"), 77);
+    }
+
+    tw::Log log;
+    fs::path dir;
+    std::string path;
+};
+
+TEST_F(ProgressStoreTest, AbsentKeysReadTheirDefaults) {
+    ProgressStore store(log);
+    store.open(path);
+    for (const KeyKind& k : kKeys) {
+        SCOPED_TRACE(k.key);
+        EXPECT_FALSE(store.has(k.key));
+        if (k.text) {
+            EXPECT_EQ(store.getString(k.key), "");
+        } else {
+            EXPECT_EQ(store.getInt(k.key), 0);
+            EXPECT_EQ(store.getInt(k.key, 42), 42); // "Рекорд" reads the label's own counter
+            EXPECT_EQ(store.getInt(k.key, -5), -5);
+        }
+    }
+    EXPECT_TRUE(storeLines().empty());
+    EXPECT_EQ(store.dirtyCount(), 0u);
+}
+
+TEST_F(ProgressStoreTest, ReopenKeepsEveryKindOfValue) {
+    {
+        ProgressStore store(log);
+        store.open(path);
+        store.setInt("Record", 1234);
+        store.setInt("gold", -250);
+        store.setInt("Round", std::numeric_limits<std::int32_t>::max());
+        store.setInt("Round2", std::numeric_limits<std::int32_t>::min());
+        store.setInt("Рекорд", 99);
+        store.setString("Music", "off");
+        store.setString("Pause", "");
+        store.setString("Note", "текст ✓");
+        store.commit();
+        EXPECT_EQ(store.dirtyCount(), 0u);
+    }
+    ProgressStore store(log);
+    store.open(path);
+    EXPECT_EQ(store.getInt("Record"), 1234);
+    EXPECT_EQ(store.getInt("gold"), -250);
+    EXPECT_EQ(store.getInt("Round"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(store.getInt("Round2"), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(store.getInt("Рекорд", 5), 99);
+    EXPECT_EQ(store.getString("Music"), "off");
+    EXPECT_TRUE(store.has("Pause"));
+    EXPECT_EQ(store.getString("Pause"), "");
+    EXPECT_EQ(store.getString("Note"), "текст ✓");
+    EXPECT_FALSE(store.has("record")); // keys are case-sensitive
+    EXPECT_TRUE(storeLines().empty());
+}
+
+TEST_F(ProgressStoreTest, KindOfEachKeyIsKept) {
+    {
+        ProgressStore store(log);
+        store.open(path);
+        store.setString("Music", "on");
+        store.setInt("gold", 3);
+        EXPECT_EQ(store.getInt("Music", 7), 7);
+        EXPECT_EQ(store.getString("gold"), "");
+        store.commit();
+    }
+    ProgressStore store(log);
+    store.open(path);
+    EXPECT_EQ(store.getInt("Music", 7), 7);
+    EXPECT_EQ(store.getString("Music"), "on");
+    EXPECT_EQ(store.getString("gold"), "");
+    // A write of the other kind changes the kind; that is a change.
+    store.setInt("Music", 0);
+    EXPECT_EQ(store.dirtyCount(), 1u);
+    EXPECT_EQ(store.getInt("Music", 7), 0);
+    EXPECT_EQ(store.getString("Music"), "");
+}
+
+TEST_F(ProgressStoreTest, UnchangedWritesCommitNothing) {
+    ProgressStore store(log);
+    store.open(path);
+    store.setInt("Score", 10);
+    store.setInt("Round", 0);
+    store.setString("Music", "off");
+    store.commit();
+    const std::uint64_t before = store.statementsExecuted();
+    const std::int64_t changes = store.database().totalChanges();
+    for (int frame = 0; frame < 100; ++frame) {
+        store.setInt("Score", 10);
+        store.setInt("Round", 0);
+        store.setString("Music", "off");
+        EXPECT_EQ(store.dirtyCount(), 0u);
+        store.commit();
+    }
+    EXPECT_EQ(store.statementsExecuted(), before);
+    EXPECT_EQ(store.database().totalChanges(), changes);
+    // A commit with nothing ever written runs nothing either.
+    ProgressStore empty(log);
+    empty.open((dir / "other.db").string());
+    const std::uint64_t opened = empty.statementsExecuted();
+    empty.commit();
+    EXPECT_EQ(empty.statementsExecuted(), opened);
+}
+
+TEST_F(ProgressStoreTest, OnlyTheChangedKeyIsWritten) {
+    ProgressStore store(log);
+    store.open(path);
+    for (const KeyKind& k : kKeys) {
+        if (k.text)
+            store.setString(k.key, "off");
+        else
+            store.setInt(k.key, 1);
+    }
+    EXPECT_EQ(store.dirtyCount(), std::size(kKeys));
+    store.commit();
+    EXPECT_EQ(store.dirtyCount(), 0u);
+
+    for (const KeyKind& k : kKeys) {
+        if (k.text)
+            store.setString(k.key, "off");
+        else
+            store.setInt(k.key, k.key == std::string("Score") ? 2 : 1);
+    }
+    EXPECT_EQ(store.dirtyCount(), 1u);
+    const std::uint64_t before = store.statementsExecuted();
+    const std::int64_t changes = store.database().totalChanges();
+    store.commit();
+    EXPECT_EQ(store.statementsExecuted() - before, 3u); // BEGIN, one upsert, COMMIT
+    EXPECT_EQ(store.database().totalChanges() - changes, 1);
+    // The same key changed many times before a commit is written once.
+    store.setInt("Score", 3);
+    store.setInt("Score", 4);
+    store.setInt("Score", 5);
+    EXPECT_EQ(store.dirtyCount(), 1u);
+}
+
+TEST_F(ProgressStoreTest, DestructorFlushes) {
+    {
+        ProgressStore store(log);
+        store.open(path);
+        store.setInt("gold", 500);
+        store.setString("Pause", "off");
+    }
+    ProgressStore store(log);
+    store.open(path);
+    EXPECT_EQ(store.getInt("gold"), 500);
+    EXPECT_EQ(store.getString("Pause"), "off");
+}
+
+TEST_F(ProgressStoreTest, ValuesWrittenBeforeOpenAreKeptAndWin) {
+    {
+        ProgressStore store(log);
+        store.open(path);
+        store.setInt("gold", 1);
+        store.setInt("Record", 9);
+    }
+    ProgressStore store(log);
+    store.setInt("gold", 2);
+    store.open(path);
+    EXPECT_EQ(store.getInt("gold"), 2);
+    EXPECT_EQ(store.getInt("Record"), 9);
+    EXPECT_EQ(store.dirtyCount(), 1u);
+}
+
+TEST_F(ProgressStoreTest, FileIsWalWithNormalSyncAndCarriesOurMarker) {
+    ProgressStore store(log);
+    store.open(path);
+    Database& db = store.database();
+    tw::Statement mode = db.prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.columnText(0), "wal");
+    EXPECT_EQ(db.queryInt("PRAGMA synchronous"), 1); // NORMAL
+    EXPECT_EQ(db.queryInt("PRAGMA application_id"), ProgressStore::kApplicationId);
+    EXPECT_EQ(db.queryInt("PRAGMA user_version"), ProgressStore::kLayoutVersion);
+}
+
+TEST_F(ProgressStoreTest, OtherModulesKeepTheirTablesInTheSameFile) {
+    {
+        ProgressStore store(log);
+        store.open(path);
+        Database& db = store.database();
+        db.exec("CREATE TABLE IF NOT EXISTS achievements(id TEXT PRIMARY KEY, progress REAL)");
+        tw::Statement insert = db.prepare("INSERT INTO achievements(id, progress) VALUES (?1, ?2)");
+        insert.bindText(1, "achievement_first").bindDouble(2, 100.0);
+        EXPECT_FALSE(insert.step());
+        store.setInt("gold", 8);
+    }
+    ProgressStore store(log);
+    store.open(path);
+    EXPECT_TRUE(storeLines().empty()); // the extra table does not make the file foreign
+    EXPECT_TRUE(asideFiles().empty());
+    EXPECT_EQ(store.getInt("gold"), 8);
+    tw::Statement select = store.database().prepare("SELECT progress FROM achievements WHERE id = ?1");
+    select.bindText(1, "achievement_first");
+    ASSERT_TRUE(select.step());
+    EXPECT_DOUBLE_EQ(select.columnDouble(0), 100.0);
+}
+
+TEST_F(ProgressStoreTest, EmptyFileBecomesAFreshStore) {
+    writeFile(path, "");
+    ProgressStore store(log);
+    store.open(path);
+    EXPECT_FALSE(store.inMemoryOnly());
+    EXPECT_TRUE(storeLines().empty());
+    EXPECT_TRUE(asideFiles().empty());
+    store.setInt("gold", 4);
+    store.commit();
+    EXPECT_EQ(store.dirtyCount(), 0u);
+}
+
+TEST_F(ProgressStoreTest, MalformedRowsAreIgnoredWithOneLine) {
+    {
+        ProgressStore store(log);
+        store.open(path);
+        store.setInt("gold", 6);
+    }
+    {
+        Database db;
+        db.open(path);
+        db.exec("INSERT INTO progress(key, kind, ivalue, tvalue) VALUES ('Text', 0, 'abc', NULL);"
+                "INSERT INTO progress(key, kind, ivalue, tvalue) VALUES ('Big', 0, 5000000000, NULL);");
+    }
+    ProgressStore store(log);
+    store.open(path);
+    ASSERT_EQ(storeLines().size(), 1u);
+    EXPECT_NE(storeLines()[0].find("2 malformed rows"), std::string::npos);
+    EXPECT_EQ(store.getInt("gold"), 6);
+    EXPECT_FALSE(store.has("Big"));
+    EXPECT_EQ(store.getInt("Text", 7), 7);
+    store.setInt("Big", 1); // replaces the bad row
+    store.commit();
+    EXPECT_EQ(store.dirtyCount(), 0u);
+}
+
+TEST_F(ProgressStoreTest, MemoryPathIsNotAFault) {
+    ProgressStore store(log);
+    store.open(":memory:");
+    EXPECT_FALSE(store.inMemoryOnly());
+    store.setInt("gold", 3);
+    store.commit();
+    EXPECT_EQ(store.dirtyCount(), 0u);
+    EXPECT_EQ(store.getInt("gold"), 3);
+    EXPECT_TRUE(storeLines().empty());
+}
+
+TEST_F(ProgressStoreTest, DefaultPathFollowsXdgThenHomeAndCreatesTheFolder) {
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto xdg = saved("XDG_DATA_HOME");
+    const auto home = saved("HOME");
+
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    EXPECT_EQ(ProgressStore::defaultPath(), (dir / "xdg" / "tumbleway" / "progress.db").string());
+    EXPECT_TRUE(fs::is_directory(dir / "xdg" / "tumbleway"));
+
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+    EXPECT_EQ(ProgressStore::defaultPath(),
+              (dir / "home" / ".local" / "share" / "tumbleway" / "progress.db").string());
+    EXPECT_TRUE(fs::is_directory(dir / "home" / ".local" / "share" / "tumbleway"));
+
+    ::setenv("XDG_DATA_HOME", "relative/dir", 1); // not absolute: ignored, as the XDG rules say
+    EXPECT_EQ(ProgressStore::defaultPath(),
+              (dir / "home" / ".local" / "share" / "tumbleway" / "progress.db").string());
+
+    if (xdg)
+        ::setenv("XDG_DATA_HOME", xdg->c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    if (home)
+        ::setenv("HOME", home->c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
+// ---- Files that are not our store ----
+
+struct BadFile {
+    const char* name;
+    const char* problem; // a word of the log line
+    std::function<void(const std::string& path)> make;
+};
+
+void makeGoodStore(const std::string& path) {
+    tw::Log quiet;
+    quiet.setEcho(false);
+    ProgressStore store(quiet);
+    store.open(path);
+    for (int i = 0; i < 50; ++i)
+        store.setString("key" + std::to_string(i), std::string(60, 'v'));
+}
+
+const BadFile kBadFiles[] = {
+    {"RandomBytes", "not an SQLite database",
+     [](const std::string& p) { writeFile(p, randomBytes(4096, 1)); }},
+    {"SqliteHeaderThenGarbage", "database",
+     [](const std::string& p) { writeFile(p, std::string("SQLite format 3", 16) + randomBytes(8176, 2)); }},
+    {"ForeignProgressTable", "tables: progress",
+     [](const std::string& p) {
+         Database db;
+         db.open(p);
+         db.exec("CREATE TABLE progress(name TEXT, score INTEGER); INSERT INTO progress VALUES ('a', 1);");
+     }},
+    {"OurMarkerForeignColumns", "columns (name, score)",
+     [](const std::string& p) {
+         Database db;
+         db.open(p);
+         db.exec("PRAGMA application_id = 1415007321; PRAGMA user_version = 1;"
+                 "CREATE TABLE progress(name TEXT, score INTEGER);");
+     }},
+    {"ForeignProgramDatabase", "another program",
+     [](const std::string& p) {
+         Database db;
+         db.open(p);
+         db.exec("CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT)");
+     }},
+    {"OurMarkerUnknownVersion", "version 99",
+     [](const std::string& p) {
+         makeGoodStore(p);
+         Database db;
+         db.open(p);
+         db.exec("PRAGMA user_version = 99");
+     }},
+    {"OurMarkerWithoutTable", "lacks the table",
+     [](const std::string& p) {
+         makeGoodStore(p);
+         Database db;
+         db.open(p);
+         db.exec("DROP TABLE progress");
+     }},
+    {"DamagedPage", "is damaged",
+     [](const std::string& p) {
+         makeGoodStore(p);
+         std::string bytes = readFile(p);
+         ASSERT_GE(bytes.size(), 8192u); // page 2 holds the table
+         for (std::size_t i = 4096; i < 4096 + 64; ++i)
+             bytes[i] = '\xff';
+         writeFile(p, bytes);
+     }},
+    {"DirectoryAtThePath", "directory",
+     [](const std::string& p) {
+         fs::create_directories(p);
+         writeFile(fs::path(p) / "inside.txt", "kept");
+     }},
+};
+
+class BadFileTest : public ProgressStoreTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFileTest, IsMovedAsideWithOneLineAndAFreshStoreWorks) {
+    const BadFile& bad = GetParam();
+    bad.make(path);
+    ASSERT_TRUE(fs::exists(path));
+    const bool isDir = fs::is_directory(path);
+    const std::string original = isDir ? std::string() : readFile(path);
+    log.takeNew();
+    {
+        ProgressStore store(log);
+        store.open(path);
+        EXPECT_FALSE(store.inMemoryOnly());
+        store.setInt("gold", 5);
+        store.commit();
+        EXPECT_EQ(store.dirtyCount(), 0u);
+    }
+    const auto lines = storeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find('\n'), std::string::npos);
+    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(bad.problem), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(".corrupt-"), std::string::npos) << lines[0];
+
+    const auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    if (isDir)
+        EXPECT_EQ(readFile(aside[0] / "inside.txt"), "kept");
+    else
+        EXPECT_EQ(readFile(aside[0]), original);
+
+    ProgressStore again(log);
+    again.open(path);
+    EXPECT_EQ(again.getInt("gold"), 5);
+    EXPECT_EQ(storeLines().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgressStoreTest, CompanionFilesMoveAlong) {
+    writeFile(path, randomBytes(4096, 3));
+    writeFile(path + "-wal", "stale wal");
+    writeFile(path + "-shm", "stale shm");
+    expectWorkingStoreAt(path);
+    const auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0].string() + "-wal"), "stale wal");
+    EXPECT_EQ(readFile(aside[0].string() + "-shm"), "stale shm");
+}
+
+TEST_F(ProgressStoreTest, EarlierCopiesAreNeverOverwritten) {
+    const std::string first = randomBytes(4096, 4);
+    const std::string second = randomBytes(4096, 5);
+    writeFile(path, first);
+    {
+        ProgressStore store(log);
+        store.open(path);
+    }
+    writeFile(path, second);
+    {
+        ProgressStore store(log);
+        store.open(path);
+    }
+    auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> contents = {readFile(aside[0]), readFile(aside[1])};
+    EXPECT_TRUE((contents[0] == first && contents[1] == second) ||
+                (contents[0] == second && contents[1] == first));
+    EXPECT_EQ(storeLines().size(), 2u);
+}
+
+TEST_F(ProgressStoreTest, UnusablePathKeepsGoingInMemoryWithOneLine) {
+    writeFile(dir / "notadir", "a file where a folder should be");
+    const std::string bad = (dir / "notadir" / "progress.db").string();
+    ProgressStore store(log);
+    store.open(bad);
+    EXPECT_TRUE(store.inMemoryOnly());
+    ASSERT_EQ(storeLines().size(), 1u);
+    EXPECT_NE(storeLines()[0].find(bad), std::string::npos);
+    EXPECT_NE(storeLines()[0].find("in memory"), std::string::npos);
+    store.setInt("gold", 12);
+    store.setString("Music", "off");
+    store.commit();
+    EXPECT_EQ(store.getInt("gold"), 12);
+    EXPECT_EQ(store.getString("Music"), "off");
+    EXPECT_EQ(store.dirtyCount(), 0u);
+    // Other modules still get a working (in-memory) database.
+    EXPECT_NO_THROW(store.database().exec("CREATE TABLE scores(id TEXT)"));
+    EXPECT_EQ(storeLines().size(), 1u);
+    EXPECT_EQ(readFile(dir / "notadir"), "a file where a folder should be");
+}
+
+TEST_F(ProgressStoreTest, LockedFileIsNotMovedAside) {
+    makeGoodStore(path);
+    Database other;
+    other.open(path);
+    other.exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM progress;");
+    {
+        ProgressStore store(log);
+        store.open(path);
+        EXPECT_TRUE(store.inMemoryOnly());
+        store.setInt("gold", 1);
+        store.commit();
+        EXPECT_EQ(store.getInt("gold"), 1);
+    }
+    ASSERT_EQ(storeLines().size(), 1u);
+    EXPECT_NE(storeLines()[0].find("SQLITE_BUSY"), std::string::npos) << storeLines()[0];
+    EXPECT_NE(storeLines()[0].find("in memory"), std::string::npos) << storeLines()[0];
+    EXPECT_TRUE(asideFiles().empty());
+    other.exec("ROLLBACK");
+    other.close();
+    ProgressStore store(log);
+    store.open(path);
+    EXPECT_EQ(store.getString("key1"), std::string(60, 'v'));
+    EXPECT_EQ(storeLines().size(), 1u);
+}
+
+// ---- Commits the disk refuses ----
+
+struct CommitFault {
+    const char* name;
+    const char* code;
+    std::function<void(ProgressStore& store, Database& other, const std::string& path)> inject;
+    std::function<void(ProgressStore& store, Database& other)> clear;
+};
+
+const CommitFault kCommitFaults[] = {
+    // A connection that may not write (what a read-only file gives; works as root, which ignores chmod).
+    {"ReadOnly", "SQLITE_READONLY",
+     [](ProgressStore& s, Database&, const std::string&) { s.database().exec("PRAGMA query_only = ON"); },
+     [](ProgressStore& s, Database&) { s.database().exec("PRAGMA query_only = OFF"); }},
+    // Another connection holds the write lock.
+    {"Busy", "SQLITE_BUSY",
+     [](ProgressStore&, Database& other, const std::string& p) {
+         other.open(p);
+         other.exec("BEGIN IMMEDIATE");
+     },
+     [](ProgressStore&, Database& other) { other.exec("ROLLBACK"); }},
+    // The file may not grow: a full disk.
+    {"DiskFull", "SQLITE_FULL",
+     [](ProgressStore& s, Database&, const std::string&) { s.database().exec("PRAGMA max_page_count = 1"); },
+     [](ProgressStore& s, Database&) { s.database().exec("PRAGMA max_page_count = 1073741823"); }},
+};
+
+class CommitFaultTest : public ProgressStoreTest, public ::testing::WithParamInterface<CommitFault> {};
+
+TEST_P(CommitFaultTest, KeepsValuesLogsOncePerStreakAndRetries) {
+    const CommitFault& fault = GetParam();
+    const std::string big(200000, 'x'); // needs new pages, so a full disk refuses it
+    Database other;
+    {
+        ProgressStore store(log);
+        store.open(path);
+        store.setInt("gold", 10);
+        store.commit();
+        ASSERT_EQ(store.dirtyCount(), 0u);
+
+        fault.inject(store, other, path);
+        store.setInt("gold", 20);
+        store.setString("Music", "off");
+        store.setString("Big", big);
+        for (int frame = 0; frame < 5; ++frame)
+            store.commit();
+        EXPECT_EQ(store.dirtyCount(), 3u);
+        EXPECT_TRUE(store.commitFailing());
+        EXPECT_EQ(store.getInt("gold"), 20);
+        EXPECT_EQ(store.getString("Music"), "off");
+        ASSERT_EQ(failureLines(), 1u);
+        EXPECT_NE(storeLines()[0].find(fault.code), std::string::npos) << storeLines()[0];
+        EXPECT_NE(storeLines()[0].find(path), std::string::npos) << storeLines()[0];
+
+        fault.clear(store, other);
+        store.commit();
+        EXPECT_EQ(store.dirtyCount(), 0u);
+        EXPECT_FALSE(store.commitFailing());
+
+        // A new failure after a success logs again.
+        fault.inject(store, other, path);
+        store.setString("Big", big + "y");
+        store.commit();
+        store.commit();
+        EXPECT_EQ(failureLines(), 2u);
+        fault.clear(store, other);
+    }
+    other.close();
+    ProgressStore store(log);
+    store.open(path);
+    EXPECT_EQ(store.getInt("gold"), 20);
+    EXPECT_EQ(store.getString("Music"), "off");
+    EXPECT_EQ(store.getString("Big"), big + "y"); // the destructor's flush wrote the last change
+    EXPECT_TRUE(asideFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CommitFaultTest, ::testing::ValuesIn(kCommitFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,4 +1,4 @@
-// The progress store's per-frame traffic (DESIGN §7): the controller writes its five counters every frame,
+// The progress store's per-frame traffic: the controller writes its five counters every frame,
 // reads "Record", and the frame ends with a commit. With nothing changed that must cost a few lookups and
 // comparisons and run no SQL at all. Goal: under 200 ns per frame, statements = 0.
 #include "platform/core/Log.h"

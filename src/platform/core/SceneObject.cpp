@@ -90,9 +90,14 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
 ObjectRef SceneObject::ref() const { return ObjectRef(&scene_.pool(), id_); }
 
 std::string SceneObject::path() const {
-    std::string p = "/" + name_;
-    for (const SceneObject* o = parent_; o; o = o->parent_) p = "/" + o->name_ + p;
-    return isTemplate_ ? "#" + p.substr(1) : p;
+    std::vector<const SceneObject*> chain;
+    for (const SceneObject* o = this; o; o = o->parent_) chain.push_back(o);
+    std::string p;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        p += (it == chain.rbegin() && isTemplate_) ? '#' : '/';
+        p += (*it)->name_;
+    }
+    return p;
 }
 
 const std::string& Component::typeName() const { return type_->name; }

@@ -1,5 +1,5 @@
 #pragma once
-// The persistent progress store (specification Part 1.2, DESIGN §7): signed 32-bit integers and texts under
+// The persistent progress store: signed 32-bit integers and texts under
 // UTF-8 keys, kept in memory and written to an SQLite file.
 //
 // - open() loads every row once; reads and writes then only touch memory. Writing the value a key already
@@ -12,6 +12,7 @@
 //   Every fault is one log line starting "store: " (docs/store.md).
 //
 // Main-loop use only (not thread-safe).
+#include "platform/core/EngineModule.h"
 #include "platform/store/Database.h"
 
 #include <cstddef>
@@ -25,7 +26,8 @@ namespace tw {
 
 class Log;
 
-class ProgressStore {
+// An engine module: the frame loop commits it in the commit phase of every frame.
+class ProgressStore : public EngineModule {
   public:
     // Marks the file as ours: PRAGMA application_id ("TWLY") and PRAGMA user_version (the layout version).
     static constexpr std::int32_t kApplicationId = 0x54574C59;
@@ -33,7 +35,7 @@ class ProgressStore {
 
     explicit ProgressStore(Log& log);
     // Flushes.
-    ~ProgressStore();
+    ~ProgressStore() override;
     ProgressStore(const ProgressStore&) = delete;
     ProgressStore& operator=(const ProgressStore&) = delete;
 
@@ -58,6 +60,7 @@ class ProgressStore {
     void commit();
     // Called at exit; the same as commit().
     void flush() { commit(); }
+    void commitPhase() override { commit(); }
 
     // The connection holding the store's table, for other platform modules that keep their own tables in
     // the same file (the local game-services provider). An in-memory database when the file could not be

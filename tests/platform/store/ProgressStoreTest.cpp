@@ -26,7 +26,7 @@ using tw::ProgressStore;
 
 namespace {
 
-// The twelve keys of Part 1.2 and their kinds.
+// The twelve progress keys and their kinds.
 struct KeyKind {
     const char* key;
     bool text;

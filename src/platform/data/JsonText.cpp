@@ -1,0 +1,79 @@
+#include <algorithm>
+
+#include "platform/core/Errors.h"
+#include "platform/data/SceneLoader.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+struct TooDeep {
+    std::size_t offset;
+};
+
+std::string lineColumn(const std::string& text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// nlohmann's messages start with "[json.exception.parse_error.101] parse error at line 1, column 2: ".
+std::string cleanMessage(const std::string& what) {
+    std::string m = what;
+    if (auto p = m.find("] "); p != std::string::npos) m = m.substr(p + 2);
+    if (auto p = m.find(": "); p != std::string::npos && m.rfind("parse error", 0) == 0) m = m.substr(p + 2);
+    // The echo of the bytes read may hold invalid UTF-8; the line and column say enough.
+    if (auto p = m.find("; last read: "); p != std::string::npos) m.resize(p);
+    return m;
+}
+
+// Offset of the first bracket that opens level kMaxDepth + 1 (strings skipped), or npos.
+std::size_t findTooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+Json parseJsonText(const std::string& fileName, const std::string& text) {
+    // The depth check runs over the raw text first, so a file of 200,000 brackets is refused in one pass
+    // and nothing deep is ever built.
+    if (std::size_t at = findTooDeep(text); at != std::string::npos)
+        throw DataError(fileName + ": " + lineColumn(text, at) + ": nesting deeper than " + std::to_string(kMaxDepth) +
+                        " levels");
+    try {
+        return Json::parse(text, nullptr, true, false);
+    } catch (const Json::parse_error& e) {
+        const std::size_t at = e.byte > 0 ? e.byte - 1 : 0;
+        throw DataError(fileName + ": " + lineColumn(text, at) + ": " + cleanMessage(e.what()));
+    } catch (const Json::exception& e) {
+        throw DataError(fileName + ": " + cleanMessage(e.what()));
+    }
+}
+
+} // namespace tw

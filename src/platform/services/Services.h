@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,8 @@
 #include "platform/core/EngineModule.h"
 
 namespace tw {
+
+class Log;
 
 // The game-services provider: sign-in, one leaderboard, achievements, the provider's own screens.
 // Every callback is queued and runs on the main loop in a later frame.
@@ -93,11 +96,25 @@ public:
     void setAddresses(std::unique_ptr<AddressOpener> p) { addresses_ = std::move(p); }
 
     // Queues a callback for the timers phase of the next frame (never runs inside the call that queued it).
+    // A callback queued before the scene is cleared for a reload is dropped: its behaviour is gone.
+    // A callback that throws is logged as one "error: services: ..." line; the others still run.
     void post(std::function<void()> callback);
+    // The same, but `providerPart` (the provider's own bookkeeping) runs even after a reload, just before
+    // `callback` would.
+    void post(std::function<void()> providerPart, std::function<void()> callback);
+    void beginFrame() override;
     void timersPhase() override;
+    void onSceneCleared() override { ++generation_; }
+    // Callbacks queued and not yet run.
+    std::size_t pending() const { return queue_.size() + ready_.size(); }
+    // Where failing callbacks are reported (stderr until set).
+    void setLog(Log* log) { log_ = log; }
     // Every call the game made to the providers, as "NAME ARGS" lines (the script's `service calls`).
+    // Only the newest kCallCapacity lines are kept: the controller repeats its reports every physics step.
     void record(std::string line);
+    // The lines recorded since the previous takeCalls().
     std::vector<std::string> takeCalls();
+    static constexpr std::size_t kCallCapacity = 10000;
 
 private:
     std::unique_ptr<GameServicesClient> gameServices_;
@@ -105,8 +122,17 @@ private:
     std::unique_ptr<NetworkReachability> network_;
     std::unique_ptr<JavaBridge> java_;
     std::unique_ptr<AddressOpener> addresses_;
-    std::vector<std::function<void()>> queue_;
-    std::vector<std::string> calls_;
+    struct Queued {
+        std::uint64_t generation = 0;
+        std::function<void()> providerPart;
+        std::function<void()> callback;
+    };
+    void runGuarded(const std::function<void()>& f);
+    std::vector<Queued> queue_;
+    std::vector<Queued> ready_; // queued before this frame began: run in its timers phase
+    std::uint64_t generation_ = 0;
+    Log* log_ = nullptr;
+    std::deque<std::string> calls_;
     std::size_t callsRead_ = 0;
 };
 

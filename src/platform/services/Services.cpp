@@ -1,0 +1,56 @@
+#include "platform/services/Services.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/core/Log.h"
+
+namespace tw {
+
+void Services::post(std::function<void()> callback) { queue_.push_back({generation_, nullptr, std::move(callback)}); }
+
+void Services::post(std::function<void()> providerPart, std::function<void()> callback) {
+    queue_.push_back({generation_, std::move(providerPart), std::move(callback)});
+}
+
+void Services::beginFrame() {
+    if (queue_.empty()) return;
+    ready_.insert(ready_.end(), std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
+    queue_.clear();
+}
+
+void Services::timersPhase() {
+    // A callback may post again; that one waits for the next frame.
+    std::vector<Queued> due;
+    due.swap(ready_);
+    for (auto& q : due) {
+        if (q.providerPart) runGuarded(q.providerPart);
+        if (q.callback && q.generation == generation_) runGuarded(q.callback);
+    }
+}
+
+void Services::runGuarded(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        const std::string line = std::string("error: services: callback: ") + e.what();
+        if (log_) log_->write(line);
+        else std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+void Services::record(std::string line) {
+    calls_.push_back(std::move(line));
+    if (calls_.size() > kCallCapacity) {
+        calls_.pop_front();
+        if (callsRead_ > 0) --callsRead_;
+    }
+}
+
+std::vector<std::string> Services::takeCalls() {
+    std::vector<std::string> out(calls_.begin() + static_cast<std::ptrdiff_t>(callsRead_), calls_.end());
+    callsRead_ = calls_.size();
+    return out;
+}
+
+} // namespace tw

@@ -6,23 +6,162 @@ using namespace tw;
 
 namespace {
 
+std::vector<std::string> events;
+
 struct Recorder : Behaviour {
-    static inline std::vector<std::string>* events = nullptr;
     std::string label;
-    void start() override { events->push_back(label + ".start"); }
-    void update() override { events->push_back(label + ".update"); }
+    bool logFixed = false;
+    static void describe(Describe<Recorder>& d) { d.field("label", &Recorder::label); }
+    void start() override { events.push_back(label + ".start"); }
+    void fixedUpdate() override {
+        if (logFixed) events.push_back(label + ".fixed");
+    }
+    void update() override { events.push_back(label + ".update"); }
+};
+
+// Copies its template in its first update and destroys a target in its second.
+struct Spawner : Behaviour {
+    ObjectRef templ, victim;
+    int frames = 0;
+    static void describe(Describe<Spawner>& d) { d.field("templ", &Spawner::templ).field("victim", &Spawner::victim); }
+    void update() override {
+        ++frames;
+        if (frames == 1) engine().scene().instantiate(*templ, {1, 2, 3}, identityRotation());
+        if (frames == 2) {
+            engine().scene().destroy(*victim);
+            events.push_back(victim.alive() ? "victim alive after destroy" : "victim dead at once");
+        }
+    }
+};
+
+struct Thrower : Behaviour {
+    void update() override { throw MissingReference("'GameName': unassigned reference used"); }
+};
+
+struct EngineFixture : ::testing::Test {
+    Engine engine{{.echoLog = false}};
+    EngineFixture() {
+        events.clear();
+        engine.registry().add<Recorder>("Recorder");
+        engine.registry().add<Spawner>("Spawner");
+        engine.registry().add<Thrower>("Thrower");
+    }
+    Recorder& recorder(SceneObject& o, std::string label) {
+        auto& r = engine.scene().addComponent<Recorder>(o);
+        r.label = std::move(label);
+        return r;
+    }
 };
 
 } // namespace
 
-TEST(EngineFrame, StartRunsBeforeFirstUpdate) {
-    std::vector<std::string> events;
-    Recorder::events = &events;
-    Engine engine({.echoLog = false});
-    engine.registry().add<Recorder>("Recorder");
-    auto& o = engine.scene().createObject("A");
-    engine.scene().addComponent<Recorder>(o).label = "a";
+TEST_F(EngineFixture, StartPrecedesFixedAndUpdateInSceneOrder) {
+    auto& a = engine.scene().createObject("A");
+    auto& b = engine.scene().createObject("B", &a);
+    recorder(b, "b").logFixed = true;
+    recorder(a, "a").logFixed = true;
+    engine.frame(0.02);
+    // Scene order is the hierarchy's, parents before children, whatever the order of creation.
+    EXPECT_EQ(events, (std::vector<std::string>{"a.start", "b.start", "a.fixed", "b.fixed", "a.update", "b.update"}));
+}
+
+TEST_F(EngineFixture, HiddenObjectStartsWhenFirstShownAndNotAgain) {
+    auto& a = engine.scene().createObject("A");
+    recorder(a, "a");
+    a.setActive(false);
     engine.frame(0.1);
+    EXPECT_TRUE(events.empty());
+    a.setActive(true);
+    engine.frame(0.1);
+    a.setActive(false);
+    engine.frame(0.1);
+    a.setActive(true);
     engine.frame(0.1);
     EXPECT_EQ(events, (std::vector<std::string>{"a.start", "a.update", "a.update"}));
+}
+
+TEST_F(EngineFixture, CopyIsFirstUpdatedInTheNextFrameAndDestroyTakesEffectAtTheEnd) {
+    auto& templ = engine.scene().createTemplate("T");
+    recorder(templ, "copy");
+    auto& victim = engine.scene().createObject("Victim");
+    auto& s = engine.scene().createObject("S");
+    auto& sp = engine.scene().addComponent<Spawner>(s);
+    sp.templ = templ.ref();
+    sp.victim = victim.ref();
+    engine.frame(0.01); // copy made during update
+    EXPECT_TRUE(events.empty());
+    ASSERT_EQ(engine.scene().findByName("T").size(), 1u);
+    EXPECT_EQ(engine.scene().findByName("T")[0]->position(), Vec3(1, 2, 3));
+    engine.frame(0.01);
+    // The copy sits at the top level after every other object, so it updates last.
+    EXPECT_EQ(events, (std::vector<std::string>{"copy.start", "victim alive after destroy", "copy.update"}));
+    EXPECT_FALSE(sp.victim.alive());
+    EXPECT_EQ(engine.scene().findByName("Victim").size(), 0u);
+}
+
+TEST_F(EngineFixture, TimeScaleCapAndFixedSteps) {
+    auto& a = engine.scene().createObject("A");
+    recorder(a, "a").logFixed = true;
+    engine.frame(2.0); // capped at 0.5 s: 25 fixed steps
+    EXPECT_FLOAT_EQ(engine.time().deltaTime(), 0.5f);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "a.fixed"), 25);
+    events.clear();
+    engine.time().setTimeScale(0);
+    engine.frame(0.5);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "a.fixed"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "a.update"), 1);
+    events.clear();
+    engine.time().setTimeScale(0.1f);
+    for (int i = 0; i < 10; ++i) engine.frame(0.02); // 0.02 s of game time in all: one step
+    EXPECT_EQ(std::count(events.begin(), events.end(), "a.fixed"), 1);
+}
+
+TEST_F(EngineFixture, ThrowingCallbackIsLoggedAndTheFrameGoesOn) {
+    auto& a = engine.scene().createObject("A");
+    engine.scene().addComponent<Thrower>(a);
+    recorder(engine.scene().createObject("B"), "b");
+    engine.frame(0.1);
+    EXPECT_EQ(events, (std::vector<std::string>{"b.start", "b.update"}));
+    ASSERT_EQ(engine.log().lines().size(), 1u);
+    EXPECT_EQ(engine.log().lines()[0].text, "error: /A Thrower.update: 'GameName': unassigned reference used");
+}
+
+TEST_F(EngineFixture, ReloadRebuildsAfterTheFrame) {
+    int builds = 0;
+    engine.setSceneBuilder([&](Engine& e) {
+        ++builds;
+        recorder(e.scene().createObject("A"), "a");
+    });
+    engine.loadScene();
+    engine.time().setTimeScale(0.1f);
+    engine.frame(0.1);
+    ObjectRef first = engine.scene().findByPath("/A")->ref();
+    engine.requestReload();
+    engine.frame(0.1);
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(first.alive());
+    EXPECT_EQ(engine.scene().liveObjectCount(), 1u);
+    EXPECT_FLOAT_EQ(engine.time().timeScale(), 0.1f); // process state survives a reload
+}
+
+TEST(Handles, EmptyAndDeadReferencesThrowNamingTheField) {
+    Engine engine{{.echoLog = false}};
+    ObjectRef empty;
+    empty.setFieldName("GameName");
+    EXPECT_FALSE(empty.alive());
+    try {
+        empty->setActive(false);
+        FAIL();
+    } catch (const MissingReference& e) {
+        EXPECT_STREQ(e.what(), "'GameName': unassigned reference used");
+    }
+    auto& o = engine.scene().createObject("X");
+    ObjectRef r = o.ref();
+    r.setFieldName("pers");
+    engine.scene().destroy(o);
+    engine.frame(0.01);
+    auto& reuse = engine.scene().createObject("Y"); // takes the freed slot
+    EXPECT_FALSE(r.alive());
+    EXPECT_NE(r.get(), &reuse);
+    EXPECT_THROW(r->name(), MissingReference);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/data/Describe.h"
 #include "platform/data/FieldCodecs.h"
 
 namespace tw {
@@ -83,12 +84,44 @@ public:
     static void describe(Describe<CanvasGroup>& d);
 };
 
+// One call a Button makes on click: a described no-argument operation of a component. Written in scene
+// files as { "target": "/Path:Type" or "/Path", "operation": "Scene1Bt" }; without a type the first
+// component of the object that has the operation is called.
+struct ButtonBinding {
+    ObjectRef target;
+    std::string type;
+    std::string operation;
+    // The component the binding calls now, or null (object gone, component missing).
+    Component* resolve() const;
+};
+
+// Calls its bindings, in order, when the pointer clicks its object.
+class Button : public Component {
+public:
+    std::vector<ButtonBinding> onClick;
+    bool interactable = true;
+    static void describe(Describe<Button>& d);
+    // Runs every binding; an exception of one binding is logged and the others still run.
+    void click();
+};
+
 template <>
 struct FieldCodec<Color> {
     static constexpr const char* kind = "colour \"#rrggbb\"";
     static void load(Color& v, const Json& j, LoadContext& ctx);
     static std::string print(const Color& v);
     static void copy(Color& d, const Color& s, const RefRemap&) { d = s; }
+};
+
+template <>
+struct FieldCodec<ButtonBinding> {
+    static constexpr const char* kind = "binding {\"target\": \"/Path:Type\", \"operation\": NAME}";
+    static void load(ButtonBinding& v, const Json& j, LoadContext& ctx);
+    static std::string print(const ButtonBinding& v);
+    static void copy(ButtonBinding& d, const ButtonBinding& s, const RefRemap& r) {
+        d = s;
+        d.target = r.map(s.target);
+    }
 };
 
 template <>

@@ -32,12 +32,17 @@ public:
     // Called once when its object is removed from the scene for good (end of frame or scene reload).
     virtual void onDetach() {}
 
+    // Kept equal to object().activeInHierarchy(), so the loop need not visit the object.
+    bool objectActive() const { return objectActive_; }
+
 private:
     friend class Scene;
+    friend class SceneObject;
     SceneObject* object_ = nullptr;
     Engine* engine_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
+    bool objectActive_ = false;
 };
 
 // Base of every game behaviour. Each hook is called by the frame loop only while the behaviour's
@@ -65,6 +70,8 @@ public:
     virtual void onPointerClick() {}
 
     bool started() const { return started_; }
+    // Started, enabled and on an object active in the hierarchy: the frame hooks run.
+    bool runnable() const { return started_ && enabled() && objectActive(); }
 
     // Routines and scheduled calls belong to this behaviour's object.
     void startRoutine(Routine routine);

@@ -57,15 +57,19 @@ void Engine::frame(double realSeconds) {
 
 void Engine::startPhase() {
     // Only behaviours that are active now start; an earlier start may hide a later one's object.
-    const auto& list = scene_->behaviours();
-    std::vector<Behaviour*> pending;
-    for (Behaviour* b : list)
-        if (!b->started_ && b->enabled() && b->object().activeInHierarchy()) pending.push_back(b);
-    for (Behaviour* b : pending) {
+    std::vector<Behaviour*>& waiting = scene_->unstarted();
+    if (waiting.empty()) return;
+    std::vector<Behaviour*> due;
+    for (Behaviour* b : waiting)
+        if (!b->started_ && b->enabled() && b->object().activeInHierarchy()) due.push_back(b);
+    for (Behaviour* b : due) {
         if (b->started_ || !b->enabled() || !b->object().activeInHierarchy() || b->object().destroyPending()) continue;
         b->started_ = true;
         guarded(*b, "start", [b] { b->start(); });
     }
+    // Starts may have created objects (appended) or reordered the scene (rebuilt without the started).
+    std::vector<Behaviour*>& now = scene_->unstarted();
+    std::erase_if(now, [](Behaviour* b) { return b->started_; });
 }
 
 void Engine::fixedPhase() {
@@ -74,11 +78,10 @@ void Engine::fixedPhase() {
     // A tiny slack so that 0.02 s frames give exactly one step each despite float rounding.
     while (time_.accumulator_ + 1e-7 >= step) {
         time_.inFixedStep_ = true;
-        const auto& list = scene_->behaviours();
+        const auto& list = scene_->fixedUpdaters();
         for (std::size_t i = 0; i < list.size(); ++i) {
             Behaviour* b = list[i];
-            if (b->started_ && b->enabled() && b->object().activeInHierarchy())
-                guarded(*b, "fixedUpdate", [b] { b->fixedUpdate(); });
+            if (b->runnable()) guarded(*b, "fixedUpdate", [b] { b->fixedUpdate(); });
         }
         for (auto& m : modules_) m->fixedStep(step);
         time_.inFixedStep_ = false;
@@ -87,10 +90,10 @@ void Engine::fixedPhase() {
 }
 
 void Engine::updatePhase() {
-    const auto& list = scene_->behaviours();
+    const auto& list = scene_->updaters();
     for (std::size_t i = 0; i < list.size(); ++i) {
         Behaviour* b = list[i];
-        if (b->started_ && b->enabled() && b->object().activeInHierarchy()) guarded(*b, "update", [b] { b->update(); });
+        if (b->runnable()) guarded(*b, "update", [b] { b->update(); });
     }
 }
 

@@ -35,10 +35,11 @@ Component& Scene::addComponent(SceneObject& object, const TypeInfo& type) {
     c->object_ = &object;
     c->engine_ = &engine_;
     c->type_ = &type;
+    c->objectActive_ = object.activeInHierarchy_;
     Component& ref = *c;
     object.components_.push_back(std::move(c));
     if (!object.isTemplate_)
-        if (auto* b = dynamic_cast<Behaviour*>(&ref)) behaviours_.push_back(b);
+        if (auto* b = dynamic_cast<Behaviour*>(&ref)) append(b);
     return ref;
 }
 
@@ -49,6 +50,7 @@ SceneObject& Scene::copyTree(const SceneObject& src, SceneObject* parent, RefRem
     o.layer_ = src.layer_;
     o.activeSelf_ = src.activeSelf_;
     o.activeInHierarchy_ = o.activeSelf_ && (!parent || parent->activeInHierarchy_);
+    for (auto& c : o.components_) c->objectActive_ = o.activeInHierarchy_;
     o.localPosition_ = src.localPosition_;
     o.localRotation_ = src.localRotation_;
     o.localScale_ = src.localScale_;
@@ -117,6 +119,9 @@ void Scene::clear() {
     while (!templates_.empty()) removeNow(*templates_.back());
     destroyQueue_.clear();
     behaviours_.clear();
+    updaters_.clear();
+    fixedUpdaters_.clear();
+    unstarted_.clear();
     orderDirty_ = false;
 }
 
@@ -190,11 +195,36 @@ const std::vector<Behaviour*>& Scene::behaviours() {
     return behaviours_;
 }
 
+const std::vector<Behaviour*>& Scene::updaters() {
+    if (orderDirty_) rebuildOrder();
+    return updaters_;
+}
+
+const std::vector<Behaviour*>& Scene::fixedUpdaters() {
+    if (orderDirty_) rebuildOrder();
+    return fixedUpdaters_;
+}
+
+std::vector<Behaviour*>& Scene::unstarted() {
+    if (orderDirty_) rebuildOrder();
+    return unstarted_;
+}
+
+void Scene::append(Behaviour* b) {
+    behaviours_.push_back(b);
+    if (b->type().hasUpdate) updaters_.push_back(b);
+    if (b->type().hasFixedUpdate) fixedUpdaters_.push_back(b);
+    if (!b->started()) unstarted_.push_back(b);
+}
+
 void Scene::rebuildOrder() {
     behaviours_.clear();
+    updaters_.clear();
+    fixedUpdaters_.clear();
+    unstarted_.clear();
     forEach([&](SceneObject& o) {
         for (auto& c : o.components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours_.push_back(b);
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) append(b);
     });
     orderDirty_ = false;
 }

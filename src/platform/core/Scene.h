@@ -57,6 +57,10 @@ public:
 
     // Behaviours of live objects in scene order; new ones are appended until the next reorder.
     const std::vector<Behaviour*>& behaviours();
+    // The same order, only behaviours that override update() / fixedUpdate(), and those not yet started.
+    const std::vector<Behaviour*>& updaters();
+    const std::vector<Behaviour*>& fixedUpdaters();
+    std::vector<Behaviour*>& unstarted();
     void onActiveChanged(SceneObject& object, bool nowActive);
     void markOrderDirty() { orderDirty_ = true; }
     std::vector<SceneObject*>& topLevel(const SceneObject& o) { return o.isTemplate() ? templates_ : roots_; }
@@ -79,6 +83,10 @@ private:
     std::vector<SceneObject*> templates_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> updaters_;
+    std::vector<Behaviour*> fixedUpdaters_;
+    std::vector<Behaviour*> unstarted_;
+    void append(Behaviour* b);
     bool orderDirty_ = false;
     std::size_t liveCount_ = 0;
 };

@@ -26,6 +26,7 @@ void SceneObject::refreshActive(bool parentActive) {
     const bool now = activeSelf_ && parentActive && !isTemplate_;
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
+        for (auto& c : components_) c->objectActive_ = now;
         scene_.onActiveChanged(*this, now);
         touch();
     }

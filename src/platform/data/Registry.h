@@ -26,6 +26,11 @@ public:
         info->create = [] { return std::make_unique<T>(); };
         Describe<T> d(*info);
         if constexpr (requires { T::describe(d); }) T::describe(d);
+        if constexpr (std::is_base_of_v<Behaviour, T>) {
+            // &T::update names Behaviour's own function unless T or a base between declares it.
+            info->hasUpdate = !std::is_same_v<decltype(&T::update), void (Behaviour::*)()>;
+            info->hasFixedUpdate = !std::is_same_v<decltype(&T::fixedUpdate), void (Behaviour::*)()>;
+        }
         TypeInfo& ref = *info;
         byCpp_[std::type_index(typeid(T))] = &ref;
         byName_[ref.name] = std::move(info);

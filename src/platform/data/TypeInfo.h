@@ -60,6 +60,9 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    // Which frame hooks the type overrides; the loop only visits behaviours that have the hook.
+    bool hasUpdate = false;
+    bool hasFixedUpdate = false;
 
     const FieldInfo* field(std::string_view n) const {
         for (const auto& f : fields)

@@ -7,6 +7,7 @@
 #include "platform/data/Describe.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Widgets.h"
+#include "services/GPGSIds.h"
 
 namespace tw {
 
@@ -32,6 +33,18 @@ public:
     bool onDeath = false;
     float oldScale = 0;
     bool Starts = false;
+
+    // The console identifiers, the same values as GPGSIds (settings, loaded at start-up).
+    static inline const std::string& achievement_open_the_desert_scene = GPGSIds::achievement_open_the_desert_scene;
+    static inline const std::string& achievement_open_the_night_scenes = GPGSIds::achievement_open_the_night_scenes;
+    static inline const std::string& achievement_hold_on_two_minutes = GPGSIds::achievement_hold_on_two_minutes;
+    static inline const std::string& achievement_hold_on_one_minute = GPGSIds::achievement_hold_on_one_minute;
+    static inline const std::string& achievement_score_500_points = GPGSIds::achievement_score_500_points;
+    static inline const std::string& achievement_hold_on_for_three_minutes =
+        GPGSIds::achievement_hold_on_for_three_minutes;
+    static inline const std::string& achievement_score_2000_points = GPGSIds::achievement_score_2000_points;
+    static inline const std::string& achievement_score_1000_points = GPGSIds::achievement_score_1000_points;
+    static inline const std::string& leaderboard_the_most_nimble_bouncer = GPGSIds::leaderboard_the_most_nimble_bouncer;
 
     static void describe(Describe<GameCentr>& d);
 
@@ -62,7 +75,28 @@ public:
     bool ADS() const { return ADS_; }
     float timer() const { return timer_; }
 
+    // Pieces of the frame step, in their order; public so the store traffic can be measured on its own.
+    void detectLoss();
+    void writeCounters();
+    void setTexts();
+    void tickTimeScore();
+    void checkRecord();
+    void showMarks();
+
+    // Service callbacks (delivered on the main loop by the providers).
+    void onSignIn(bool success);
+    static void onManualSignIn(Engine& engine, bool success);
+    void onVideoResult(ShowResult result);
+
 private:
+    struct SceneStart;
+    struct SceneUnlock;
+    void startRun(const SceneStart& scene);
+    void unlock(const SceneUnlock& scene);
+    Routine survival();
+    GameServicesClient& gameServices() const;
+    void storeGold();
+
     bool ADS_ = false;
     float timer_ = 0;
 };

@@ -1,13 +1,22 @@
 #include "platform/app/Modules.h"
 
+#include "platform/app/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/services/LocalServices.h"
 #include "platform/store/ProgressStore.h"
+#include "services/GPGSIds.h"
 
 namespace tw {
 
 void installModules(Engine& engine, const AppOptions& options) {
+    // A missing or bad settings file stops the start (DataError) before anything is opened.
+    const std::string settingsPath =
+        options.settingsPath.empty() ? std::string(TW_SOURCE_DIR) + "/content/settings.json" : options.settingsPath;
+    auto& settings = engine.addModule(std::make_unique<Settings>(Settings::fromFile(settingsPath)));
+    GPGSIds::load(settings);
     auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
     store.open(options.storePath.empty() ? ProgressStore::defaultPath() : options.storePath);
+    installLocalServices(engine, settings, options.headless);
 }
 
 } // namespace tw

@@ -1,0 +1,198 @@
+#include "platform/services/LocalGameServices.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/Log.h"
+#include "platform/services/LocalOutcomes.h"
+#include "platform/services/ServiceOverlay.h"
+#include "platform/store/Database.h"
+
+namespace tw {
+
+namespace {
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+} // namespace
+
+LocalGameServices::LocalGameServices(Services& services, const LocalOutcomes& outcomes, ServiceOverlay& overlay,
+                                     Log& log, Database* db, std::vector<ServiceEntry> entries)
+    : services_(services),
+      outcomes_(outcomes),
+      overlay_(overlay),
+      log_(log),
+      ownDb_(db ? nullptr : std::make_unique<Database>(Database::memory())),
+      tables_(db ? *db : *ownDb_),
+      entries_(std::move(entries)) {}
+
+LocalGameServices::~LocalGameServices() = default;
+
+void LocalGameServices::activate() {
+    services_.record("games.activate");
+    active_ = true;
+}
+
+void LocalGameServices::setDebugLog(bool on) {
+    services_.record(std::string("games.setDebugLog ") + (on ? "true" : "false"));
+    debugLog_ = on;
+}
+
+void LocalGameServices::authenticate(std::function<void(bool success)> done) {
+    services_.record("games.authenticate");
+    const bool ok = outcomes_.signIn();
+    // The player is signed in when the answer arrives, even if the scene that asked was reloaded meanwhile.
+    services_.post([this, ok] { if (ok) signInNow(); },
+                   [done = std::move(done), ok] { if (done) done(ok); });
+}
+
+void LocalGameServices::signInNow() {
+    std::string name = outcomes_.playerName().empty() ? systemUserName() : outcomes_.playerName();
+    if (signedIn_ && name == name_) return;
+    signedIn_ = true;
+    name_ = std::move(name);
+    id_ = playerIdFor(name_);
+    bests_.clear();
+    progress_.clear();
+    try {
+        bests_ = tables_.bests(id_);
+        for (auto& [k, v] : tables_.progress(id_)) progress_[k] = v;
+    } catch (const std::exception& e) {
+        databaseFault("cannot read the player's scores and achievements", e);
+    }
+}
+
+void LocalGameServices::reportScore(std::int64_t score, const std::string& leaderboard,
+                                    std::function<void(bool success)> done) {
+    services_.record("games.reportScore " + leaderboard + " " + std::to_string(score));
+    const bool ok = signedIn_ && outcomes_.reportScore();
+    if (ok) {
+        auto it = bests_.find(leaderboard);
+        if (it == bests_.end() || score > it->second) {
+            bests_[leaderboard] = score;
+            try {
+                tables_.saveBest(id_, leaderboard, score);
+            } catch (const std::exception& e) {
+                databaseFault("cannot save a score (kept for this session)", e);
+            }
+        }
+    }
+    services_.post([done = std::move(done), ok] { if (done) done(ok); });
+}
+
+void LocalGameServices::reportProgress(const std::string& achievement, double progress) {
+    // The controller repeats these every physics step: a repeat is one record and one lookup.
+    services_.record("games.reportProgress " + achievement + " " + number(progress));
+    if (!signedIn_ || !(progress > 0)) return;
+    if (progress > 100) progress = 100;
+    auto it = progress_.find(achievement);
+    if (it != progress_.end() && it->second >= progress) return;
+    progress_[achievement] = progress;
+    try {
+        tables_.saveProgress(id_, achievement, progress);
+    } catch (const std::exception& e) {
+        databaseFault("cannot save an achievement (kept for this session)", e);
+    }
+    if (progress >= 100) log_.write("services: achievement unlocked: " + title(achievement, "achievement_"));
+}
+
+void LocalGameServices::showLeaderboard(const std::string& leaderboard) {
+    services_.record("games.showLeaderboard " + leaderboard);
+    if (!signedIn_) {
+        log_.write("services: a leaderboard screen needs a signed-in player");
+        return;
+    }
+    ServiceScreen s;
+    s.kind = ServiceScreen::Kind::Leaderboard;
+    s.title = title(leaderboard, "leaderboard_");
+    if (auto b = best(leaderboard)) s.lines.push_back("1. " + name_ + "  " + std::to_string(*b));
+    else s.lines.push_back("No scores yet");
+    overlay_.show(std::move(s));
+}
+
+void LocalGameServices::showLeaderboards() {
+    services_.record("games.showLeaderboards");
+    if (!signedIn_) {
+        log_.write("services: a leaderboard screen needs a signed-in player");
+        return;
+    }
+    ServiceScreen s;
+    s.kind = ServiceScreen::Kind::AllLeaderboards;
+    s.title = "Leaderboards";
+    for (const auto& e : entries_) {
+        if (!startsWith(e.key, "leaderboard_")) continue;
+        auto b = best(e.id);
+        s.lines.push_back(title(e.id, "leaderboard_") + "  " + (b ? std::to_string(*b) : std::string("-")));
+    }
+    overlay_.show(std::move(s));
+}
+
+void LocalGameServices::showAchievements() {
+    services_.record("games.showAchievements");
+    if (!signedIn_) {
+        log_.write("services: the achievements screen needs a signed-in player");
+        return;
+    }
+    ServiceScreen s;
+    s.kind = ServiceScreen::Kind::Achievements;
+    s.title = "Achievements";
+    for (const auto& e : entries_) {
+        if (!startsWith(e.key, "achievement_")) continue;
+        s.lines.push_back(std::string(unlocked(e.id) ? "[x] " : "[ ] ") + title(e.id, "achievement_"));
+    }
+    overlay_.show(std::move(s));
+}
+
+void LocalGameServices::signOut() {
+    services_.record("games.signOut");
+    signedIn_ = false;
+}
+
+std::optional<std::int64_t> LocalGameServices::best(const std::string& leaderboard) const {
+    auto it = bests_.find(leaderboard);
+    if (it == bests_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool LocalGameServices::unlocked(const std::string& achievement) const {
+    auto it = progress_.find(achievement);
+    return it != progress_.end() && it->second >= 100;
+}
+
+std::string LocalGameServices::systemUserName() {
+    for (const char* var : {"USER", "LOGNAME", "USERNAME"})
+        if (const char* v = std::getenv(var); v && *v) return v;
+    return "Player";
+}
+
+std::string LocalGameServices::playerIdFor(const std::string& name) {
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "local-%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+std::string LocalGameServices::title(const std::string& id, const char* prefix) const {
+    for (const auto& e : entries_) {
+        if (e.id != id) continue;
+        std::string t = startsWith(e.key, prefix) ? e.key.substr(std::char_traits<char>::length(prefix)) : e.key;
+        for (char& c : t)
+            if (c == '_') c = ' ';
+        if (!t.empty() && t[0] >= 'a' && t[0] <= 'z') t[0] = static_cast<char>(t[0] - 'a' + 'A');
+        return t;
+    }
+    return id;
+}
+
+void LocalGameServices::databaseFault(const char* what, const std::exception& e) {
+    log_.write(std::string("services: ") + what + ": " + e.what());
+}
+
+} // namespace tw

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/services/ServiceTables.h"
+#include "platform/services/Services.h"
+
+namespace tw {
+
+class Database;
+class Log;
+class LocalOutcomes;
+class ServiceOverlay;
+
+// A leaderboard or achievement of the game: its settings name ("achievement_score_500_points") and the
+// identifier the game sends.
+struct ServiceEntry {
+    std::string key;
+    std::string id;
+};
+
+// The game-services provider of this build: signs in the local player (the configured name, else the
+// system's user), keeps each leaderboard's best and each achievement's progress in tables of its own in
+// the progress file, and shows its screens on the ServiceOverlay. Whether a sign-in or a score report
+// succeeds is the LocalOutcomes' say. Callbacks are queued on Services and run in a later frame.
+class LocalGameServices : public GameServicesClient {
+public:
+    // `db` is the progress file's connection; null keeps everything in memory.
+    LocalGameServices(Services& services, const LocalOutcomes& outcomes, ServiceOverlay& overlay, Log& log,
+                      Database* db, std::vector<ServiceEntry> entries);
+    ~LocalGameServices() override;
+
+    void activate() override;
+    void setDebugLog(bool on) override;
+    void authenticate(std::function<void(bool success)> done) override;
+    bool isSignedIn() const override { return signedIn_; }
+    std::string userName() const override { return signedIn_ ? name_ : std::string(); }
+    std::string userId() const override { return signedIn_ ? id_ : std::string(); }
+    bool underage() const override { return false; }
+    void reportScore(std::int64_t score, const std::string& leaderboard, std::function<void(bool success)> done) override;
+    void reportProgress(const std::string& achievement, double progress) override;
+    void showLeaderboard(const std::string& leaderboard) override;
+    void showLeaderboards() override;
+    void showAchievements() override;
+    void signOut() override;
+
+    bool active() const { return active_; }
+    bool debugLog() const { return debugLog_; }
+    // The signed-in player's best on a leaderboard; empty when none was reported.
+    std::optional<std::int64_t> best(const std::string& leaderboard) const;
+    bool unlocked(const std::string& achievement) const;
+
+    // The local player's name and a stable identifier made from it.
+    static std::string systemUserName();
+    static std::string playerIdFor(const std::string& name);
+
+private:
+    void signInNow();
+    std::string title(const std::string& id, const char* prefix) const;
+    void databaseFault(const char* what, const std::exception& e);
+
+    Services& services_;
+    const LocalOutcomes& outcomes_;
+    ServiceOverlay& overlay_;
+    Log& log_;
+    std::unique_ptr<Database> ownDb_;
+    ServiceTables tables_;
+    std::vector<ServiceEntry> entries_;
+    bool active_ = false;
+    bool debugLog_ = false;
+    bool signedIn_ = false;
+    std::string name_;
+    std::string id_;
+    std::map<std::string, std::int64_t> bests_;
+    std::map<std::string, double, std::less<>> progress_;
+};
+
+} // namespace tw

@@ -1,0 +1,86 @@
+#include "platform/services/LocalServices.h"
+
+#include <algorithm>
+
+#include "platform/app/Settings.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Errors.h"
+#include "platform/services/LocalAdService.h"
+#include "platform/services/LocalAddressOpener.h"
+#include "platform/services/LocalGameServices.h"
+#include "platform/services/LocalJavaBridge.h"
+#include "platform/services/LocalNetwork.h"
+#include "platform/services/LocalOutcomes.h"
+#include "platform/services/ServiceOverlay.h"
+#include "platform/services/SystemHandlers.h"
+#include "platform/store/ProgressStore.h"
+
+namespace tw {
+
+namespace {
+
+bool naturalLess(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && digit(a[ei])) ++ei;
+            while (ej < b.size() && digit(b[ej])) ++ej;
+            const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+            if (na.size() != nb.size()) return na.size() < nb.size();
+            if (na != nb) return na < nb;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::vector<ServiceEntry> entriesOf(const Settings& s) {
+    s.text("ids.leaderboard_the_most_nimble_bouncer"); // the section must be there
+    std::vector<ServiceEntry> out;
+    for (const auto& [key, value] : s.root().at("ids").items()) {
+        if (!value.is_string()) throw DataError(s.file() + ": key 'ids." + key + "' must be a text");
+        out.push_back({key, value.get<std::string>()});
+    }
+    // The screens list them with numbers in numeric order ("score_500" before "score_1000").
+    std::sort(out.begin(), out.end(), [](const ServiceEntry& a, const ServiceEntry& b) { return naturalLess(a.key, b.key); });
+    return out;
+}
+
+} // namespace
+
+void installLocalServices(Engine& engine, const Settings& settings, bool headless) {
+    // Everything the services read is checked now, so a bad file stops the start and not a later click.
+    const std::string scheme = settings.text("store.scheme");
+    if (!LocalAddressOpener::validScheme(scheme))
+        throw DataError(settings.file() + ": key 'store.scheme' must be a scheme name such as \"market\" (got '" + scheme + "')");
+    settings.text("store.pageAddress");
+    settings.text("store.link");
+    settings.text("ads.gameId");
+    std::vector<ServiceEntry> entries = entriesOf(settings);
+
+    auto& outcomes = engine.addModule(std::make_unique<LocalOutcomes>(LocalOutcomes::fromSettings(settings)));
+    auto& services = engine.addModule(std::make_unique<Services>());
+    auto& overlay = engine.addModule(std::make_unique<ServiceOverlay>(engine.time()));
+    services.setLog(&engine.log());
+
+    SystemHandlers system = headless ? SystemHandlers{} : sdlSystemHandlers();
+    ProgressStore* store = engine.findModule<ProgressStore>();
+    Database* db = store && store->database().isOpen() ? &store->database() : nullptr;
+
+    services.setGameServices(
+        std::make_unique<LocalGameServices>(services, outcomes, overlay, engine.log(), db, std::move(entries)));
+    services.setAds(std::make_unique<LocalAdService>(services, outcomes, overlay, engine.time(), engine.log()));
+    services.setNetwork(std::make_unique<LocalNetwork>(outcomes));
+    services.setJava(std::make_unique<LocalJavaBridge>(services, system.setClipboard));
+    services.setAddresses(std::make_unique<LocalAddressOpener>(
+        services, engine.log(), std::vector<std::string>{"http", "https", scheme}, system.openAddress));
+}
+
+} // namespace tw

@@ -1,0 +1,53 @@
+#include "platform/services/ServiceTables.h"
+
+#include "platform/store/Database.h"
+
+namespace tw {
+
+void ServiceTables::ensure() {
+    db_.exec(
+        "CREATE TABLE IF NOT EXISTS services_scores("
+        " leaderboard TEXT NOT NULL, player TEXT NOT NULL, best INTEGER NOT NULL,"
+        " PRIMARY KEY (leaderboard, player)) WITHOUT ROWID;"
+        "CREATE TABLE IF NOT EXISTS services_achievements("
+        " achievement TEXT NOT NULL, player TEXT NOT NULL, progress REAL NOT NULL,"
+        " PRIMARY KEY (achievement, player)) WITHOUT ROWID;");
+}
+
+std::map<std::string, std::int64_t> ServiceTables::bests(const std::string& player) {
+    ensure();
+    std::map<std::string, std::int64_t> out;
+    Statement q = db_.prepare("SELECT leaderboard, best FROM services_scores WHERE player = ?1");
+    q.bindText(1, player);
+    while (q.step()) out[q.columnText(0)] = q.columnInt(1);
+    return out;
+}
+
+std::map<std::string, double> ServiceTables::progress(const std::string& player) {
+    ensure();
+    std::map<std::string, double> out;
+    Statement q = db_.prepare("SELECT achievement, progress FROM services_achievements WHERE player = ?1");
+    q.bindText(1, player);
+    while (q.step()) out[q.columnText(0)] = q.columnDouble(1);
+    return out;
+}
+
+void ServiceTables::saveBest(const std::string& player, const std::string& leaderboard, std::int64_t score) {
+    ensure();
+    Statement q = db_.prepare(
+        "INSERT INTO services_scores(leaderboard, player, best) VALUES (?1, ?2, ?3)"
+        " ON CONFLICT(leaderboard, player) DO UPDATE SET best = max(best, excluded.best)");
+    q.bindText(1, leaderboard).bindText(2, player).bindInt(3, score);
+    q.step();
+}
+
+void ServiceTables::saveProgress(const std::string& player, const std::string& achievement, double progress) {
+    ensure();
+    Statement q = db_.prepare(
+        "INSERT INTO services_achievements(achievement, player, progress) VALUES (?1, ?2, ?3)"
+        " ON CONFLICT(achievement, player) DO UPDATE SET progress = max(progress, excluded.progress)");
+    q.bindText(1, achievement).bindText(2, player).bindDouble(3, progress);
+    q.step();
+}
+
+} // namespace tw

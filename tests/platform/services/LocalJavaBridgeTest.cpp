@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "platform/services/LocalJavaBridge.h"
+
+using namespace tw;
+
+namespace {
+JavaValue text(std::string s) { return {JavaValue::Kind::Text, std::move(s), {}}; }
+JavaValue object(JavaObject o) { return {JavaValue::Kind::Object, {}, o}; }
+} // namespace
+
+TEST(LocalJavaBridge, ShareIntentIsRecordedAndItsTextGoesToTheClipboard) {
+    Services services;
+    std::vector<std::string> clipboard;
+    LocalJavaBridge java(services, [&](const std::string& t) { clipboard.push_back(t); });
+    const std::string cls = "android.content.Intent";
+
+    JavaObject intent = java.newObject(cls);
+    java.call(intent, "setAction", {text(java.staticText(cls, "ACTION_SEND"))});
+    java.call(intent, "setType", {text("text/plain")});
+    java.call(intent, "putExtra", {text(java.staticText(cls, "EXTRA_SUBJECT")), text("Tumbleway")});
+    java.call(intent, "putExtra", {text(java.staticText(cls, "EXTRA_TEXT")), text("Go ahead \"my\" record!")});
+    JavaObject activity = java.currentActivity();
+    JavaObject chooser = java.callStatic(cls, "createChooser", {object(intent), text("Share")});
+    EXPECT_TRUE(clipboard.empty());
+    java.call(activity, "startActivity", {object(chooser)});
+
+    EXPECT_EQ(clipboard, std::vector<std::string>{"Go ahead \"my\" record!"});
+    EXPECT_EQ(java.classOf(activity), "android.app.Activity");
+    EXPECT_EQ(java.extras(intent)->at("android.intent.extra.SUBJECT"), "Tumbleway");
+    EXPECT_EQ(services.takeCalls(), (std::vector<std::string>{
+                                        "java.new android.content.Intent -> #1",
+                                        "java.static android.content.Intent.ACTION_SEND",
+                                        "java.call #1 setAction \"android.intent.action.SEND\"",
+                                        "java.call #1 setType \"text/plain\"",
+                                        "java.static android.content.Intent.EXTRA_SUBJECT",
+                                        "java.call #1 putExtra \"android.intent.extra.SUBJECT\" \"Tumbleway\"",
+                                        "java.static android.content.Intent.EXTRA_TEXT",
+                                        "java.call #1 putExtra \"android.intent.extra.TEXT\" \"Go ahead \\\"my\\\" record!\"",
+                                        "java.currentActivity -> #2",
+                                        "java.callStatic android.content.Intent.createChooser #1 \"Share\" -> #3",
+                                        "java.call #2 startActivity #3",
+                                        "clipboard \"Go ahead \\\"my\\\" record!\"",
+                                    }));
+}
+
+TEST(LocalJavaBridge, UnknownFieldsAndObjectsFailLikeTheRealBridgeWould) {
+    Services services;
+    LocalJavaBridge java(services, nullptr);
+    EXPECT_THROW(java.staticText("android.content.Intent", "EXTRA_NOPE"), std::runtime_error);
+    EXPECT_THROW(java.call(JavaObject{42}, "setType", {text("text/plain")}), std::runtime_error);
+    EXPECT_THROW(java.callStatic("android.content.Intent", "createChooser", {text("Share")}), std::runtime_error);
+    // Headless: a started share is recorded, nothing else happens.
+    JavaObject intent = java.newObject("android.content.Intent");
+    java.call(intent, "putExtra", {text("android.intent.extra.TEXT"), text("hi")});
+    java.call(java.currentActivity(), "startActivity", {object(intent)});
+    EXPECT_EQ(services.takeCalls().back(), "clipboard \"hi\"");
+}

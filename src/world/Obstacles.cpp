@@ -1,0 +1,29 @@
+#include "world/Obstacles.h"
+
+#include "platform/core/Engine.h"
+
+namespace tw {
+
+void OneWayMover::update() {
+    SceneObject& self = object();
+    self.translate({-speed * engine().time().deltaTime(), 0, 0});
+    if (self.position().x < row_.limit) engine().scene().destroy(self);
+}
+
+void moveSea::update() {
+    SceneObject& self = object();
+    const float d = speed * engine().time().deltaTime();
+    self.translate({-d, 0, 0});
+    if (self.position().x < -20) self.translate({d, 0, 0});
+    if (self.position().x < 20) self.translate({-d, 0, 0});
+}
+
+void registerObstacleTypes(Registry& r) {
+#define TW_ADD(Name) addNamedType<Name>(r);
+    TW_WRAP_OBSTACLE_CLASSES(TW_ADD)
+    TW_ONE_WAY_CLASSES(TW_ADD)
+#undef TW_ADD
+    r.add<moveSea>("moveSea");
+}
+
+} // namespace tw

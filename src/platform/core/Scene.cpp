@@ -43,6 +43,11 @@ Component& Scene::addComponent(SceneObject& object, const TypeInfo& type) {
     return ref;
 }
 
+void Scene::attach(Component& component) {
+    component.onAttach();
+    if (!component.object().isTemplate()) engine_.componentAdded(component);
+}
+
 SceneObject& Scene::copyTree(const SceneObject& src, SceneObject* parent, RefRemap& remap,
                              std::vector<std::pair<Component*, const Component*>>& pairs) {
     SceneObject& o = makeObject(src.name_, parent, false);
@@ -70,10 +75,7 @@ SceneObject& Scene::instantiate(const SceneObject& original, Vec3 position, Quat
         dst->enabled_ = src->enabled_;
         for (const FieldInfo& f : src->type().fields) f.copy(*dst, *src, remap);
     }
-    for (auto& [dst, src] : pairs) {
-        dst->onAttach();
-        engine_.componentAdded(*dst);
-    }
+    for (auto& [dst, src] : pairs) attach(*dst);
     return root;
 }
 

@@ -28,7 +28,11 @@ public:
     SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
     // A template root (never started or updated); its children are made with createObject(name, root).
     SceneObject& createTemplate(std::string name);
+    // Attaches a component with its constructor values. Modules (physics, UI ...) hear of it only through
+    // Engine::componentAdded(), which the loader and copies call once the fields are set; code that builds
+    // objects by hand calls `attach()` when it has set them.
     Component& addComponent(SceneObject& object, const TypeInfo& type);
+    void attach(Component& component);
     template <class T>
     T& addComponent(SceneObject& object);
 

@@ -22,6 +22,12 @@ const std::set<std::string> kFileKeys = {"scene", "include", "templates", "objec
 std::string readText(const std::string& shownName, const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw DataError(shownName + ": is a folder, not a scene file");
+    // A device or pipe (an include of "/dev/zero") would never end; a scene is never this big.
+    constexpr std::uintmax_t kMaxBytes = 64u << 20;
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        throw DataError(shownName + ": '" + path + "' is not a regular file");
+    if (const auto size = fs::file_size(path, ec); !ec && size > kMaxBytes)
+        throw DataError(shownName + ": '" + path + "' is larger than 64 MiB");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataError(shownName + ": cannot open '" + path + "'");
     std::stringstream ss;
@@ -128,11 +134,8 @@ public:
             if (auto it = f.root.find("objects"); it != f.root.end()) buildList(*it, "/objects", false);
         }
         for (const PendingComponent& p : pending_) loadFields(p);
-        for (const PendingComponent& p : pending_) {
-            if (p.component->object().isTemplate()) continue;
-            p.component->onAttach();
-            engine_.componentAdded(*p.component);
-        }
+        for (const PendingComponent& p : pending_)
+            if (!p.component->object().isTemplate()) engine_.scene().attach(*p.component);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/app/AllTypes.h"
 
 #include "game/Types.h"
+#include "platform/animation/Types.h"
 #include "platform/audio/Types.h"
 #include "platform/physics/Types.h"
 #include "platform/render/Types.h"
@@ -17,6 +18,7 @@ void registerAllTypes(Registry& registry) {
     registerPhysicsTypes(registry);
     registerUiTypes(registry);
     registerRenderTypes(registry);
+    registerAnimationTypes(registry);
     registerGameTypes(registry);
     registerPlayerTypes(registry);
     registerWorldTypes(registry);

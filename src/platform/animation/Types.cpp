@@ -1,0 +1,10 @@
+#include "platform/animation/Types.h"
+
+#include "platform/animation/Animation.h"
+#include "platform/data/Registry.h"
+
+namespace tw {
+
+void registerAnimationTypes(Registry& registry) { registry.add<Animation>("Animation"); }
+
+} // namespace tw

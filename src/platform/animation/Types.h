@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tw {
+class Registry;
+// Adds this folder's component types to the registry.
+void registerAnimationTypes(Registry& registry);
+} // namespace tw

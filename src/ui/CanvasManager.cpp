@@ -1,0 +1,46 @@
+#include "ui/CanvasManager.h"
+
+#include "platform/core/Engine.h"
+
+namespace tw {
+
+void CanvasManager::describe(Describe<CanvasManager>& d) {
+    d.field("fadeOutDuration", &CanvasManager::fadeOutDuration).op("fadeOutCanvas", &CanvasManager::fadeOutCanvas);
+}
+
+void CanvasManager::start() {
+    canvas = object().componentRef<Canvas>();
+    canvas.setFieldName("canvas");
+    canvas->setEnabled(false);
+    canvasGroup = object().componentRef<CanvasGroup>();
+    canvasGroup.setFieldName("canvasGroup");
+}
+
+void CanvasManager::fadeOutCanvas() {
+    canvas->setEnabled(true);
+    canvasGroup->alpha = 1;
+    startRoutine(holdThenFade());
+}
+
+Routine CanvasManager::holdThenFade() {
+    co_await wait(1.0);
+    startRoutine(FadeOutThreeD(0, true, fadeOutDuration));
+}
+
+Routine CanvasManager::FadeOutThreeD(float targetAlpha, bool isVanish, float duration) {
+    // The canvas group is taken afresh from the canvas's object.
+    Ref<CanvasGroup> cg = canvas->object().componentRef<CanvasGroup>();
+    cg.setFieldName("cg");
+    const float diffAlpha = targetAlpha - cg->alpha;
+    float counter = 0;
+    while (counter < duration) {
+        const float dt = engine().time().deltaTime();
+        cg->alpha = cg->alpha + (dt * diffAlpha) / duration;
+        counter += dt;
+        co_await nextFrame();
+    }
+    cg->alpha = targetAlpha;
+    if (isVanish) canvas->setEnabled(false);
+}
+
+} // namespace tw

@@ -1,0 +1,43 @@
+#include "ui/Record.h"
+
+#include "game/StoreKeys.h"
+#include "platform/core/Engine.h"
+#include "platform/store/ProgressStore.h"
+
+namespace tw {
+
+void Record::describe(Describe<Record>& d) {
+    d.field("Score_Player", &Record::Score_Player).field("txt", &Record::txt).field("onDeath", &Record::onDeath);
+}
+
+void Record::start() { Score_Player = engine().module<ProgressStore>().getInt(keys::RecordLabel, Score_Player); }
+
+void Record::update() {
+    engine().module<ProgressStore>().setInt(keys::RecordLabel, Score_Player);
+    txt->setText("Рекорд: " + std::to_string(Score_Player));
+    if (onDeath) return;
+    timer += engine().time().deltaTime();
+    if (timer > 1) {
+        timer = 0;
+        ++Score_Player;
+    }
+}
+
+void ShowOnlyTargetPlatform::describe(Describe<ShowOnlyTargetPlatform>& d) {
+    d.field("showIOS", &ShowOnlyTargetPlatform::showIOS)
+        .field("showAndroid", &ShowOnlyTargetPlatform::showAndroid)
+        .field("showStandalone", &ShowOnlyTargetPlatform::showStandalone)
+        .field("showWebGL", &ShowOnlyTargetPlatform::showWebGL);
+}
+
+void ShowOnlyTargetPlatform::start() {
+    const std::string& platform = engine().platform();
+    const bool show = platform == "android" ? showAndroid
+                      : platform == "ios"   ? showIOS
+                      : platform == "webgl" ? showWebGL
+                                            : showStandalone;
+    object().setActive(false);
+    if (show) object().setActive(true);
+}
+
+} // namespace tw

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "platform/ui/Sprites.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/Widgets.h"
+
+using namespace tw;
+using tw::test::rectAt;
+
+namespace {
+
+struct Counter : Behaviour {
+    std::int32_t hits = 0;
+    void Hit() { ++hits; }
+    void Fail() { throw std::runtime_error("boom"); }
+    static void describe(Describe<Counter>& d) { d.field("hits", &Counter::hits).op("Hit", &Counter::Hit).op("Fail", &Counter::Fail); }
+};
+
+struct Widgets : ::testing::Test, tw::test::UiFixture {
+    Widgets() { engine.registry().add<Counter>("Counter"); }
+};
+
+} // namespace
+
+TEST_F(Widgets, ColoursReadAndPrint) {
+    struct Case {
+        const char* text;
+        Color want;
+        const char* printed;
+    };
+    const Case cases[] = {{"#ff0000", {1, 0, 0, 1}, "#ff0000"}, {"#00ff0080", {0, 1, 0, 128 / 255.0f}, "#00ff0080"},
+                          {"#FFFFFF", {1, 1, 1, 1}, "#ffffff"}};
+    LoadContext ctx(engine);
+    for (const Case& c : cases) {
+        Color got;
+        FieldCodec<Color>::load(got, Json(c.text), ctx);
+        EXPECT_EQ(got, c.want) << c.text;
+        EXPECT_EQ(FieldCodec<Color>::print(got), c.printed);
+    }
+    for (const char* bad : {"ff0000", "#ff00", "#gg0000", "#ff0000ff00"}) {
+        Color got;
+        EXPECT_THROW(FieldCodec<Color>::load(got, Json(bad), ctx), FieldError) << bad;
+    }
+}
+
+TEST_F(Widgets, SpritesSectionAndItsErrors) {
+    load(R"({"sprites": {"dot": {"shape": "circle", "size": [2, 3], "color": "#102030"}},
+             "objects": [{"name": "A", "components": [{"type": "Image", "sprite": "dot"}]}]})");
+    const Image* img = at("/A").getComponent<Image>();
+    ASSERT_TRUE(img->sprite);
+    EXPECT_EQ(img->sprite.name(), "dot");
+    EXPECT_EQ(img->sprite.sprite->size, Vec2(2, 3));
+    EXPECT_EQ(engine.module<SpriteTable>().size(), 1u);
+
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"sprites": {"a": {"shape": "star"}}})",
+         "ui.json: /sprites/a/shape: expected one of rect, roundrect, circle, ellipse, polygon, gradient"},
+        {R"({"sprites": {"a": {"colour": "#fff"}}})", "ui.json: /sprites/a/colour: unknown field 'colour' of a sprite"},
+        {R"({"sprites": {"a": {"shape": "polygon", "points": [[0, 0], [1, 1]]}}})",
+         "ui.json: /sprites/a/points: a polygon needs at least three points"},
+        {R"({"sprites": {"a": {"size": [1, -1]}}})", "ui.json: /sprites/a/size: a size may not be negative"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Image", "sprite": "nope"}]}]})",
+         "ui.json: /objects/0/components/0/sprite: no sprite named 'nope' in \"sprites\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(loadError(c.json), c.error);
+}
+
+TEST_F(Widgets, ButtonCallsItsBindingsInOrderAndSurvivesAFailingOne) {
+    load(R"({"objects": [
+      {"name": "T", "components": [{"type": "Counter"}]},
+      {"name": "B", "components": [{"type": "Button", "onClick": [
+         {"target": "/T:Counter", "operation": "Hit"}, {"target": "/T", "operation": "Fail"},
+         {"target": "/T", "operation": "Hit"}]}]}]})");
+    at("/B").getComponent<Button>()->click();
+    EXPECT_EQ(at("/T").getComponent<Counter>()->hits, 2);
+    ASSERT_FALSE(engine.log().lines().empty());
+    EXPECT_EQ(engine.log().lines().back().text, "error: /T Counter.Fail: boom");
+    EXPECT_EQ(engine.registry().find("Button")->field("onClick")->print(*at("/B").getComponent<Button>()),
+              "[/T:Counter.Hit, /T.Fail, /T.Hit]");
+}
+
+TEST_F(Widgets, BadBindingsNameTheProblem) {
+    struct Case {
+        const char* binding;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"target": "/T:Counter", "operation": "Miss"})", "'Counter' has no operation 'Miss'"},
+        {R"({"target": "/T:Label", "operation": "Hit"})", "object '/T' has no component 'Label'"},
+        {R"({"target": "/T", "operation": "Miss"})", "no component of '/T' has an operation 'Miss'"},
+        {R"({"target": "/Nope", "operation": "Hit"})", "no object at '/Nope'"},
+        {R"({"target": "/T"})", "a binding needs an \"operation\" name"},
+        {R"({"target": "/T", "operation": "Hit", "when": 1})", "unknown field 'when' of a binding"},
+    };
+    for (const Case& c : cases) {
+        const std::string json = std::string(R"({"objects": [{"name": "T", "components": [{"type": "Counter"}]},
+          {"name": "B", "components": [{"type": "Button", "onClick": [)") + c.binding + "]}]}]}";
+        EXPECT_EQ(loadError(json), std::string("ui.json: /objects/1/components/0/onClick: item 0: ") + c.error);
+    }
+}
+
+TEST_F(Widgets, RectanglesFollowAnchorsOffsetsAndScaleAboutThePivot) {
+    load(std::string(R"({"objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Half", "components": [{"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [1, 0.5],
+                                        "offsetMin": [10, 20], "offsetMax": [-10, -20]}], "children": [
+         {"name": "Fill"},
+         {"name": "Box", "components": [)") + rectAt(0, 0, 100, 50) + R"(]}]},
+      {"name": "Grown", "scale": [2, 2, 1], "components": [)" + rectAt(100, 100, 100, 100) + R"(]}]}]})");
+    auto rect = [&](const char* p) { return screenRect(at(p)); };
+    EXPECT_EQ(rect("/C").min, Vec2(0, 0));
+    EXPECT_EQ(rect("/C").max, Vec2(1920, 1080));
+    EXPECT_EQ(rect("/C/Half").min, Vec2(970, 20));
+    EXPECT_EQ(rect("/C/Half").max, Vec2(1910, 520));
+    EXPECT_EQ(rect("/C/Half/Fill").min, rect("/C/Half").min);
+    EXPECT_EQ(rect("/C/Half/Box").max, Vec2(1070, 70));
+    // Scaled about its centre: 100..200 becomes 50..250.
+    EXPECT_EQ(rect("/C/Grown").min, Vec2(50, 50));
+    EXPECT_EQ(rect("/C/Grown").max, Vec2(250, 250));
+    EXPECT_EQ(canvasFromWindow({0, 0}, {960, 540}), Vec2(0, 1080));
+    EXPECT_EQ(windowFromCanvas({1920, 0}, {960, 540}), Vec2(960, 540));
+}

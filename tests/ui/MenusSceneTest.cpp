@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/ui/PointerRouter.h"
+#include "platform/ui/Types.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/Widgets.h"
+#include "ui/Types.h"
+
+using namespace tw;
+
+namespace {
+
+struct MenusScene : ::testing::Test {
+    Engine engine{{.echoLog = false}};
+    MenusScene() {
+        registerUiTypes(engine.registry());
+        registerMenusTypes(engine.registry());
+        installUiModules(engine);
+        loadSceneFile(engine, std::string(TW_SOURCE_DIR) + "/content/scenes/menus.json");
+    }
+    SceneObject* at(const std::string& p) { return engine.scene().findByPath(p); }
+};
+
+} // namespace
+
+// The paths the game controller and the other scene files bind to (docs/scene-map.md).
+TEST_F(MenusScene, EveryMappedObjectIsThere) {
+    const char* paths[] = {
+        "/Canvas/Menu/title", "/Canvas/Menu/GameName", "/Canvas/Menu/persBG", "/Canvas/Menu/GoldShow",
+        "/Canvas/Menu/Buttons/Play", "/Canvas/Menu/Buttons/Shop", "/Canvas/Menu/Buttons/GoldButton",
+        "/Canvas/Menu/Buttons/RateButton/Comp100", "/Canvas/Menu/Buttons/LeaderboardButton",
+        "/Canvas/Menu/Buttons/AchievementsButton", "/Canvas/Menu/Buttons/Music", "/Canvas/Menu/Buttons/Exit",
+        "/Canvas/Menu/InfoButton", "/Canvas/Menu/ShareButton/Comp500", "/Canvas/Menu/FreeGold", "/Canvas/Menu/PlayGames",
+        "/Canvas/Menu/AdsBt", "/Canvas/Menu/InfoPanel/Exit", "/Canvas/Menu/FreeGoldPanel/ExitFr",
+        "/Canvas/LevelPanel/Level1", "/Canvas/LevelPanel/Level2", "/Canvas/LevelPanel/Level3/gold1000",
+        "/Canvas/LevelPanel/Level3/Rounds1", "/Canvas/LevelPanel/Level3/v1", "/Canvas/LevelPanel/Level4/gold3000",
+        "/Canvas/LevelPanel/Level4/Rounds2", "/Canvas/LevelPanel/Level4/v2", "/Canvas/LevelPanel/LevelExit",
+        "/Canvas/ShopPanel/Shop1", "/Canvas/ShopPanel/Shop2", "/Canvas/ShopPanel/Page1/Map1",
+        "/Canvas/ShopPanel/Page1/Map2", "/Canvas/ShopPanel/Page1/Buy3", "/Canvas/ShopPanel/Page1/Buy4",
+        "/Canvas/ShopPanel/Page1/shop1", "/Canvas/ShopPanel/Page1/shop2", "/Canvas/ShopPanel/Page2/Character",
+        "/Canvas/ShopPanel/Exit", "/Canvas/ShopPanel/ExitFr", "/Canvas/HUD/Score", "/Canvas/HUD/Records",
+        "/Canvas/HUD/Records/RecordTime", "/Canvas/HUD/Gold", "/Canvas/HUD/Joystick/Knob",
+        "/Canvas/HUD/Joystick/JumpButton", "/Canvas/HUD/fon", "/Canvas/HUD/PauseMenu/Restart",
+        "/Canvas/HUD/PauseMenu/Music", "/Canvas/fon_lose", "/Canvas/Lose_Buttons/Restart"};
+    for (const char* p : paths) EXPECT_NE(at(p), nullptr) << p;
+    for (const char* p : {"/Canvas/HUD/Score", "/Canvas/HUD/Records", "/Canvas/HUD/Gold", "/Canvas/Menu/GoldShow"})
+        EXPECT_NE(at(p)->getComponent<Label>(), nullptr) << p;
+}
+
+// The menu strip rests with its lower-left corner 5 units above the canvas bottom.
+TEST_F(MenusScene, MenuStripRestsAtLowerLeftFive) {
+    EXPECT_EQ(at("/Canvas/Menu/Buttons")->getComponent<RectTransform>()->offsetMin.y, 5);
+}

@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/services/LocalServices.h"
 #include "platform/store/ProgressStore.h"
+#include "platform/ui/Types.h"
 #include "services/GPGSIds.h"
 
 namespace tw {
@@ -17,6 +18,7 @@ void installModules(Engine& engine, const AppOptions& options) {
     auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
     store.open(options.storePath.empty() ? ProgressStore::defaultPath() : options.storePath);
     installLocalServices(engine, settings, options.headless);
+    installUiModules(engine);
 }
 
 } // namespace tw

@@ -1,0 +1,108 @@
+#include "platform/app/App.h"
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/app/AllTypes.h"
+#include "platform/app/CommandLine.h"
+#include "platform/app/ContentPaths.h"
+#include "platform/app/HeadlessLoop.h"
+#include "platform/app/Modules.h"
+#include "platform/app/ScriptReader.h"
+#include "platform/app/ScriptRunner.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Errors.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/store/ProgressStore.h"
+
+namespace tw {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int) { interrupted.store(true); }
+
+// The script's text; "-" is stdin, read to its end before the first frame.
+std::string readScript(const std::string& path) {
+    if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DataError("script: cannot open '" + path + "'");
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw DataError("script: cannot read '" + path + "'");
+    return text.str();
+}
+
+void flushStore(Engine& engine) {
+    if (auto* store = engine.findModule<ProgressStore>()) store->flush();
+}
+
+// Bad input of every kind is refused before the first frame.
+int run(LaunchOptions& o) {
+    if (!o.screenshotPath.empty()) {
+        std::cerr << "--screenshot: renderer not available" << std::endl;
+        return 2;
+    }
+    std::vector<ScriptLine> script;
+    if (!o.scriptPath.empty()) script = ScriptReader::read(readScript(o.scriptPath));
+    if (o.app.scenePath.empty()) o.app.scenePath = findContentFile("content/scenes/main.json");
+    if (o.app.settingsPath.empty()) o.app.settingsPath = findContentFile("content/settings.json");
+
+    EngineConfig config;
+    config.seed = o.app.seed;
+    config.platform = o.app.platform;
+    Engine engine(config);
+    registerAllTypes(engine.registry());
+    installModules(engine, o.app);
+    loadSceneFile(engine, o.app.scenePath);
+
+    if (!o.headlessAsked) std::cerr << "tumbleway: no window in this build yet; running headless" << std::endl;
+    HeadlessLoop loop(engine, o.fps);
+
+    if (!o.scriptPath.empty()) {
+        ScriptRunner runner(engine, loop, std::cout);
+        try {
+            runner.run(script);
+        } catch (const ScriptError& e) {
+            flushStore(engine);
+            std::cout.flush();
+            std::cerr << e.what() << std::endl;
+            return 2;
+        }
+    } else if (o.frames) {
+        loop.runFrames(*o.frames);
+    } else {
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+        loop.runPaced(interrupted);
+    }
+    flushStore(engine);
+    return 0;
+}
+
+} // namespace
+
+int runApplication(int argc, const char* const* argv) {
+    CommandLineResult parsed = parseCommandLine(argc, argv, std::cout, std::cerr);
+    if (parsed.exitCode) return *parsed.exitCode;
+    try {
+        return run(parsed.options);
+    } catch (const DataError& e) {
+        // Scene, settings and script files: the message names the file, the place and the problem.
+        std::cerr << e.what() << std::endl;
+        return 2;
+    } catch (const ScriptError& e) {
+        std::cerr << e.what() << std::endl;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "tumbleway: error: " << e.what() << std::endl;
+        return 1;
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,54 @@
+#include "platform/app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <ostream>
+
+#include "platform/app/ScriptReader.h"
+
+namespace tw {
+
+CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CommandLineResult result;
+    LaunchOptions& o = result.options;
+
+    CLI::App app{"Tumbleway: an endless runner over four landscapes.", "tumbleway"};
+    app.set_version_flag("--version", std::string("tumbleway ") + TW_VERSION);
+    app.add_flag("--headless", o.headlessAsked, "Run without a window or sound device, at a fixed frame time");
+    app.add_option("--scene", o.app.scenePath, "Scene file (default content/scenes/main.json)");
+    app.add_option("--settings", o.app.settingsPath, "Settings file (default content/settings.json)");
+    app.add_option("--store", o.app.storePath, "Progress store file (default $XDG_DATA_HOME/tumbleway/progress.db)");
+    auto* script = app.add_option("--script", o.scriptPath, "Drive the game with a script file; - reads stdin");
+    auto* frames = app.add_option_function<std::int64_t>(
+                          "--frames", [&o](std::int64_t n) { o.frames = n; }, "Run N frames, then exit")
+                       ->check(CLI::Range(std::int64_t{0}, ScriptReader::kMaxFrames));
+    app.add_option("--fps", o.fps, "Frames per second of the fixed frame time (default 60)")
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                double v = 0;
+                try {
+                    std::size_t used = 0;
+                    v = std::stod(s, &used);
+                    if (used != s.size()) return std::string("not a number: ") + s;
+                } catch (const std::exception&) {
+                    return std::string("not a number: ") + s;
+                }
+                return v > 0 && std::isfinite(v) ? std::string() : "must be a number above 0: " + s;
+            },
+            "F>0"));
+    app.add_option("--seed", o.app.seed, "Seed of the random source (default 1)");
+    app.add_option("--screenshot", o.screenshotPath, "Write the last frame as PNG");
+    app.add_option("--platform", o.app.platform, "Platform the game believes it runs on (default standalone)")
+        ->check(CLI::IsMember({"android", "ios", "standalone", "webgl"}));
+    frames->excludes(script);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, out, err);
+        result.exitCode = code == 0 ? 0 : 2;
+    }
+    return result;
+}
+
+} // namespace tw

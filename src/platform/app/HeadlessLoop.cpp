@@ -1,0 +1,54 @@
+#include "platform/app/HeadlessLoop.h"
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/core/Engine.h"
+
+namespace tw {
+
+HeadlessLoop::HeadlessLoop(Engine& engine, double fps) : engine_(engine) { setFps(fps); }
+
+void HeadlessLoop::setFps(double fps) {
+    if (!(fps > 0) || !std::isfinite(fps)) throw std::invalid_argument("fps must be a number above 0");
+    fps_ = fps;
+}
+
+void HeadlessLoop::oneFrame() {
+    engine_.frame(frameSeconds());
+    if (afterFrame_) afterFrame_();
+}
+
+std::int64_t HeadlessLoop::runFrames(std::int64_t count) {
+    std::int64_t done = 0;
+    while (done < count && !engine_.quitRequested()) {
+        oneFrame();
+        ++done;
+    }
+    return done;
+}
+
+std::int64_t HeadlessLoop::framesFor(double seconds) const {
+    const double exact = seconds * fps_;
+    const double frames = std::ceil(exact - 1e-9 * std::max(1.0, exact));
+    if (frames < 0) return 0;
+    return frames > 1e18 ? static_cast<std::int64_t>(1e18) : static_cast<std::int64_t>(frames);
+}
+
+void HeadlessLoop::runPaced(const std::atomic<bool>& stop) {
+    using Clock = std::chrono::steady_clock;
+    const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameSeconds()));
+    auto due = Clock::now();
+    while (!stop.load() && !engine_.quitRequested()) {
+        oneFrame();
+        due += step;
+        const auto now = Clock::now();
+        // After a stall, carry on from now instead of racing to catch up.
+        if (due < now - step) due = now;
+        std::this_thread::sleep_until(due);
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,262 @@
+#include "platform/app/ScriptRunner.h"
+
+#include <optional>
+#include <ostream>
+
+#include "platform/app/HeadlessLoop.h"
+#include "platform/app/TargetResolver.h"
+#include "platform/core/Engine.h" // before Audio.h, which needs Describe
+#include "platform/audio/Audio.h"
+#include "platform/data/FieldCodecs.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/services/LocalOutcomes.h"
+#include "platform/services/Services.h"
+#include "platform/store/ProgressStore.h"
+#include "platform/ui/PointerRouter.h"
+
+namespace tw {
+
+namespace {
+
+template <class M>
+M& need(Engine& engine, const char* what) {
+    if (M* m = engine.findModule<M>()) return *m;
+    throw ScriptFault(std::string(what) + " not available");
+}
+
+// The reader let only known words through; a provider that reads them differently is refused, not guessed.
+template <class T>
+T known(const std::optional<T>& parsed, const std::string& word) {
+    if (!parsed) throw ScriptFault("services do not know '" + word + "'");
+    return *parsed;
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(Engine& engine, HeadlessLoop& loop, std::ostream& out)
+    : engine_(engine), loop_(loop), out_(out) {}
+
+ScriptRunner::~ScriptRunner() = default;
+
+bool ScriptRunner::finished() const { return quit_ || engine_.quitRequested(); }
+
+void ScriptRunner::run(const std::vector<ScriptLine>& lines) {
+    for (const ScriptLine& line : lines) {
+        if (finished()) return;
+        execute(line);
+    }
+}
+
+void ScriptRunner::execute(const ScriptLine& line) {
+    try {
+        dispatch(line);
+    } catch (const ScriptError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // ScriptFault, FieldError from a field's reader, anything a module refused.
+        throw ScriptError(line.line, e.what());
+    }
+}
+
+void ScriptRunner::emit(const std::string& text) { out_ << text << std::endl; }
+
+SceneObject& ScriptRunner::object(const ScriptLine& line) { return TargetResolver(engine_.scene()).object(line.target.path); }
+
+void ScriptRunner::runFrames(std::int64_t count) { loop_.runFrames(count); }
+
+void ScriptRunner::dispatch(const ScriptLine& line) {
+    switch (line.command) {
+    case ScriptCommand::Fps:
+        loop_.setFps(line.number);
+        return;
+    case ScriptCommand::Frames:
+        runFrames(line.integer);
+        return;
+    case ScriptCommand::Run: {
+        const std::int64_t frames = loop_.framesFor(line.number);
+        if (frames > ScriptReader::kMaxFrames)
+            throw ScriptFault("run: " + formatNumber(line.number) + " s at " + formatNumber(loop_.fps()) +
+                              " fps is more than " + std::to_string(ScriptReader::kMaxFrames) + " frames");
+        runFrames(frames);
+        return;
+    }
+    case ScriptCommand::Click:
+    case ScriptCommand::Press:
+    case ScriptCommand::Release:
+        pointer(line);
+        return;
+    case ScriptCommand::Axis:
+    case ScriptCommand::Hold:
+    case ScriptCommand::Free:
+        input(line);
+        return;
+    case ScriptCommand::Show:
+        object(line).setActive(true);
+        return;
+    case ScriptCommand::Hide:
+        object(line).setActive(false);
+        return;
+    case ScriptCommand::Destroy:
+        engine_.scene().destroy(object(line));
+        return;
+    case ScriptCommand::Set:
+        setField(line);
+        return;
+    case ScriptCommand::Call:
+        callOperation(line);
+        return;
+    case ScriptCommand::Put:
+        put(line);
+        return;
+    case ScriptCommand::Print:
+        print(line);
+        return;
+    case ScriptCommand::Store:
+        printStore(line);
+        return;
+    case ScriptCommand::Timescale:
+        emit("timescale = " + formatNumber(engine_.time().timeScale()));
+        return;
+    case ScriptCommand::Volume:
+        emit("volume = " + formatNumber(need<AudioSystem>(engine_, "audio").listenerVolume()));
+        return;
+    case ScriptCommand::Objects: {
+        std::size_t live = 0;
+        engine_.scene().forEach([&](const SceneObject& o) { live += o.destroyPending() ? 0 : 1; });
+        emit("objects = " + std::to_string(live));
+        return;
+    }
+    case ScriptCommand::Count:
+        emit("count " + line.words[0] + " = " + std::to_string(engine_.scene().findByName(line.words[0]).size()));
+        return;
+    case ScriptCommand::Log:
+        for (const LogLine& l : engine_.log().takeNew()) emit("log: " + l.text);
+        return;
+    case ScriptCommand::ServiceSignIn:
+    case ScriptCommand::ServiceNetwork:
+    case ScriptCommand::ServiceAdReady:
+    case ScriptCommand::ServiceAdResult:
+    case ScriptCommand::ServiceCalls:
+        service(line);
+        return;
+    case ScriptCommand::Screenshot:
+        if (!screenshot_) throw ScriptFault("renderer not available");
+        screenshot_(line.words[0]);
+        return;
+    case ScriptCommand::Quit:
+        quit_ = true;
+        return;
+    }
+}
+
+void ScriptRunner::pointer(const ScriptLine& line) {
+    PointerRouter& router = need<PointerRouter>(engine_, "pointer");
+    SceneObject& o = object(line);
+    std::string reason;
+    const char* verb = "";
+    switch (line.command) {
+    case ScriptCommand::Click:
+        reason = router.click(o);
+        verb = "clicked";
+        break;
+    case ScriptCommand::Press:
+        reason = router.press(o);
+        verb = "pressed";
+        break;
+    default:
+        reason = router.release(o);
+        verb = "released";
+        break;
+    }
+    // The frame runs either way, as it would for a player who missed.
+    if (!reason.empty()) emit(line.target.text + ": not " + verb + " (" + reason + ")");
+    runFrames(1);
+}
+
+void ScriptRunner::input(const ScriptLine&) {
+    // The script's input source joins once the input module is built.
+    throw ScriptFault("input not available");
+}
+
+void ScriptRunner::setField(const ScriptLine& line) {
+    Component& c = TargetResolver::component(object(line), line.target.type);
+    const FieldInfo& field = TargetResolver::field(c, line.target.member);
+    // Valid JSON is taken as such (3, true, [1, 2, 0], "text", null); anything else is a text.
+    const std::string& text = line.words[0];
+    Json value;
+    try {
+        value = parseJsonText("script", text);
+    } catch (const std::exception&) {
+        value = Json(text);
+    }
+    LoadContext context(engine_);
+    try {
+        field.load(c, value, context);
+    } catch (const FieldError& e) {
+        throw ScriptFault(line.target.text + ": " + e.what());
+    }
+}
+
+void ScriptRunner::callOperation(const ScriptLine& line) {
+    Component& c = TargetResolver::component(object(line), line.target.type);
+    const OperationInfo& op = TargetResolver::operation(c, line.target.member);
+    // As a button binding: a throwing operation is logged and the script goes on.
+    engine_.guarded(c, op.name.c_str(), [&] { op.call(c); });
+}
+
+void ScriptRunner::print(const ScriptLine& line) {
+    SceneObject& o = object(line);
+    if (!line.target.hasMember()) {
+        emit(line.target.text + " active=" + (o.activeInHierarchy() ? "1" : "0") +
+             " position=" + FieldCodec<Vec3>::print(o.position()));
+        return;
+    }
+    const Component& c = TargetResolver::component(o, line.target.type);
+    const FieldInfo& field = TargetResolver::field(c, line.target.member);
+    emit(line.target.text + " = " + field.print(c));
+}
+
+void ScriptRunner::put(const ScriptLine& line) {
+    ProgressStore& store = need<ProgressStore>(engine_, "store");
+    if (line.text) store.setString(line.words[0], line.words[1]);
+    else store.setInt(line.words[0], static_cast<std::int32_t>(line.integer));
+}
+
+void ScriptRunner::printStore(const ScriptLine& line) {
+    const ProgressStore& store = need<ProgressStore>(engine_, "store");
+    const std::string& key = line.words[0];
+    std::string value = "<absent>";
+    if (store.has(key)) {
+        // getInt falls back for a text, so two different fallbacks tell the kinds apart.
+        const bool isText = store.getInt(key, 0) == 0 && store.getInt(key, 1) == 1;
+        value = isText ? store.getString(key) : std::to_string(store.getInt(key));
+    }
+    emit("store " + key + " = " + value);
+}
+
+void ScriptRunner::service(const ScriptLine& line) {
+    if (line.command == ScriptCommand::ServiceCalls) {
+        for (const std::string& call : need<Services>(engine_, "services").takeCalls()) emit("service: " + call);
+        return;
+    }
+    LocalOutcomes& outcomes = need<LocalOutcomes>(engine_, "services");
+    const std::string& word = line.words[0];
+    switch (line.command) {
+    case ScriptCommand::ServiceSignIn:
+        outcomes.setSignIn(known(LocalOutcomes::parseOk(word), word));
+        return;
+    case ScriptCommand::ServiceNetwork:
+        outcomes.setNetwork(known(LocalOutcomes::parseNetwork(word), word));
+        return;
+    case ScriptCommand::ServiceAdReady:
+        outcomes.setAdReady(word == "ready");
+        return;
+    case ScriptCommand::ServiceAdResult:
+        outcomes.setAdResult(known(LocalOutcomes::parseResult(word), word));
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace tw

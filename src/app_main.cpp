@@ -1,2 +1,3 @@
-// Placeholder until the command line lands.
-int main() { return 0; }
+#include "platform/app/App.h"
+
+int main(int argc, char** argv) { return tw::runApplication(argc, argv); }

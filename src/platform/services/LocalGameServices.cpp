@@ -13,6 +13,7 @@ namespace tw {
 namespace {
 
 std::string number(double v) {
+    if (v == 100.0) return "100"; // what the game always sends
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;

@@ -1,0 +1,18 @@
+#include "services/Example.h"
+
+#include "services/LeaderboardManager.h"
+#include "services/LeaderboardView.h"
+
+namespace tw {
+
+void Example::start() {
+    LeaderboardManager::AuthenticateToSocialPlatform(engine());
+    startRoutine(reportLater());
+}
+
+Routine Example::reportLater() {
+    co_await wait(5);
+    LeaderboardManager::ReportScore(engine(), 200, LeaderboardView::leaderBoardID());
+}
+
+} // namespace tw

@@ -1,0 +1,46 @@
+#include "services/LeaderboardView.h"
+
+#include "game/StoreKeys.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Services.h"
+#include "platform/store/ProgressStore.h"
+#include "services/GPGSIds.h"
+#include "services/LeaderboardManager.h"
+#include "ui/CanvasManager.h"
+
+namespace tw {
+
+std::string& LeaderboardView::leaderBoardID() {
+    static std::string id = GPGSIds::leaderboard_the_most_nimble_bouncer;
+    return id;
+}
+
+void LeaderboardView::describe(Describe<LeaderboardView>& d) {
+    d.op("OnShowLeaderboardScore", &LeaderboardView::OnShowLeaderboardScore)
+        .op("OnShowLeaderboard", &LeaderboardView::OnShowLeaderboard)
+        .op("OnShowAchievement", &LeaderboardView::OnShowAchievement)
+        .op("NoInternetConnection", &LeaderboardView::NoInternetConnection);
+}
+
+void LeaderboardView::OnShowLeaderboardScore() { LeaderboardManager::ShowLeaderboards(engine(), leaderBoardID()); }
+
+void LeaderboardView::OnShowLeaderboard() { LeaderboardManager::ShowLeaderboards(engine()); }
+
+void LeaderboardView::OnShowAchievement() { LeaderboardManager::ShowAchievement(engine()); }
+
+void LeaderboardView::NoInternetConnection() {
+    if (auto* canvas = object().getComponent<CanvasManager>()) canvas->fadeOutCanvas();
+}
+
+void LeaderboardView::checkAchievementUnlock(Engine& engine) {
+    const std::int32_t record = engine.module<ProgressStore>().getInt(keys::Record, 0);
+    GameServicesClient& games = engine.module<Services>().gameServices();
+    if (record < 500 || !games.isSignedIn()) return;
+    games.reportProgress(GPGSIds::achievement_score_500_points, 100.0);
+    if (record < 1000) return;
+    games.reportProgress(GPGSIds::achievement_score_1000_points, 100.0);
+    if (record < 2000) return;
+    games.reportProgress(GPGSIds::achievement_score_2000_points, 100.0);
+}
+
+} // namespace tw

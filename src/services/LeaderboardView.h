@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/data/Describe.h"
+
+namespace tw {
+
+class Engine;
+
+// The click operations of the leaderboard and achievement buttons. On "SocialPluginController" it also
+// shows the no-internet notice (the CanvasManager beside it).
+class LeaderboardView : public Behaviour {
+public:
+    // The leaderboard OnShowLeaderboardScore opens; the record leaderboard until someone writes another.
+    static std::string& leaderBoardID();
+
+    static void describe(Describe<LeaderboardView>& d);
+
+    void OnShowLeaderboardScore();
+    void OnShowLeaderboard();
+    void OnShowAchievement();
+    // Fades the notice canvas of this object in and out.
+    void NoInternetConnection();
+
+    // The record achievements from the stored "Record": each threshold only when the one before passed.
+    static void checkAchievementUnlock(Engine& engine);
+};
+
+} // namespace tw

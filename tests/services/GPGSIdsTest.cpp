@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "../platform/services/ServicesFixture.h"
+#include "platform/core/Errors.h"
+#include "services/GPGSIds.h"
+
+using namespace tw;
+
+TEST(GPGSIds, ValuesComeFromTheSettingsAndAMissingOneNamesFileAndKey) {
+    auto j = tw::testing::gameSettingsJson();
+    GPGSIds::load(Settings::fromText("settings.json", j.dump()));
+    EXPECT_EQ(GPGSIds::leaderboard_the_most_nimble_bouncer, j["ids"]["leaderboard_the_most_nimble_bouncer"]);
+    EXPECT_EQ(GPGSIds::achievement_open_the_desert_scene, j["ids"]["achievement_open_the_desert_scene"]);
+
+    j["ids"].erase("achievement_hold_on_two_minutes");
+    try {
+        GPGSIds::load(Settings::fromText("settings.json", j.dump()));
+        FAIL() << "no error";
+    } catch (const DataError& e) {
+        EXPECT_STREQ(e.what(), "settings.json: missing key 'ids.achievement_hold_on_two_minutes'");
+    }
+    GPGSIds::load(Settings::fromText("settings.json", tw::testing::gameSettingsJson().dump()));
+}

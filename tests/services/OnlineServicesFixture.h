@@ -1,0 +1,64 @@
+#pragma once
+// An engine with every game type, an in-memory progress store, the game's settings and the local
+// service providers; scenes from small JSON texts.
+#include <functional>
+#include <string>
+
+#include "../platform/services/ServicesFixture.h"
+#include "platform/app/AllTypes.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/store/ProgressStore.h"
+#include "services/GPGSIds.h"
+
+namespace tw::testing {
+
+struct OnlineServicesRig {
+    Engine engine{{.echoLog = false}};
+    ProgressStore* store = nullptr;
+    Services* services = nullptr;
+
+    explicit OnlineServicesRig(const std::function<void(nlohmann::json&)>& edit = {}) {
+        registerAllTypes(engine.registry());
+        nlohmann::json j = gameSettingsJson();
+        if (edit) edit(j);
+        auto& settings = engine.addModule(std::make_unique<Settings>(Settings::fromText("settings.json", j.dump())));
+        GPGSIds::load(settings);
+        store = &engine.addModule(std::make_unique<ProgressStore>(engine.log()));
+        store->open(":memory:");
+        installLocalServices(engine, settings, true);
+        services = &engine.module<Services>();
+    }
+    void load(const std::string& json) { loadSceneText(engine, "services.json", json); }
+    template <class T>
+    T& component(const std::string& path) {
+        SceneObject* o = engine.scene().findByPath(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        T* c = o->getComponent<T>();
+        if (!c) throw std::runtime_error("no such component on " + path);
+        return *c;
+    }
+    LocalOutcomes& outcomes() { return engine.module<LocalOutcomes>(); }
+    GameServicesClient& games() { return services->gameServices(); }
+    void frames(int n, double dt = 0.02) {
+        for (int i = 0; i < n; ++i) engine.frame(dt);
+    }
+    void signIn() {
+        games().authenticate(nullptr);
+        frames(2);
+    }
+    // The log lines written since the last call.
+    std::vector<std::string> newLog() {
+        std::vector<std::string> out;
+        for (auto& l : engine.log().takeNew()) out.push_back(l.text);
+        return out;
+    }
+    // The recorded service calls since the last call that start with `prefix`.
+    std::vector<std::string> calls(const std::string& prefix = "") {
+        std::vector<std::string> out;
+        for (auto& c : services->takeCalls())
+            if (c.rfind(prefix, 0) == 0) out.push_back(c);
+        return out;
+    }
+};
+
+} // namespace tw::testing

@@ -51,8 +51,10 @@ inline constexpr WrapRow kLayerRows[] = {
     X(SpawnTrees) \
     X(MoveAndSpawnRoad)
 
+// Each class's row is its own named copy: clang 14 takes no array element as a template argument.
 #define TW_DECLARE_LAYER(Name) \
-    class Name final : public WrapClass<kLayerRows[rowIndex(kLayerRows, #Name)]> {};
+    inline constexpr WrapRow k##Name##Row = kLayerRows[rowIndex(kLayerRows, #Name)]; \
+    class Name final : public WrapClass<k##Name##Row> {};
 TW_LAYER_CLASSES(TW_DECLARE_LAYER)
 #undef TW_DECLARE_LAYER
 

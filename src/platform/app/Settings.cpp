@@ -5,12 +5,16 @@
 #include <sstream>
 
 #include "platform/core/Errors.h"
+#include "platform/data/SceneLoader.h"
 
 namespace tw {
 
 Settings Settings::fromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
     const std::string name = std::filesystem::path(path).filename().string();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        throw DataError(name + ": '" + path + "' is not a regular file");
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw DataError(name + ": cannot open '" + path + "'");
     std::stringstream ss;
     ss << in.rdbuf();
@@ -20,14 +24,8 @@ Settings Settings::fromFile(const std::string& path) {
 }
 
 Settings Settings::fromText(const std::string& name, const std::string& text) {
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(text, nullptr, true, false);
-    } catch (const nlohmann::json::parse_error& e) {
-        std::string what = e.what();
-        if (auto p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
-        throw DataError(name + ": malformed JSON: " + what);
-    }
+    // The scene files' limits (depth, UTF-8, numbers in range): anything else is a DataError.
+    nlohmann::json root = parseJsonText(name, text);
     if (!root.is_object()) throw DataError(name + ": the top level must be an object");
     return Settings(name, std::move(root));
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "platform/core/Errors.h"
 #include "platform/data/SceneLoader.h"
@@ -58,6 +60,28 @@ std::size_t findTooDeep(const std::string& text) {
     return std::string::npos;
 }
 
+// Offset of `number` as a whole token outside strings, or npos.
+std::size_t findNumber(const std::string& text, const std::string& number) {
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (text.compare(i, number.size(), number) == 0) {
+            const std::size_t end = i + number.size();
+            const bool whole = (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))) &&
+                               (end == text.size() || std::string_view(",]} \t\r\n").find(text[end]) != std::string_view::npos);
+            if (whole) return i;
+        }
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
 Json parseJsonText(const std::string& fileName, const std::string& text) {
@@ -72,7 +96,16 @@ Json parseJsonText(const std::string& fileName, const std::string& text) {
         const std::size_t at = e.byte > 0 ? e.byte - 1 : 0;
         throw DataError(fileName + ": " + lineColumn(text, at) + ": " + cleanMessage(e.what()));
     } catch (const Json::exception& e) {
-        throw DataError(fileName + ": " + cleanMessage(e.what()));
+        // "number overflow parsing '1e999'" carries no position: find the number in the text.
+        const std::string message = cleanMessage(e.what());
+        const std::size_t open = message.find('\'');
+        const std::size_t close = open == std::string::npos ? open : message.find('\'', open + 1);
+        if (close != std::string::npos && close > open + 1) {
+            const std::string number = message.substr(open + 1, close - open - 1);
+            if (std::size_t at = findNumber(text, number); at != std::string::npos)
+                throw DataError(fileName + ": " + lineColumn(text, at) + ": " + message);
+        }
+        throw DataError(fileName + ": " + message);
     }
 }
 

@@ -101,7 +101,7 @@ TEST_F(LoaderFixture, BadFilesNameFileLocationAndProblem) {
         {"{\"objects\": [ {\"name\": \"\xff\"} ]}", "main.json: line 1, column 25: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
         {R"([1, 2])", "main.json: /: a scene file must be a JSON object"},
         {R"({"objects": [ {"name": "A", "components": [ {"type": "Probe", "speed": 1e400} ]} ]})",
-         "main.json: number overflow parsing '1e400'"},
+         "main.json: line 1, column 72: number overflow parsing '1e400'"},
     };
     for (const auto& [text, message] : cases) {
         Engine fresh{{.echoLog = false}};

@@ -1,0 +1,83 @@
+// Inputs the fuzzers found or that name things which are not files: each is refused with a DataError that
+// names the file, never a crash or a hang.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/app/Settings.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Errors.h"
+#include "platform/data/SceneLoader.h"
+
+using namespace tw;
+
+namespace {
+
+std::string settingsError(const std::string& text) {
+    try {
+        Settings::fromText("settings.json", text);
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+std::string sceneError(const std::string& text) {
+    try {
+        readSceneText("main.json", text);
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        char name[] = "/tmp/tw-badinput-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+} // namespace
+
+TEST(BadSettingsText, IsADataErrorNamingTheFile) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"ids": {"a": 1e999}})", "settings.json: line 1, column 15: number overflow parsing '1e999'"}, // fuzzer
+        {"{\"ids\": " + deep + "}", "settings.json: line 1, column "},  // nesting
+        {"{\"ids\": \"\xff\"}", "settings.json: line 1, column "},      // invalid UTF-8
+        {"{\"ids\": ", "settings.json: line 1, column "},               // cut short
+        {"[1, 2]", "settings.json: the top level must be an object"},
+    };
+    for (const auto& [text, prefix] : cases) {
+        const std::string error = settingsError(text);
+        EXPECT_EQ(error.rfind(prefix, 0), 0u) << text.substr(0, 40) << " gave: " << error;
+    }
+}
+
+TEST(BadSettingsText, NumberOutOfRangeIsPlacedAtTheNumberNotAtALookAlikeText) {
+    EXPECT_EQ(settingsError("{\"x\": \"-1e400\",\n \"a\": [0, -1e400]}"),
+              "settings.json: line 2, column 11: number overflow parsing '-1e400'");
+    EXPECT_EQ(sceneError("{\"objects\": [],\n\"scene\": 2e308}"), "main.json: line 2, column 10: number overflow parsing '2e308'");
+}
+
+TEST(NonRegularFiles, AreRefusedInsteadOfReadForever) {
+    TempDir dir;
+    const std::string fifo = (dir.path / "pipe.json").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& target : {std::string("/dev/zero"), fifo}) {
+        EXPECT_EQ(sceneError(R"({"include": [")" + target + R"("]})"),
+                  target + ": '" + target + "' is not a regular file")
+            << target;
+        try {
+            Settings::fromFile(target);
+            ADD_FAILURE() << target << " was read as settings";
+        } catch (const DataError& e) {
+            EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
+        }
+    }
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/core/Log.h"
+#include "platform/store/ProgressStore.h"
+
+using namespace tw;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the built game on a one-object scene in a fresh folder; stdout and stderr are kept apart.
+struct AppRun : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("tw_app_" + std::to_string(::getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string out, err;
+
+    AppRun() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        write("scene.json", R"({ "scene": "main", "objects": [ { "name": "Box", "position": [1, 2, 3] } ] })");
+    }
+    ~AppRun() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    int run(const std::string& args, const std::string& stdinText = "") {
+        write("stdin.txt", stdinText);
+        const std::string cmd = "cd '" + dir.string() + "' && '" + TW_BINARY + "' --store store.db " + args +
+                                " < stdin.txt > out.txt 2> err.txt";
+        const int status = std::system(cmd.c_str());
+        out = read("out.txt");
+        err = read("err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int script(const std::string& text) {
+        write("s.tws", text);
+        return run("--headless --scene scene.json --script s.tws");
+    }
+    std::string stored(const std::string& key) {
+        Log log;
+        log.setEcho(false);
+        ProgressStore store(log);
+        store.open((dir / "store.db").string());
+        return store.has(key) ? std::to_string(store.getInt(key)) : "<absent>";
+    }
+};
+
+} // namespace
+
+TEST_F(AppRun, AFailingLineExitsTwoAfterCommittingTheStore) {
+    EXPECT_EQ(script("put gold 7\nprint Box\nprint Nobody\nput gold 9\n"), 2);
+    EXPECT_EQ(out, "Box active=1 position=(1, 2, 3)\n");
+    EXPECT_EQ(err, "script:3: error: no live object matches 'Nobody'\n");
+    EXPECT_EQ(stored("gold"), "7");
+}
+
+TEST_F(AppRun, AnUnreadableLineStopsTheScriptBeforeAnythingRuns) {
+    EXPECT_EQ(script("put gold 7\nframes 1\nframes twice\n"), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "script:3: error: frames: 'twice' is not a whole number from 0 to 2147483647\n");
+    EXPECT_EQ(stored("gold"), "<absent>");
+}
+
+TEST_F(AppRun, TheEndOfTheScriptAndQuitCommitAndExitZero) {
+    EXPECT_EQ(script("put gold 3\nquit\nput gold 4\n"), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(stored("gold"), "3");
+    EXPECT_EQ(run("--headless --scene scene.json --script -", "put Record 12\nstore Record\n"), 0);
+    EXPECT_EQ(out, "store Record = 12\n");
+    EXPECT_EQ(stored("Record"), "12");
+}
+
+TEST_F(AppRun, FramesRunAndSayHeadlessOnceWithoutTheFlag) {
+    EXPECT_EQ(run("--scene scene.json --frames 3"), 0);
+    EXPECT_EQ(err, "tumbleway: no window in this build yet; running headless\n");
+    EXPECT_EQ(run("--headless --scene scene.json --frames 3"), 0);
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(AppRun, BadInputExitsTwoBeforeTheFirstFrame) {
+    write("broken.json", R"({ "scene": "main", "objects": [ { "name": )");
+    write("bad-settings.json", "[1, 2");
+    struct Case {
+        std::string args, says;
+    };
+    const std::vector<Case> cases = {
+        {"--headless --scene missing.json --frames 1", "missing.json"},
+        {"--headless --scene broken.json --frames 1", "broken.json: "},
+        {"--headless --scene scene.json --settings bad-settings.json --frames 1", "bad-settings.json: "},
+        {"--headless --scene scene.json --script none.tws", "script: cannot open 'none.tws'"},
+        {"--headless --scene scene.json --frames 1 --screenshot a.png", "--screenshot: renderer not available"},
+        {"--headless --fps 0", "--fps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run(c.args), 2);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(out.find("tumbleway: no window"), std::string::npos);
+    }
+}

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/app/CommandLine.h"
+
+using namespace tw;
+
+namespace {
+
+struct Parsed {
+    CommandLineResult result;
+    std::string out, err;
+};
+
+Parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "tumbleway");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    Parsed p{parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err), "", ""};
+    p.out = out.str();
+    p.err = err.str();
+    return p;
+}
+
+} // namespace
+
+TEST(CommandLine, DefaultsAndEveryOption) {
+    const Parsed none = parse({});
+    ASSERT_FALSE(none.result.exitCode);
+    EXPECT_FALSE(none.result.options.headlessAsked);
+    EXPECT_FALSE(none.result.options.frames);
+    EXPECT_DOUBLE_EQ(none.result.options.fps, 60);
+    EXPECT_EQ(none.result.options.app.seed, 1u);
+    EXPECT_EQ(none.result.options.app.platform, "standalone");
+    EXPECT_EQ(none.result.options.app.scenePath, "");
+
+    const Parsed all = parse({"--headless", "--scene", "s.json", "--settings", "t.json", "--store", "p.db", "--frames",
+                              "0", "--fps", "30", "--seed", "4294967295", "--screenshot", "a.png", "--platform", "webgl"});
+    ASSERT_FALSE(all.result.exitCode) << all.err;
+    const LaunchOptions& o = all.result.options;
+    EXPECT_TRUE(o.headlessAsked);
+    EXPECT_EQ(o.app.scenePath, "s.json");
+    EXPECT_EQ(o.app.settingsPath, "t.json");
+    EXPECT_EQ(o.app.storePath, "p.db");
+    ASSERT_TRUE(o.frames);
+    EXPECT_EQ(*o.frames, 0);
+    EXPECT_DOUBLE_EQ(o.fps, 30);
+    EXPECT_EQ(o.app.seed, 4294967295u);
+    EXPECT_EQ(o.screenshotPath, "a.png");
+    EXPECT_EQ(o.app.platform, "webgl");
+
+    EXPECT_EQ(parse({"--script", "-"}).result.options.scriptPath, "-");
+}
+
+TEST(CommandLine, HelpAndVersionExitZero) {
+    const Parsed version = parse({"--version"});
+    EXPECT_EQ(version.result.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("tumbleway ") + TW_VERSION + "\n");
+    const Parsed help = parse({"--help"});
+    EXPECT_EQ(help.result.exitCode, 0);
+    EXPECT_NE(help.out.find("--script"), std::string::npos);
+}
+
+TEST(CommandLine, BadArgumentsExitTwoWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--fps", "0"}, "--fps"},
+        {{"--fps", "-5"}, "--fps"},
+        {{"--fps", "abc"}, "--fps"},
+        {{"--fps", "nan"}, "--fps"},
+        {{"--fps", "inf"}, "--fps"},
+        {{"--frames", "-1"}, "--frames"},
+        {{"--frames", "2147483648"}, "--frames"},
+        {{"--frames", "ten"}, "--frames"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--platform", "pc"}, "--platform"},
+        {{"--script", "a.tws", "--frames", "3"}, "excludes"},
+        {{"--scene"}, "--scene"},
+        {{"--windowed"}, "--windowed"},
+        {{"extra"}, "extra"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.args);
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(p.result.exitCode, 2);
+        EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+    }
+}

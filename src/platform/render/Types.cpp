@@ -2,9 +2,13 @@
 
 #include "platform/data/Registry.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Shape.h"
 
 namespace tw {
 
-void registerRenderTypes(Registry& registry) { registry.add<Camera>("Camera"); }
+void registerRenderTypes(Registry& registry) {
+    registry.add<Camera>("Camera");
+    registry.add<Shape>("Shape");
+}
 
 } // namespace tw

@@ -1,0 +1,30 @@
+#include "platform/render/FrameRenderer.h"
+
+#include "platform/app/Settings.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Painter.h"
+
+namespace tw {
+
+RenderOptions defaultRenderOptions(const Engine& engine, const std::string& sceneFolder) {
+    RenderOptions o;
+    o.fontPath = locateFont(engine.findModule<Settings>());
+    o.imageFolder = sceneFolder;
+    return o;
+}
+
+FrameRenderer::FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log& log)
+    : renderer_(renderer), options_(std::move(options)), text_(renderer, options_.fontPath, log),
+      images_(renderer, options_.imageFolder, log) {}
+
+void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideOnScreenControls) {
+    Painter painter(renderer_);
+    painter.clear(options_.background);
+    Scene& scene = const_cast<Engine&>(engine).scene();
+    world_.draw(scene, findMainCamera(scene), painter, width, height);
+    ui_.draw(scene, painter, text_, images_, width, height, hideOnScreenControls);
+    text_.endFrame();
+}
+
+} // namespace tw

@@ -1,0 +1,45 @@
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/render/ImageCache.h"
+#include "platform/render/TextCache.h"
+#include "platform/render/UiPass.h"
+#include "platform/render/WorldPass.h"
+#include "platform/ui/Widgets.h"
+
+namespace tw {
+
+class Engine;
+
+struct RenderOptions {
+    std::string fontPath;    // "" draws no text
+    std::string imageFolder; // where sprites' PNG files are looked up
+    Color background{0.08f, 0.09f, 0.14f, 1};
+};
+
+// The options a running game uses: the font from the settings or fontconfig, images beside the scene files.
+RenderOptions defaultRenderOptions(const Engine& engine, const std::string& sceneFolder);
+
+// Draws one picture of the engine's scene onto an SDL renderer: the world through the main camera, then
+// the canvases. Keeps the renderer's text and image textures between frames.
+class FrameRenderer {
+public:
+    FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log& log);
+
+    void draw(const Engine& engine, int width, int height, bool hideOnScreenControls = false);
+    TextCache& text() { return text_; }
+    std::size_t worldShapesDrawn() const { return world_.drawnShapes(); }
+
+private:
+    SDL_Renderer* renderer_;
+    RenderOptions options_;
+    TextCache text_;
+    ImageCache images_;
+    WorldPass world_;
+    UiPass ui_;
+};
+
+} // namespace tw

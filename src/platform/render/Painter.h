@@ -1,0 +1,31 @@
+#pragma once
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/render/ShapeGeometry.h"
+
+namespace tw {
+
+// Batches coloured triangles for one SDL renderer and sends them in as few calls as it can. Pixel
+// coordinates: origin at the top left, y down.
+class Painter {
+public:
+    explicit Painter(SDL_Renderer* renderer) : renderer_(renderer) {}
+    SDL_Renderer* renderer() const { return renderer_; }
+
+    void clear(Color color);
+    // Adds triangles whose points are already in pixels; `alpha` multiplies every corner's opacity.
+    void triangles(const std::vector<ColoredPoint>& pixels, float alpha = 1);
+    // Draws a texture stretched over `dst`, tinted; pending triangles are drawn first.
+    void texture(SDL_Texture* texture, const SDL_FRect& dst, Color tint);
+    void flush();
+
+private:
+    SDL_Renderer* renderer_;
+    std::vector<SDL_Vertex> vertices_;
+};
+
+SDL_Color toSdl(Color c, float alpha = 1);
+
+} // namespace tw

@@ -1,0 +1,46 @@
+#include "platform/render/SoftwareFrame.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <stdexcept>
+
+namespace tw {
+
+SoftwareFrame::SoftwareFrame(int width, int height, RenderOptions options, Log& log) : width_(width), height_(height) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        throw std::invalid_argument("screenshot size " + std::to_string(width) + "x" + std::to_string(height) +
+                                    " is out of range (1..16384)");
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) throw std::runtime_error(std::string("render: cannot make a picture: ") + SDL_GetError());
+    sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!sdl_) {
+        SDL_FreeSurface(surface_);
+        throw std::runtime_error(std::string("render: no software renderer: ") + SDL_GetError());
+    }
+    frame_ = std::make_unique<FrameRenderer>(sdl_, std::move(options), log);
+}
+
+SoftwareFrame::~SoftwareFrame() {
+    frame_.reset(); // its textures belong to the renderer
+    SDL_DestroyRenderer(sdl_);
+    SDL_FreeSurface(surface_);
+}
+
+void SoftwareFrame::draw(const Engine& engine, bool hideOnScreenControls) {
+    frame_->draw(engine, width_, height_, hideOnScreenControls);
+    SDL_RenderPresent(sdl_);
+}
+
+std::uint32_t SoftwareFrame::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xffffffu;
+}
+
+void SoftwareFrame::savePng(const std::string& path) const {
+    if (IMG_SavePNG(surface_, path.c_str()) != 0)
+        throw std::runtime_error("screenshot: " + path + ": " + IMG_GetError());
+}
+
+} // namespace tw

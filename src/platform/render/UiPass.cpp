@@ -1,0 +1,115 @@
+#include "platform/render/UiPass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Scene.h"
+#include "platform/render/ImageCache.h"
+#include "platform/render/Painter.h"
+#include "platform/render/TextCache.h"
+#include "platform/ui/OnScreenInput.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/Widgets.h"
+
+namespace tw {
+
+namespace {
+
+Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+Outline outlineOf(const std::string& shape) {
+    if (shape == "roundrect") return Outline::RoundRect;
+    if (shape == "circle") return Outline::Circle;
+    if (shape == "ellipse") return Outline::Ellipse;
+    if (shape == "polygon") return Outline::Polygon;
+    if (shape == "gradient") return Outline::Gradient;
+    return Outline::Rect;
+}
+
+bool isOnScreenControl(const SceneObject& o) { return o.getComponent<Joystick>() || o.getComponent<TouchButton>(); }
+
+} // namespace
+
+void UiPass::draw(const Scene& scene, Painter& painter, TextCache& text, ImageCache& images, int width, int height,
+                  bool hideOnScreenControls) {
+    std::vector<std::pair<int, const SceneObject*>> canvases;
+    scene.forEach([&](const SceneObject& o) {
+        const Canvas* c = o.getComponent<Canvas>();
+        if (c && rootCanvasOf(o) == c) canvases.emplace_back(c->sortOrder, &o);
+    });
+    std::stable_sort(canvases.begin(), canvases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const Target t{painter, text, images, static_cast<float>(width), static_cast<float>(height), hideOnScreenControls};
+    for (const auto& [order, root] : canvases) {
+        const Canvas* c = root->getComponent<Canvas>();
+        if (!root->activeInHierarchy() || !c->enabled()) continue;
+        visit(*root, t);
+    }
+    painter.flush();
+}
+
+void UiPass::visit(const SceneObject& o, const Target& t) {
+    if (!o.activeSelf()) return;
+    if (t.hideControls && isOnScreenControl(o)) return;
+    if (auto* group = o.getComponent<CanvasGroup>(); group && group->alpha <= 0) return;
+    const bool drawsSomething = o.getComponent<Image>() || o.getComponent<Label>();
+    if (drawsSomething) {
+        const float alpha = groupAlpha(o);
+        if (alpha > 0) {
+            const UiRect rect = screenRect(o);
+            drawImage(o, rect, alpha, t);
+            drawLabel(o, rect, alpha, t);
+        }
+    }
+    for (const SceneObject* child : o.children()) visit(*child, t);
+}
+
+void UiPass::drawImage(const SceneObject& o, const UiRect& rect, float alpha, const Target& t) {
+    for (const Image* image : o.getComponents<Image>()) {
+        if (!image->enabled()) continue;
+        const Sprite* sprite = image->sprite.sprite;
+        const Color tint = sprite ? times(image->color, sprite->color) : image->color;
+        const float sx = t.width / kCanvasWidth, sy = t.height / kCanvasHeight;
+        if (sprite && !sprite->file.empty()) {
+            const SDL_FRect dst{rect.min.x * sx, t.height - rect.max.y * sy, rect.size().x * sx, rect.size().y * sy};
+            Color c = tint;
+            c.a *= alpha;
+            t.painter.texture(t.images.get(sprite->file), dst, c);
+            continue;
+        }
+        OutlineSpec spec;
+        spec.outline = sprite ? outlineOf(sprite->shape) : Outline::Rect;
+        spec.min = {rect.min.x * sx, rect.min.y * sy};
+        spec.max = {rect.max.x * sx, rect.max.y * sy};
+        spec.color = tint;
+        spec.color2 = sprite ? times(image->color, sprite->color2) : tint;
+        spec.points = sprite ? &sprite->points : nullptr;
+        spec.segments = 48;
+        points_.clear();
+        fillOutline(spec, points_);
+        for (auto& p : points_) p.pos.y = t.height - p.pos.y; // y up → y down
+        t.painter.triangles(points_, alpha);
+    }
+}
+
+void UiPass::drawLabel(const SceneObject& o, const UiRect& rect, float alpha, const Target& t) {
+    const Label* label = o.getComponent<Label>();
+    if (!label || !label->enabled() || label->text.empty()) return;
+    const float sx = t.width / kCanvasWidth, sy = t.height / kCanvasHeight;
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(label->size * sy)));
+    const float boxW = rect.size().x * sx;
+    const bool wraps = label->text.find('\n') != std::string::npos ||
+                       static_cast<float>(t.text.measure(label->text, pixelSize)) > boxW;
+    const TextCache::Text text =
+        t.text.get(label->text, pixelSize, wraps ? std::max(1, static_cast<int>(boxW)) : 0, label->alignment);
+    if (!text.texture) return;
+    const float left = rect.min.x * sx, top = t.height - rect.max.y * sy, boxH = rect.size().y * sy;
+    float x = left + (boxW - static_cast<float>(text.width)) * 0.5f;
+    if (label->alignment == "left") x = left;
+    else if (label->alignment == "right") x = left + boxW - static_cast<float>(text.width);
+    const float y = top + (boxH - static_cast<float>(text.height)) * 0.5f;
+    Color c = label->color;
+    c.a *= alpha;
+    t.painter.texture(text.texture, {x, y, static_cast<float>(text.width), static_cast<float>(text.height)}, c);
+}
+
+} // namespace tw

@@ -1,0 +1,87 @@
+#include "platform/render/WorldPass.h"
+
+#include <algorithm>
+
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Painter.h"
+#include "platform/render/Shape.h"
+
+namespace tw {
+
+namespace {
+
+Outline outlineOf(ShapeKind k) {
+    switch (k) {
+    case ShapeKind::Ellipse: return Outline::Ellipse;
+    case ShapeKind::Polygon: return Outline::Polygon;
+    case ShapeKind::Gradient: return Outline::Gradient;
+    case ShapeKind::Rect: break;
+    }
+    return Outline::Rect;
+}
+
+} // namespace
+
+void WorldPass::draw(const Scene& scene, const Camera* camera, Painter& painter, int width, int height) {
+    drawn_ = 0;
+    if (!camera || width <= 0 || height <= 0) return;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    const glm::mat4 view = camera->view();
+    const glm::mat4 viewProj = camera->projection(aspect) * view;
+    const float nearClip = camera->nearClip;
+
+    items_.clear();
+    std::size_t order = 0;
+    scene.forEach([&](const SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (const auto& c : o.components()) {
+            const auto* s = dynamic_cast<const Shape*>(c.get());
+            if (!s || !s->enabled()) continue;
+            const float depth = (view * glm::vec4(o.position(), 1)).z;
+            items_.push_back({s, depth, order++});
+        }
+    });
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+    });
+
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    for (const Item& item : items_) {
+        const Shape& s = *item.shape;
+        if (item.depth < nearClip) continue;
+        local_.clear();
+        OutlineSpec spec;
+        spec.outline = outlineOf(s.shape);
+        spec.min = -s.size * 0.5f;
+        spec.max = s.size * 0.5f;
+        spec.color = s.color;
+        spec.color2 = s.color2;
+        spec.points = &s.points;
+        spec.segments = 32;
+        fillOutline(spec, local_);
+        if (local_.empty()) continue;
+
+        const glm::mat4 mvp = viewProj * s.object().localToWorld();
+        pixels_.resize(local_.size());
+        bool behind = false;
+        Vec2 lo{1e30f}, hi{-1e30f};
+        for (std::size_t i = 0; i < local_.size(); ++i) {
+            const glm::vec4 clip = mvp * glm::vec4(local_[i].pos, 0, 1);
+            if (clip.w <= 1e-4f) {
+                behind = true;
+                break;
+            }
+            const Vec2 p{(clip.x / clip.w * 0.5f + 0.5f) * w, (0.5f - clip.y / clip.w * 0.5f) * h};
+            pixels_[i] = {p, local_[i].color};
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        if (behind || hi.x < 0 || hi.y < 0 || lo.x > w || lo.y > h) continue;
+        painter.triangles(pixels_);
+        ++drawn_;
+    }
+    painter.flush();
+}
+
+} // namespace tw

@@ -28,10 +28,11 @@ for bin in "$BUILD"/fuzz_*; do
   corpus="$WORK/$name"; mkdir -p "$corpus"
   for f in $(seeds_for "$name"); do cp "$f" "$corpus/"; done
   [ -d "fuzz/seeds/$name" ] && cp fuzz/seeds/"$name"/* "$corpus/" 2>/dev/null
+  dict="fuzz/$name.dict"; [ -f "$dict" ] || dict="fuzz/json.dict"
   log="$WORK/$name.log"
   # Runs in the work folder, so a scene's includes find no files of ours.
   (cd "$WORK" && "$ROOT/$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-      -dict="$ROOT/fuzz/json.dict" -artifact_prefix="$WORK/$name-" -print_final_stats=1 "$corpus" >"$log" 2>&1)
+      -dict="$ROOT/$dict" -artifact_prefix="$WORK/$name-" -print_final_stats=1 "$corpus" >"$log" 2>&1)
   rc=$?
   start=$(grep -m1 -oE 'INITED cov: [0-9]+' "$log" | grep -oE '[0-9]+$')
   end=$(grep -oE '(DONE|pulse|NEW|REDUCE) +cov: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$')

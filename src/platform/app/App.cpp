@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -30,6 +31,9 @@ extern "C" void onInterrupt(int) { interrupted.store(true); }
 // The script's text; "-" is stdin, read to its end before the first frame.
 std::string readScript(const std::string& path) {
     if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+    std::error_code ec;
+    // A folder opens as a stream that reads nothing; it must not pass for an empty script.
+    if (std::filesystem::is_directory(path, ec)) throw DataError("script: '" + path + "' is a folder, not a script");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataError("script: cannot open '" + path + "'");
     std::stringstream text;

@@ -100,6 +100,7 @@ TEST_F(AppRun, BadInputExitsTwoBeforeTheFirstFrame) {
         {"--headless --scene broken.json --frames 1", "broken.json: "},
         {"--headless --scene scene.json --settings bad-settings.json --frames 1", "bad-settings.json: "},
         {"--headless --scene scene.json --script none.tws", "script: cannot open 'none.tws'"},
+        {"--headless --scene scene.json --script .", "script: '.' is a folder, not a script"},
         {"--headless --scene scene.json --frames 1 --screenshot a.png", "--screenshot: renderer not available"},
         {"--headless --fps 0", "--fps"},
     };

@@ -3,6 +3,7 @@
 #include "game/Types.h"
 #include "platform/animation/Types.h"
 #include "platform/audio/Types.h"
+#include "platform/input/Types.h"
 #include "platform/physics/Types.h"
 #include "platform/render/Types.h"
 #include "platform/ui/Types.h"
@@ -15,6 +16,7 @@ namespace tw {
 
 void registerAllTypes(Registry& registry) {
     registerAudioTypes(registry);
+    registerInputTypes(registry);
     registerPhysicsTypes(registry);
     registerUiTypes(registry);
     registerRenderTypes(registry);

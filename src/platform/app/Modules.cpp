@@ -1,7 +1,10 @@
 #include "platform/app/Modules.h"
 
 #include "platform/app/Settings.h"
+#include "platform/audio/Types.h"
 #include "platform/core/Engine.h"
+#include "platform/input/Types.h"
+#include "platform/physics/Types.h"
 #include "platform/services/LocalServices.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/Types.h"
@@ -18,6 +21,9 @@ void installModules(Engine& engine, const AppOptions& options) {
     auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
     store.open(options.storePath.empty() ? ProgressStore::defaultPath() : options.storePath);
     installLocalServices(engine, settings, options.headless);
+    installInputModules(engine);
+    installAudioModules(engine);
+    installPhysicsModules(engine);
     installUiModules(engine);
 }
 

@@ -7,6 +7,8 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/EngineModule.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/data/Describe.h"
 #include "platform/data/FieldCodecs.h"
 
 namespace tw {
@@ -29,7 +31,7 @@ struct ClipRef {
 };
 
 // Plays one clip at a time on the object. isPlaying() follows the engine's unscaled clock, so it is the
-// same headless and with a sound device.
+// same headless and with a sound device; a source on a hidden object is not playing.
 class AudioSource : public Component {
 public:
     ClipRef clip;
@@ -68,11 +70,18 @@ public:
     void loadClips(const Json& section);
 
     Engine& engine() const { return engine_; }
+    // Silent until a device output is set.
+    void setOutput(std::unique_ptr<AudioOutput> output);
+    AudioOutput& output() const { return *output_; }
+
+    // Starts sources marked playOnAwake whose object is active.
+    void onComponentAdded(Component& c) override;
     void onSceneCleared() override;
 
 private:
     Engine& engine_;
     float listenerVolume_ = 1;
+    std::unique_ptr<AudioOutput> output_;
     std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;
 };
 

@@ -1,0 +1,103 @@
+#include "platform/audio/Audio.h"
+
+#include <algorithm>
+
+#include "platform/audio/ClipSynth.h"
+#include "platform/core/Engine.h"
+
+namespace tw {
+
+const std::string& ClipRef::name() const {
+    static const std::string none;
+    return clip ? clip->name : none;
+}
+
+void FieldCodec<ClipRef>::load(ClipRef& v, const Json& j, LoadContext& ctx) {
+    if (j.is_null()) {
+        v = {};
+        return;
+    }
+    if (!j.is_string()) throw FieldError("expected a clip name");
+    const std::string name = j.get<std::string>();
+    const AudioSystem* audio = ctx.engine().findModule<AudioSystem>();
+    const AudioClip* clip = audio ? audio->findClip(name) : nullptr;
+    if (!clip) throw FieldError("unknown clip '" + name + "' (not in the \"clips\" section)");
+    v.clip = clip;
+}
+
+void AudioSource::describe(Describe<AudioSource>& d) {
+    d.field("clip", &AudioSource::clip)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("volume", &AudioSource::volume);
+}
+
+void AudioSource::play() {
+    if (!clip) return;
+    startedAt_ = engine().time().unscaledTime();
+    if (auto* audio = engine().findModule<AudioSystem>()) audio->output().play(this, *clip.clip, volume, loop);
+}
+
+void AudioSource::stop() {
+    if (startedAt_ < 0) return;
+    startedAt_ = -1;
+    if (auto* audio = engine().findModule<AudioSystem>()) audio->output().stop(this);
+}
+
+bool AudioSource::isPlaying() const {
+    if (startedAt_ < 0 || !clip || !objectActive()) return false;
+    return loop || engine().time().unscaledTime() - startedAt_ < clip.length();
+}
+
+void AudioSource::onAttach() { startedAt_ = -1; }
+
+void AudioSource::onDetach() { stop(); }
+
+AudioSystem::AudioSystem(Engine& engine) : engine_(engine), output_(std::make_unique<SilentOutput>()) {}
+
+AudioSystem::~AudioSystem() = default;
+
+void AudioSystem::setListenerVolume(float v) {
+    listenerVolume_ = std::clamp(v, 0.0f, 1.0f);
+    output_->setListenerVolume(listenerVolume_);
+}
+
+void AudioSystem::setOutput(std::unique_ptr<AudioOutput> output) {
+    output_->stopAll();
+    output_ = output ? std::move(output) : std::make_unique<SilentOutput>();
+    output_->setListenerVolume(listenerVolume_);
+}
+
+const AudioClip* AudioSystem::findClip(const std::string& name) const {
+    auto it = clips_.find(name);
+    return it == clips_.end() ? nullptr : it->second.get();
+}
+
+void AudioSystem::addClip(std::unique_ptr<AudioClip> clip) {
+    std::string name = clip->name;
+    clips_[std::move(name)] = std::move(clip);
+}
+
+void AudioSystem::loadClips(const Json& section) {
+    for (const auto& [name, params] : section.items()) {
+        try {
+            addClip(synthesiseClip(name, params, kSampleRate));
+        } catch (const FieldError& e) {
+            const std::string msg = e.what();
+            throw FieldError("/" + name + (msg.starts_with("/") ? "" : ": ") + msg);
+        }
+    }
+}
+
+void AudioSystem::onComponentAdded(Component& c) {
+    auto* source = dynamic_cast<AudioSource*>(&c);
+    if (source && source->playOnAwake && source->object().activeInHierarchy()) source->play();
+}
+
+void AudioSystem::onSceneCleared() {
+    // The scene's clips are made again when it is rebuilt; nothing may go on playing them.
+    output_->stopAll();
+    clips_.clear();
+}
+
+} // namespace tw

@@ -1,0 +1,265 @@
+#include "platform/physics/Physics2D.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+#include "platform/data/FieldCodecs.h"
+#include "platform/physics/ContactEvents.h"
+
+namespace tw {
+
+namespace {
+
+b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
+
+// Collision begins seen during a step, delivered after it (the world must not change inside Step).
+class BeginListener : public b2ContactListener {
+public:
+    std::vector<Touch> begun;
+    void BeginContact(b2Contact* contact) override {
+        b2Fixture* a = contact->GetFixtureA();
+        b2Fixture* b = contact->GetFixtureB();
+        if (a->IsSensor() || b->IsSensor()) return;
+        auto* ca = reinterpret_cast<Collider2D*>(a->GetUserData().pointer);
+        auto* cb = reinterpret_cast<Collider2D*>(b->GetUserData().pointer);
+        if (ca && cb) begun.push_back({&ca->object(), &cb->object(), false, Vec3(0), Vec3(0)});
+    }
+};
+
+float zTurn(const Quat& q) { return glm::radians(toEulerDegrees(q).z); }
+
+} // namespace
+
+struct Box2DScene {
+    b2World world{b2Vec2(0, -9.81f)};
+    BeginListener listener;
+    Box2DScene() { world.SetContactListener(&listener); }
+};
+
+struct Body2D {
+    b2Body* body = nullptr;
+};
+
+struct Physics2D::Entry {
+    ObjectRef object;
+    Rigidbody2D* rigidbody = nullptr;
+    Body2D handle;
+    bool enabled = true;
+    std::uint64_t version = 0;
+    Vec3 scale{1};
+};
+
+Vec2 Rigidbody2D::velocity() const {
+    if (!body_) return velocity_;
+    const b2Vec2 v = body_->body->GetLinearVelocity();
+    return {v.x, v.y};
+}
+
+void Rigidbody2D::setVelocity(Vec2 v) {
+    velocity_ = v;
+    if (body_) body_->body->SetLinearVelocity(toB2(v));
+}
+
+Physics2D::Physics2D(Engine& engine) : engine_(engine), box2d_(std::make_unique<Box2DScene>()) {}
+
+Physics2D::~Physics2D() { onSceneCleared(); }
+
+void Physics2D::setGravity(Vec2 g) {
+    gravity_ = g;
+    box2d_->world.SetGravity(toB2(g));
+}
+
+void Physics2D::onComponentAdded(Component& c) {
+    if (!dynamic_cast<Collider2D*>(&c) && !dynamic_cast<Rigidbody2D*>(&c)) return;
+    if (c.object().isTemplate()) return;
+    dirty_[objectKey(c.object())] = c.object().ref();
+}
+
+void Physics2D::onComponentRemoved(Component& c) {
+    const std::uint64_t key = objectKey(c.object());
+    dirty_.erase(key);
+    drop(key);
+}
+
+void Physics2D::onSceneCleared() {
+    while (!objects_.empty()) drop(objects_.begin()->first);
+    dirty_.clear();
+    box2d_ = std::make_unique<Box2DScene>();
+    setGravity(gravity_);
+}
+
+void Physics2D::drop(std::uint64_t key) {
+    auto it = objects_.find(key);
+    if (it == objects_.end()) return;
+    Entry& e = *it->second;
+    if (e.rigidbody) {
+        e.rigidbody->velocity_ = e.rigidbody->velocity();
+        e.rigidbody->body_ = nullptr;
+    }
+    box2d_->world.DestroyBody(e.handle.body);
+    objects_.erase(it);
+}
+
+void Physics2D::rebuild(SceneObject& object) {
+    const std::uint64_t key = objectKey(object);
+    drop(key);
+    std::vector<Collider2D*> colliders;
+    for (Collider2D* c : object.getComponents<Collider2D>())
+        if (c->enabled()) colliders.push_back(c);
+    Rigidbody2D* rb = object.getComponent<Rigidbody2D>();
+    if (colliders.empty() && !rb) return;
+
+    auto entry = std::make_unique<Entry>();
+    entry->object = object.ref();
+    entry->rigidbody = rb;
+    entry->scale = object.lossyScale();
+    const Vec3 k = glm::abs(entry->scale);
+
+    b2BodyDef def;
+    def.type = !rb ? b2_staticBody : rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
+    const Vec3 p = object.position();
+    def.position.Set(p.x, p.y);
+    def.angle = zTurn(object.rotation());
+    def.awake = true;
+    def.allowSleep = false;
+    def.gravityScale = rb ? rb->gravityScale : 1;
+    def.linearVelocity = rb ? toB2(rb->velocity_) : b2Vec2(0, 0);
+    def.enabled = object.activeInHierarchy();
+    b2Body* body = box2d_->world.CreateBody(&def);
+
+    for (Collider2D* c : colliders) {
+        b2FixtureDef fd;
+        fd.isSensor = c->isTrigger;
+        fd.userData.pointer = reinterpret_cast<uintptr_t>(c);
+        const Vec2 offset = c->offset * Vec2(entry->scale.x, entry->scale.y);
+        b2CircleShape circle;
+        b2PolygonShape box;
+        if (auto* cc = dynamic_cast<CircleCollider2D*>(c)) {
+            circle.m_p = toB2(offset);
+            circle.m_radius = std::abs(cc->radius) * std::max(k.x, k.y);
+            fd.shape = &circle;
+        } else if (auto* bc = dynamic_cast<BoxCollider2D*>(c)) {
+            // Box2D wants a box of some size; a zero one is kept a hair wide.
+            const float hx = std::max(std::abs(bc->size.x) * k.x * 0.5f, 0.001f);
+            const float hy = std::max(std::abs(bc->size.y) * k.y * 0.5f, 0.001f);
+            box.SetAsBox(hx, hy, toB2(offset), 0);
+            fd.shape = &box;
+        } else {
+            continue;
+        }
+        fd.density = 1;
+        body->CreateFixture(&fd);
+    }
+    if (rb) {
+        float mass = rb->mass;
+        if (!(mass > 0)) {
+            engine_.log().write("physics: " + object.path() + " Rigidbody2D: mass " + formatNumber(mass) +
+                                " is not above 0; using 1");
+            mass = 1;
+        }
+        b2MassData md;
+        body->GetMassData(&md);
+        md.mass = mass;
+        md.I = std::max(md.I, 1e-4f);
+        body->SetMassData(&md);
+        rb->body_ = &entry->handle;
+    }
+    entry->handle.body = body;
+    entry->enabled = def.enabled;
+    entry->version = object.transformVersion();
+    objects_[key] = std::move(entry);
+}
+
+void Physics2D::place(Entry& e, SceneObject& object) {
+    const Vec3 p = object.position();
+    e.handle.body->SetTransform(b2Vec2(p.x, p.y), zTurn(object.rotation()));
+    e.version = object.transformVersion();
+}
+
+void Physics2D::sync() {
+    for (auto& [key, ref] : dirty_)
+        if (SceneObject* o = ref.get()) rebuild(*o);
+        else drop(key);
+    dirty_.clear();
+    std::vector<SceneObject*> rescaled;
+    for (auto& [key, e] : objects_) {
+        SceneObject* o = e->object.get();
+        if (!o) continue;
+        const bool active = o->activeInHierarchy();
+        if (active != e->enabled) {
+            e->handle.body->SetEnabled(active);
+            e->enabled = active;
+        }
+        if (!active || e->version == o->transformVersion()) continue;
+        if (o->lossyScale() != e->scale) rescaled.push_back(o);
+        else place(*e, *o);
+    }
+    for (SceneObject* o : rescaled) rebuild(*o);
+}
+
+Collider2D* Physics2D::overlapCircle(Vec2 point, float radius, LayerMask layers) {
+    sync();
+    b2CircleShape circle;
+    circle.m_radius = std::max(radius, 0.0f);
+    const b2Transform at(toB2(point), b2Rot(0));
+
+    struct Query : b2QueryCallback {
+        const b2CircleShape* circle;
+        const b2Transform* at;
+        LayerMask layers;
+        Collider2D* found = nullptr;
+        bool ReportFixture(b2Fixture* f) override {
+            auto* c = reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
+            if (!c || !layers.contains(c->object().layer())) return true;
+            if (!b2TestOverlap(circle, 0, f->GetShape(), 0, *at, f->GetBody()->GetTransform())) return true;
+            found = c;
+            return false;
+        }
+    } query;
+    query.circle = &circle;
+    query.at = &at;
+    query.layers = layers;
+    b2AABB box;
+    box.lowerBound = b2Vec2(point.x - circle.m_radius, point.y - circle.m_radius);
+    box.upperBound = b2Vec2(point.x + circle.m_radius, point.y + circle.m_radius);
+    box2d_->world.QueryAABB(&query, box);
+    return query.found;
+}
+
+void Physics2D::fixedStep(float dt) {
+    sync();
+    box2d_->listener.begun.clear();
+    box2d_->world.Step(dt, 8, 3);
+    writeBack();
+    std::vector<Touch> begun = std::move(box2d_->listener.begun);
+    box2d_->listener.begun.clear();
+    // Once per pair of objects, in the order of their ids.
+    for (Touch& t : begun)
+        if (objectKey(*t.b) < objectKey(*t.a)) std::swap(t.a, t.b);
+    auto key = [](const Touch& t) { return std::pair(objectKey(*t.a), objectKey(*t.b)); };
+    std::sort(begun.begin(), begun.end(), [&](const Touch& l, const Touch& r) { return key(l) < key(r); });
+    begun.erase(std::unique(begun.begin(), begun.end(), [&](const Touch& l, const Touch& r) { return key(l) == key(r); }),
+                begun.end());
+    for (const Touch& t : begun) {
+        if (t.a == t.b) continue;
+        forEachRunnableBehaviour(engine_, *t.a, "onCollisionEnter2D", [&](Behaviour& b) { b.onCollisionEnter2D({t.b}); });
+        forEachRunnableBehaviour(engine_, *t.b, "onCollisionEnter2D", [&](Behaviour& b) { b.onCollisionEnter2D({t.a}); });
+    }
+}
+
+void Physics2D::writeBack() {
+    for (auto& [key, e] : objects_) {
+        if (!e->rigidbody || !e->enabled || e->handle.body->GetType() == b2_staticBody) continue;
+        SceneObject* o = e->object.get();
+        if (!o) continue;
+        const b2Vec2 p = e->handle.body->GetPosition();
+        o->setPosition({p.x, p.y, o->position().z});
+        o->setRotation(glm::angleAxis(e->handle.body->GetAngle(), Vec3(0, 0, 1)));
+        e->version = o->transformVersion();
+    }
+}
+
+} // namespace tw

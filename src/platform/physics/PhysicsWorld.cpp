@@ -1,0 +1,323 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+#include "platform/data/FieldCodecs.h"
+#include "platform/physics/Colliders.h"
+
+namespace tw {
+
+struct BulletScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+};
+
+struct BodyState {
+    PhysicsWorld* world = nullptr;
+    btRigidBody* body = nullptr;
+    AxisSet frozen; // position axes
+};
+
+namespace {
+
+// A kinematic volume jumping further than this in one step was placed, not moved: it gives no push.
+constexpr float kMaxMovePerStep = 2.0f;
+
+btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+btVector3 freeAxes(AxisSet frozen) { return {frozen.x ? 0.f : 1.f, frozen.y ? 0.f : 1.f, frozen.z ? 0.f : 1.f}; }
+
+// A collider's shape at the object's scale.
+std::unique_ptr<btCollisionShape> makeShape(const ShapeSpec& s, Vec3 scale) {
+    const Vec3 k = glm::abs(scale);
+    switch (s.kind) {
+    case ShapeSpec::Kind::Box:
+        return std::make_unique<btBoxShape>(toBt(glm::abs(s.size) * k * 0.5f));
+    case ShapeSpec::Kind::Sphere:
+        return std::make_unique<btSphereShape>(std::abs(s.radius) * std::max({k.x, k.y, k.z}));
+    case ShapeSpec::Kind::Capsule: {
+        const float r = std::abs(s.radius) * std::max(k.x, k.z);
+        return std::make_unique<btCapsuleShape>(r, std::max(0.0f, std::abs(s.height) * k.y - 2 * r));
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// One Bullet object: the body of an object with a Rigidbody, or a kinematic volume of one collider.
+struct Volume {
+    SceneObject* object = nullptr; // valid while the volume exists: volumes go before their objects
+    Collider* collider = nullptr;  // kinematic volumes only
+    bool trigger = false;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes; // the last one is the body's shape
+    std::unique_ptr<btRigidBody> body;
+};
+
+struct PhysicsObject {
+    ObjectRef object;
+    Rigidbody* rigidbody = nullptr;
+    BodyState state;
+    std::vector<std::unique_ptr<Volume>> volumes; // the body first, when there is one
+    bool inWorld = false;
+    std::uint64_t version = 0;
+    Vec3 scale{1};
+};
+
+Vec3 Rigidbody::velocity() const { return state_ ? state_->world->bodyVelocity(*state_) : velocity_; }
+
+void Rigidbody::setVelocity(Vec3 v) {
+    velocity_ = v;
+    if (state_) state_->world->setBodyVelocity(*state_, v);
+}
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bullet_(std::make_unique<BulletScene>()) {
+    setGravity(gravity_);
+}
+
+PhysicsWorld::~PhysicsWorld() { onSceneCleared(); }
+
+void PhysicsWorld::setGravity(Vec3 g) {
+    gravity_ = g;
+    bullet_->world.setGravity(toBt(g));
+}
+
+std::size_t PhysicsWorld::volumeCount() const {
+    return static_cast<std::size_t>(bullet_->world.getNumCollisionObjects());
+}
+
+Vec3 PhysicsWorld::bodyVelocity(const BodyState& state) const { return fromBt(state.body->getLinearVelocity()); }
+
+void PhysicsWorld::setBodyVelocity(BodyState& state, Vec3 v) {
+    state.body->setLinearVelocity(toBt(v) * freeAxes(state.frozen));
+}
+
+void PhysicsWorld::onComponentAdded(Component& c) {
+    if (!dynamic_cast<Collider*>(&c) && !dynamic_cast<Rigidbody*>(&c)) return;
+    if (c.object().isTemplate()) return;
+    dirty_[objectKey(c.object())] = c.object().ref();
+}
+
+void PhysicsWorld::onComponentRemoved(Component& c) {
+    // Components leave only with their object, which is deleted right after: forget it now.
+    const std::uint64_t key = objectKey(c.object());
+    dirty_.erase(key);
+    drop(key);
+}
+
+void PhysicsWorld::onSceneCleared() {
+    while (!objects_.empty()) drop(objects_.begin()->first);
+    dirty_.clear();
+    events_.clear();
+    // A fresh world, so a reloaded scene runs exactly as the first time.
+    bullet_ = std::make_unique<BulletScene>();
+    setGravity(gravity_);
+}
+
+void PhysicsWorld::drop(std::uint64_t key) {
+    auto it = objects_.find(key);
+    if (it == objects_.end()) return;
+    PhysicsObject& entry = *it->second;
+    if (entry.rigidbody) {
+        entry.rigidbody->velocity_ = fromBt(entry.state.body->getLinearVelocity());
+        entry.rigidbody->state_ = nullptr;
+    }
+    if (entry.inWorld)
+        for (auto& v : entry.volumes) bullet_->world.removeRigidBody(v->body.get());
+    objects_.erase(it);
+}
+
+void PhysicsWorld::rebuild(SceneObject& object) {
+    const std::uint64_t key = objectKey(object);
+    drop(key);
+    std::vector<Collider*> colliders;
+    for (Collider* c : object.getComponents<Collider>())
+        if (c->enabled()) colliders.push_back(c);
+    Rigidbody* rb = object.getComponent<Rigidbody>();
+    if (colliders.empty() && !rb) return;
+
+    auto entry = std::make_unique<PhysicsObject>();
+    entry->object = object.ref();
+    entry->scale = object.lossyScale();
+    const Vec3 scale = entry->scale;
+
+    if (rb) {
+        auto v = std::make_unique<Volume>();
+        v->object = &object;
+        std::vector<Collider*> solid;
+        for (Collider* c : colliders)
+            if (!c->isTrigger) solid.push_back(c);
+        if (solid.empty()) {
+            v->shapes.push_back(std::make_unique<btEmptyShape>());
+        } else if (solid.size() == 1 && solid[0]->center == Vec3(0)) {
+            v->shapes.push_back(makeShape(solid[0]->shape(), scale));
+        } else {
+            auto compound = std::make_unique<btCompoundShape>();
+            for (Collider* c : solid) {
+                v->shapes.push_back(makeShape(c->shape(), scale));
+                compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(c->center * scale)),
+                                        v->shapes.back().get());
+            }
+            v->shapes.push_back(std::move(compound));
+        }
+        float mass = rb->mass;
+        if (!(mass > 0)) {
+            engine_.log().write("physics: " + object.path() + " Rigidbody: mass " + formatNumber(mass) +
+                                " is not above 0; using 1");
+            mass = 1;
+        }
+        btCollisionShape* shape = v->shapes.back().get();
+        btVector3 inertia(0, 0, 0);
+        if (!solid.empty()) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+        // A body has one friction: its smoothest collider's.
+        if (!solid.empty()) info.m_friction = solid[0]->friction;
+        for (Collider* c : solid) info.m_friction = std::min(info.m_friction, c->friction);
+        v->body = std::make_unique<btRigidBody>(info);
+        v->body->setLinearFactor(freeAxes(rb->freezePosition));
+        v->body->setAngularFactor(freeAxes(rb->freezeRotation));
+        if (!rb->useGravity) v->body->setFlags(v->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        entry->rigidbody = rb;
+        entry->state = {this, v->body.get(), rb->freezePosition};
+        rb->state_ = &entry->state;
+        entry->volumes.push_back(std::move(v));
+    }
+    for (Collider* c : colliders) {
+        if (rb && !c->isTrigger) continue;
+        auto v = std::make_unique<Volume>();
+        v->object = &object;
+        v->collider = c;
+        v->trigger = c->isTrigger;
+        v->shapes.push_back(makeShape(c->shape(), scale));
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, v->shapes.back().get());
+        info.m_friction = c->friction;
+        v->body = std::make_unique<btRigidBody>(info);
+        int flags = v->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        v->body->setCollisionFlags(flags);
+        entry->volumes.push_back(std::move(v));
+    }
+    for (auto& v : entry->volumes) {
+        v->body->setActivationState(DISABLE_DEACTIVATION);
+        v->body->setUserPointer(v.get());
+    }
+    PhysicsObject& e = *entry;
+    objects_[key] = std::move(entry);
+    if (rb) setBodyVelocity(e.state, rb->velocity_);
+    if (object.activeInHierarchy()) enter(e, object);
+}
+
+void PhysicsWorld::enter(PhysicsObject& entry, SceneObject& object) {
+    place(entry, object);
+    // Kinematic volumes meet bodies only: two of them never make a pair.
+    for (auto& v : entry.volumes) {
+        const bool dynamic = !v->collider;
+        bullet_->world.addRigidBody(
+            v->body.get(), dynamic ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::StaticFilter,
+            dynamic ? btBroadphaseProxy::AllFilter : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
+    entry.inWorld = true;
+}
+
+void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object) {
+    const bool teleport = !entry.inWorld;
+    const Vec3 pos = object.position();
+    const Quat rot = object.rotation();
+    for (auto& v : entry.volumes) {
+        btTransform t(toBt(rot), toBt(pos));
+        if (v->collider) t.setOrigin(toBt(pos + rot * (v->collider->center * entry.scale)));
+        btRigidBody& body = *v->body;
+        const bool jump = (body.getWorldTransform().getOrigin() - t.getOrigin()).length() > kMaxMovePerStep;
+        body.setWorldTransform(t);
+        // A body is put where its object was moved; a kinematic volume moves there during the step and
+        // pushes what is in its way, unless it was just placed.
+        if (teleport || jump || !v->collider) body.setInterpolationWorldTransform(t);
+        if (teleport && v->collider) {
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+        }
+    }
+    entry.version = object.transformVersion();
+}
+
+void PhysicsWorld::sync() {
+    for (auto& [key, ref] : dirty_)
+        if (SceneObject* o = ref.get()) rebuild(*o);
+        else drop(key);
+    dirty_.clear();
+
+    std::vector<SceneObject*> rescaled;
+    for (auto& [key, entry] : objects_) {
+        SceneObject* o = entry->object.get();
+        if (!o) continue;
+        const bool active = o->activeInHierarchy();
+        if (!active) {
+            if (entry->inWorld)
+                for (auto& v : entry->volumes) bullet_->world.removeRigidBody(v->body.get());
+            entry->inWorld = false;
+            continue;
+        }
+        if (entry->inWorld && entry->version == o->transformVersion()) continue;
+        if (o->lossyScale() != entry->scale) {
+            rescaled.push_back(o);
+            continue;
+        }
+        if (entry->inWorld) place(*entry, *o);
+        else enter(*entry, *o);
+    }
+    for (SceneObject* o : rescaled) rebuild(*o);
+}
+
+void PhysicsWorld::fixedStep(float dt) {
+    sync();
+    bullet_->world.stepSimulation(dt, 0);
+    writeBack();
+    events_.deliver(engine_, collectTouches());
+}
+
+void PhysicsWorld::writeBack() {
+    for (auto& [key, entry] : objects_) {
+        if (!entry->rigidbody || !entry->inWorld) continue;
+        SceneObject* o = entry->object.get();
+        if (!o) continue;
+        const btTransform& t = entry->state.body->getWorldTransform();
+        o->setPosition(fromBt(t.getOrigin()));
+        o->setRotation(fromBt(t.getRotation()));
+        entry->version = o->transformVersion();
+        entry->rigidbody->velocity_ = fromBt(entry->state.body->getLinearVelocity());
+    }
+}
+
+std::vector<Touch> PhysicsWorld::collectTouches() {
+    std::vector<Touch> touches;
+    btCollisionDispatcher& d = bullet_->dispatcher;
+    const int n = d.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+        const btManifoldPoint* closest = nullptr;
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            if (p.getDistance() <= kTouchDistance && (!closest || p.getDistance() < closest->getDistance()))
+                closest = &p;
+        }
+        if (!closest) continue;
+        const auto* a = static_cast<const Volume*>(m->getBody0()->getUserPointer());
+        const auto* b = static_cast<const Volume*>(m->getBody1()->getUserPointer());
+        if (!a || !b) continue;
+        touches.push_back({a->object, b->object, a->trigger || b->trigger,
+                           (fromBt(closest->getPositionWorldOnA()) + fromBt(closest->getPositionWorldOnB())) * 0.5f,
+                           fromBt(closest->m_normalWorldOnB)});
+    }
+    return touches;
+}
+
+} // namespace tw

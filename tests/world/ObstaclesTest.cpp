@@ -21,7 +21,7 @@ struct MoverFixture : tw::test::WorldFixture {
 TEST_F(MoverFixture, OneWayMoversDieOnlyStrictlyPastTheirLimitAndLeaveNoSuccessor) {
     for (const OneWayRow& row : kOneWayRows) {
         SCOPED_TRACE(std::string(row.type));
-        scene.clear();
+        engine.loadScene();
         SceneObject& o = place(std::string(row.type), {row.limit, 2, 3});
         auto* mover = o.getComponent<OneWayMover>();
         ASSERT_NE(mover, nullptr);
@@ -53,7 +53,7 @@ TEST_F(MoverFixture, TurnedMoversTravelAlongTheirOwnMinusX) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.turn));
-        scene.clear();
+        engine.loadScene();
         SceneObject& o = place(c.type, {0, -3, 0}, {0, c.turn, 0});
         run(1, 0.1);
         expectNear(o.position() - Vec3(0, -3, 0), c.perSecond, 1e-3f);
@@ -78,14 +78,14 @@ TEST_F(MoverFixture, TheSeaDriftsAtDoubleSpeedInsideTheBand) {
     const float cases[][2] = {{25, 24.8f}, {0, -0.4f}, {-30, -30.2f}, {20.1f, 19.7f}, {20.2f, 20.0f}, {-19.9f, -20.1f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
-        scene.clear();
+        engine.loadScene();
         SceneObject& o = place("moveSea", {c[0], 1, 2});
         engine.frame(0.1);
         EXPECT_NEAR(o.position().x, c[1], 1e-5);
         EXPECT_EQ(o.position().y, 1);
         EXPECT_EQ(o.position().z, 2);
     }
-    scene.clear();
+    engine.loadScene();
     SceneObject& still = place("moveSea", {5, 0, 0});
     engine.frame(0);
     EXPECT_EQ(still.position().x, 5);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/audio/Audio.h"
+#include "platform/audio/Types.h"
 #include "platform/core/Engine.h"
 #include "world/Types.h"
 
@@ -13,7 +15,10 @@ struct WorldFixture : ::testing::Test {
     Engine engine{{.echoLog = false}};
     Scene& scene = engine.scene();
 
-    WorldFixture() { registerWorldTypes(engine.registry()); }
+    WorldFixture() {
+        registerAudioTypes(engine.registry());
+        registerWorldTypes(engine.registry());
+    }
 
     template <class T = Component>
     T& add(SceneObject& o, const std::string& type) {

@@ -44,7 +44,7 @@ struct WrapFixture : tw::test::WorldFixture {
 TEST_F(WrapFixture, EveryClassWrapsOnlyStrictlyPastItsThresholdToItsFixedRestart) {
     for (const WrapRow* row : allWrapRows()) {
         SCOPED_TRACE(std::string(row->type));
-        scene.clear();
+        engine.loadScene();
         // Placed at another height and depth, standing still exactly on the threshold: no wrap.
         build(*row, {row->threshold, 7, 9}, 0);
         EXPECT_FLOAT_EQ(dynamic_cast<WrapAround&>(*templ->components()[0]).speed, row->speed);
@@ -68,7 +68,7 @@ TEST_F(WrapFixture, EveryClassWrapsOnlyStrictlyPastItsThresholdToItsFixedRestart
         EXPECT_FLOAT_EQ(carried->speed, row->speed);
 
         // Overshoot is dropped: a tile that jumps 10 units past the threshold still restarts exactly.
-        scene.clear();
+        engine.loadScene();
         build(*row, {row->threshold + 0.01f, 0, 0}, 600);
         engine.frame(kDt);
         ASSERT_NE(findLive("Tile"), nullptr);
@@ -141,7 +141,7 @@ TEST_F(WrapFixture, TheEagleCopyIsTurnedSoItsSpeedSignDecidesItsWorldDirection) 
     const WrapRow& eagle = kWrapObstacleRows[rowIndex(kWrapObstacleRows, "moveEagle")];
     for (float speed : {3.0f, -3.0f}) {
         SCOPED_TRACE(speed);
-        scene.clear();
+        engine.loadScene();
         build(eagle, {-90, 0, 0}, speed);
         dynamic_cast<WrapAround&>(*templ->components()[0]).speed = speed;
         engine.frame(kDt);

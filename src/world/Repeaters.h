@@ -1,0 +1,71 @@
+#pragma once
+#include "world/WrapAround.h"
+
+namespace tw {
+
+// A delayed repeater keeps one call of its operation "Sec" scheduled `period` seconds ahead; "Sec"
+// plays the object's default animation and then its audio source.
+struct RepeaterRow {
+    std::string_view type;
+    const char* referenceField; // the scene's, never read here
+    double period;
+};
+
+inline constexpr RepeaterRow kRepeaterRows[] = {
+    {"MovePlane", "Plane", 25},
+    {"MovePlane1", "Plane", 42},
+    {"moveAlien", "Alien", 30},
+};
+
+class DelayedRepeater : public Behaviour {
+public:
+    ObjectRef reference; // described under the row's field name
+
+    void update() override;
+    void Sec();
+
+protected:
+    explicit DelayedRepeater(const RepeaterRow& row) : row_(row) {}
+
+private:
+    void reportOnce(bool& flag, const char* missing);
+    const RepeaterRow& row_;
+    bool noAnimationReported_ = false;
+    bool noSourceReported_ = false;
+};
+
+template <const RepeaterRow& Row>
+class RepeaterClass : public DelayedRepeater {
+public:
+    static constexpr const RepeaterRow& kRow = Row;
+    RepeaterClass() : DelayedRepeater(Row) {}
+    template <class T>
+    static void describe(Describe<T>& d) {
+        d.field(Row.referenceField, &DelayedRepeater::reference).op("Sec", &DelayedRepeater::Sec);
+    }
+};
+
+#define TW_REPEATER_CLASSES(X) X(MovePlane) X(MovePlane1) X(moveAlien)
+#define TW_DECLARE_REPEATER(Name) \
+    inline constexpr RepeaterRow k##Name##Row = kRepeaterRows[rowIndex(kRepeaterRows, #Name)]; \
+    class Name final : public RepeaterClass<k##Name##Row> {};
+TW_REPEATER_CLASSES(TW_DECLARE_REPEATER)
+#undef TW_DECLARE_REPEATER
+
+// Shows the spinning propeller, turning 1000° a second about its own x, while the motor runs; the
+// still one otherwise.
+class Plane final : public Behaviour {
+public:
+    ObjectRef prop;
+    ObjectRef propBlured;
+    bool engenOn = false;
+
+    static void describe(Describe<Plane>& d) {
+        d.field("prop", &Plane::prop).field("propBlured", &Plane::propBlured).field("engenOn", &Plane::engenOn);
+    }
+    void update() override;
+};
+
+void registerRepeaterTypes(Registry& registry);
+
+} // namespace tw

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tw {
+
+class Painter;
+class ServiceOverlay;
+class TextCache;
+
+// Draws the providers' open screen over the finished frame: a dark backdrop, the title, the lines, and the
+// close / skip button at ServiceOverlay::kButton. Nothing when no screen is open. The frame renderer calls it
+// last, after the canvases.
+void drawServiceOverlay(const ServiceOverlay& overlay, Painter& painter, TextCache& text, int width, int height);
+
+} // namespace tw

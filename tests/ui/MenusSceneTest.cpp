@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "platform/app/AllTypes.h"
+#include "platform/app/Modules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/ui/PointerRouter.h"
-#include "platform/ui/Types.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "ui/Types.h"
 
 using namespace tw;
 
@@ -15,10 +15,11 @@ namespace {
 struct MenusScene : ::testing::Test {
     Engine engine{{.echoLog = false}};
     MenusScene() {
-        registerUiTypes(engine.registry());
-        registerMenusTypes(engine.registry());
-        installUiModules(engine);
-        loadSceneFile(engine, std::string(TW_SOURCE_DIR) + "/content/scenes/menus.json");
+        registerAllTypes(engine.registry());
+        AppOptions options;
+        options.storePath = ":memory:";
+        installModules(engine, options);
+        loadSceneFile(engine, std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
     }
     SceneObject* at(const std::string& p) { return engine.scene().findByPath(p); }
 };
@@ -52,4 +53,14 @@ TEST_F(MenusScene, EveryMappedObjectIsThere) {
 // The menu strip rests with its lower-left corner 5 units above the canvas bottom.
 TEST_F(MenusScene, MenuStripRestsAtLowerLeftFive) {
     EXPECT_EQ(at("/Canvas/Menu/Buttons")->getComponent<RectTransform>()->offsetMin.y, 5);
+}
+
+// A person can reach every button of the main menu; the panels start hidden.
+TEST_F(MenusScene, MainMenuButtonsAreReachable) {
+    auto& router = engine.module<PointerRouter>();
+    for (const char* p : {"/Canvas/Menu/Buttons/Play", "/Canvas/Menu/Buttons/Shop", "/Canvas/Menu/Buttons/Music",
+                          "/Canvas/Menu/Buttons/Exit", "/Canvas/Menu/FreeGold", "/Canvas/Menu/InfoButton"})
+        EXPECT_EQ(router.whyUnreachable(*at(p)), "") << p;
+    for (const char* p : {"/Canvas/LevelPanel", "/Canvas/ShopPanel", "/Canvas/HUD/PauseMenu", "/Canvas/fon_lose"})
+        EXPECT_FALSE(at(p)->activeInHierarchy()) << p;
 }

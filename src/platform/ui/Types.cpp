@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/Registry.h"
+#include "platform/ui/OnScreenInput.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/Sprites.h"
 #include "platform/ui/Widgets.h"
@@ -15,6 +16,8 @@ void registerUiTypes(Registry& registry) {
     registry.add<Canvas>("Canvas");
     registry.add<CanvasGroup>("CanvasGroup");
     registry.add<Button>("Button");
+    registry.add<Joystick>("Joystick");
+    registry.add<TouchButton>("TouchButton");
     registry.addSection(SpriteTable::kSection, [](Engine& engine, const Json& section, LoadContext& ctx) {
         SpriteTable* table = engine.findModule<SpriteTable>();
         if (!table) throw FieldError("the UI modules are not installed");

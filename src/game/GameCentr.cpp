@@ -20,7 +20,9 @@ constexpr std::int32_t kPointsPerCoin = 100;
 // Game time is a sum of float frame times: a deadline reached within this counts as reached.
 constexpr double kTimeSlack = 1e-6;
 
-ProgressStore& storeOf(const Component& c) { return c.engine().module<ProgressStore>(); }
+ProgressStore& storeOf(const Component& c) {
+    return c.engine().module<ProgressStore>();
+}
 
 } // namespace
 
@@ -94,9 +96,13 @@ void GameCentr::describe(Describe<GameCentr>& d) {
         .op("ADSButton", &GameCentr::ADSButton);
 }
 
-GameServicesClient& GameCentr::gameServices() const { return engine().module<Services>().gameServices(); }
+GameServicesClient& GameCentr::gameServices() const {
+    return engine().module<Services>().gameServices();
+}
 
-void GameCentr::storeGold() { storeOf(*this).setInt(keys::gold, gold); }
+void GameCentr::storeGold() {
+    storeOf(*this).setInt(keys::gold, gold);
+}
 
 // ---- start step ----
 
@@ -233,13 +239,18 @@ void GameCentr::onTriggerEnter(SceneObject& other) {
 
 // ---- loss and survival ----
 
-void GameCentr::playerLose() { ADS_ = true; }
+void GameCentr::playerLose() {
+    ADS_ = true;
+}
 
-void GameCentr::spawn() { startRoutine(survival()); }
+void GameCentr::spawn() {
+    startRoutine(survival());
+}
 
 Routine GameCentr::survival() {
     // Pays only while the run lasts: a loss ends the routine at once, before any later reward.
-    static const std::string* const rewards[] = {&achievement_hold_on_one_minute, &achievement_hold_on_two_minutes,
+    static const std::string* const rewards[] = {&achievement_hold_on_one_minute,
+                                                 &achievement_hold_on_two_minutes,
                                                  &achievement_hold_on_for_three_minutes};
     for (const std::string* achievement : rewards) {
         const double due = engine().time().time() + kSurvivalStepSeconds;

@@ -10,8 +10,8 @@ namespace tw {
 
 void logSignedIn(Log& log, const GameServicesClient& client) {
     log.write("Authentication successful");
-    log.write("Username: " + client.userName() + "\nUser ID: " + client.userId() + "\nIsUnderage: " +
-              (client.underage() ? "True" : "False"));
+    log.write("Username: " + client.userName() + "\nUser ID: " + client.userId() +
+              "\nIsUnderage: " + (client.underage() ? "True" : "False"));
 }
 
 void logScoreReport(Log& log, bool success, std::int64_t score) {

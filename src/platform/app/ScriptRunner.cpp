@@ -9,6 +9,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/data/FieldCodecs.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/input/Input.h"
 #include "platform/services/LocalOutcomes.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
@@ -36,7 +37,10 @@ T known(const std::optional<T>& parsed, const std::string& word) {
 ScriptRunner::ScriptRunner(Engine& engine, HeadlessLoop& loop, std::ostream& out)
     : engine_(engine), loop_(loop), out_(out) {}
 
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() {
+    if (input_)
+        if (Input* in = engine_.findModule<Input>()) in->removeSource(input_.get());
+}
 
 bool ScriptRunner::finished() const { return quit_ || engine_.quitRequested(); }
 
@@ -130,7 +134,16 @@ void ScriptRunner::dispatch(const ScriptLine& line) {
         emit("count " + line.words[0] + " = " + std::to_string(engine_.scene().findByName(line.words[0]).size()));
         return;
     case ScriptCommand::Log:
-        for (const LogLine& l : engine_.log().takeNew()) emit("log: " + l.text);
+        // A log text of several lines gives several output lines, each marked, so the output stays parseable.
+        for (const LogLine& l : engine_.log().takeNew()) {
+            std::size_t start = 0;
+            do {
+                std::size_t nl = l.text.find('\n', start);
+                if (nl == std::string::npos) nl = l.text.size();
+                emit("log: " + l.text.substr(start, nl - start));
+                start = nl + 1;
+            } while (start < l.text.size());
+        }
         return;
     case ScriptCommand::ServiceSignIn:
     case ScriptCommand::ServiceNetwork:
@@ -173,9 +186,22 @@ void ScriptRunner::pointer(const ScriptLine& line) {
     runFrames(1);
 }
 
-void ScriptRunner::input(const ScriptLine&) {
-    // The script's input source joins once the input module is built.
-    throw ScriptFault("input not available");
+void ScriptRunner::input(const ScriptLine& line) {
+    Input& in = need<Input>(engine_, "input");
+    if (!input_) {
+        // The script's own source, beside the devices; it joins at the first axis, hold or free.
+        input_ = std::make_unique<ScriptInput>();
+        in.addSource(input_.get());
+    }
+    const std::string& name = line.words[0];
+    if (line.command == ScriptCommand::Axis) {
+        if (!in.hasAxis(name)) throw ScriptFault("no input axis named '" + name + "' is declared");
+        input_->setAxis(name, static_cast<float>(line.number));
+    } else {
+        if (!in.hasButton(name)) throw ScriptFault("no input button named '" + name + "' is declared");
+        if (line.command == ScriptCommand::Hold) input_->hold(name);
+        else input_->release(name);
+    }
 }
 
 void ScriptRunner::setField(const ScriptLine& line) {

@@ -12,6 +12,7 @@ namespace tw {
 class Engine;
 class HeadlessLoop;
 class SceneObject;
+class ScriptInput;
 
 // Carries out read script lines on a running engine: frames through the headless loop, everything else
 // directly on the scene and the modules. Output lines go to `out`, flushed one by one.
@@ -51,6 +52,7 @@ private:
     Engine& engine_;
     HeadlessLoop& loop_;
     std::ostream& out_;
+    std::unique_ptr<ScriptInput> input_; // made at the first axis, hold or free
     Screenshotter screenshot_;
     bool quit_ = false;
 };

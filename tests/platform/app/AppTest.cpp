@@ -82,11 +82,19 @@ TEST_F(AppRun, TheEndOfTheScriptAndQuitCommitAndExitZero) {
     EXPECT_EQ(stored("Record"), "12");
 }
 
-TEST_F(AppRun, FramesRunAndSayHeadlessOnceWithoutTheFlag) {
-    EXPECT_EQ(run("--scene scene.json --frames 3"), 0);
-    EXPECT_EQ(err, "tumbleway: no window in this build yet; running headless\n");
+TEST_F(AppRun, HeadlessFramesRunQuietlyAndExitZero) {
     EXPECT_EQ(run("--headless --scene scene.json --frames 3"), 0);
     EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "");
+}
+
+// Until the window and the renderer exist: without --headless the game says once that it runs headless,
+// and --screenshot is refused. Replace these checks when they land.
+TEST_F(AppRun, UntilTheWindowExistsItRunsHeadlessAndRefusesScreenshots) {
+    EXPECT_EQ(run("--scene scene.json --frames 3"), 0);
+    EXPECT_EQ(err, "tumbleway: no window in this build yet; running headless\n");
+    EXPECT_EQ(run("--headless --scene scene.json --frames 1 --screenshot a.png"), 2);
+    EXPECT_EQ(err, "--screenshot: renderer not available\n");
 }
 
 TEST_F(AppRun, BadInputExitsTwoBeforeTheFirstFrame) {
@@ -101,7 +109,6 @@ TEST_F(AppRun, BadInputExitsTwoBeforeTheFirstFrame) {
         {"--headless --scene scene.json --settings bad-settings.json --frames 1", "bad-settings.json: "},
         {"--headless --scene scene.json --script none.tws", "script: cannot open 'none.tws'"},
         {"--headless --scene scene.json --script .", "script: '.' is a folder, not a script"},
-        {"--headless --scene scene.json --frames 1 --screenshot a.png", "--screenshot: renderer not available"},
         {"--headless --fps 0", "--fps"},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,8 @@
 #include "platform/app/ScriptRunner.h"
 #include "platform/app/TargetResolver.h"
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/ui/PointerRouter.h"
 
 using namespace tw;
 
@@ -191,6 +193,13 @@ TEST_F(RunnerFixture, CallRunsTheOperationAndLogsOneThatThrows) {
     EXPECT_EQ(out.str(), "log: error: /Hero Probe.Boom: boom\n");
 }
 
+TEST_F(RunnerFixture, LogMarksEveryLineOfAMultiLineText) {
+    engine.log().write("Username: Player\nUser ID: 7");
+    engine.log().write("");
+    EXPECT_EQ(run("log"), "");
+    EXPECT_EQ(out.str(), "log: Username: Player\nlog: User ID: 7\nlog: \n");
+}
+
 TEST_F(RunnerFixture, QuitEndsTheScriptAndSoDoesTheGame) {
     EXPECT_EQ(run("frames 1\nquit\nframes 5\nnonsense-would-not-run-anyway 1"), "script:4: error: unknown command "
                                                                                    "'nonsense-would-not-run-anyway'");
@@ -205,4 +214,29 @@ TEST_F(RunnerFixture, TheGameAskingToQuitStopsAFramesCommand) {
     EXPECT_EQ(run("frames 10\nprint Hero"), "");
     EXPECT_EQ(engine.time().frameCount(), 0u);
     EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(RunnerFixture, InputCommandsFeedTheDeclaredAxesAndButtons) {
+    EXPECT_EQ(run("axis Horizontal 1"), "script:1: error: input not available");
+    Input& in = engine.addModule(std::make_unique<Input>());
+    in.declareAxis("Horizontal");
+    in.declareButton("Jump");
+    EXPECT_EQ(run("axis Horizontal -0.5\nhold Jump"), "");
+    EXPECT_FLOAT_EQ(in.axis("Horizontal"), -0.5f);
+    EXPECT_TRUE(in.button("Jump"));
+    EXPECT_EQ(run("free Jump\naxis Horizontal 0"), "");
+    EXPECT_FALSE(in.button("Jump"));
+    EXPECT_FLOAT_EQ(in.axis("Horizontal"), 0.0f);
+    EXPECT_EQ(run("hold Fire"), "script:1: error: no input button named 'Fire' is declared");
+    EXPECT_EQ(run("axis Vertical 1"), "script:1: error: no input axis named 'Vertical' is declared");
+}
+
+TEST_F(RunnerFixture, APointerEventThatCannotLandSaysWhyAndStillRunsItsFrame) {
+    engine.addModule(std::make_unique<PointerRouter>(engine));
+    EXPECT_EQ(run("click Buy\npress Buy\nrelease Buy"), "");
+    EXPECT_EQ(out.str(), "Buy: not clicked (not on a canvas)\nBuy: not pressed (not on a canvas)\n"
+                         "Buy: not released (not on a canvas)\n");
+    EXPECT_EQ(engine.time().frameCount(), 3u);
+    EXPECT_EQ(run("click Play"), "script:1: error: 'Play' matches 2 live objects: /Canvas/Menu/Play, /Canvas/Shop/Play");
+    EXPECT_EQ(engine.time().frameCount(), 3u);
 }

@@ -59,7 +59,10 @@ TEST_F(MenusScene, MenuStripRestsAtLowerLeftFive) {
 TEST_F(MenusScene, MainMenuButtonsAreReachable) {
     auto& router = engine.module<PointerRouter>();
     for (const char* p : {"/Canvas/Menu/Buttons/Play", "/Canvas/Menu/Buttons/Shop", "/Canvas/Menu/Buttons/Music",
-                          "/Canvas/Menu/Buttons/Exit", "/Canvas/Menu/FreeGold", "/Canvas/Menu/InfoButton"})
+                          "/Canvas/Menu/Buttons/Exit", "/Canvas/Menu/FreeGold", "/Canvas/Menu/InfoButton",
+                          "/Canvas/Menu/ShareButton", "/Canvas/Menu/Buttons/RateButton",
+                          "/Canvas/Menu/Buttons/LeaderboardButton", "/Canvas/Menu/Buttons/AchievementsButton",
+                          "/Canvas/Menu/Buttons/GoldButton"})
         EXPECT_EQ(router.whyUnreachable(*at(p)), "") << p;
     for (const char* p : {"/Canvas/LevelPanel", "/Canvas/ShopPanel", "/Canvas/HUD/PauseMenu", "/Canvas/fon_lose"})
         EXPECT_FALSE(at(p)->activeInHierarchy()) << p;

@@ -134,16 +134,8 @@ void ScriptRunner::dispatch(const ScriptLine& line) {
         emit("count " + line.words[0] + " = " + std::to_string(engine_.scene().findByName(line.words[0]).size()));
         return;
     case ScriptCommand::Log:
-        // A log text of several lines gives several output lines, each marked, so the output stays parseable.
-        for (const LogLine& l : engine_.log().takeNew()) {
-            std::size_t start = 0;
-            do {
-                std::size_t nl = l.text.find('\n', start);
-                if (nl == std::string::npos) nl = l.text.size();
-                emit("log: " + l.text.substr(start, nl - start));
-                start = nl + 1;
-            } while (start < l.text.size());
-        }
+        // A text written as several lines keeps them: only its first carries the mark.
+        for (const LogLine& l : engine_.log().takeNew()) emit("log: " + l.text);
         return;
     case ScriptCommand::ServiceSignIn:
     case ScriptCommand::ServiceNetwork:

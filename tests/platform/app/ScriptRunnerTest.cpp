@@ -193,11 +193,12 @@ TEST_F(RunnerFixture, CallRunsTheOperationAndLogsOneThatThrows) {
     EXPECT_EQ(out.str(), "log: error: /Hero Probe.Boom: boom\n");
 }
 
-TEST_F(RunnerFixture, LogMarksEveryLineOfAMultiLineText) {
+TEST_F(RunnerFixture, LogGivesEachLineOnceInOrder) {
+    engine.log().write("first");
+    EXPECT_EQ(run("frames 1\nlog"), "");
     engine.log().write("Username: Player\nUser ID: 7");
-    engine.log().write("");
-    EXPECT_EQ(run("log"), "");
-    EXPECT_EQ(out.str(), "log: Username: Player\nlog: User ID: 7\nlog: \n");
+    EXPECT_EQ(run("log\nlog"), "");
+    EXPECT_EQ(out.str(), "log: first\nlog: Username: Player\nUser ID: 7\n");
 }
 
 TEST_F(RunnerFixture, QuitEndsTheScriptAndSoDoesTheGame) {

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/ClipSynth.h"
+#include "platform/audio/Types.h"
+#include "platform/core/Engine.h"
+#include "platform/data/SceneLoader.h"
+
+using namespace tw;
+
+namespace {
+
+// Remembers what it was asked to do.
+struct RecordingOutput : AudioOutput {
+    std::vector<std::string>* calls;
+    explicit RecordingOutput(std::vector<std::string>* c) : calls(c) {}
+    void play(const void*, const AudioClip& clip, float, bool loop) override {
+        calls->push_back("play " + clip.name + (loop ? " loop" : ""));
+    }
+    void stop(const void*) override { calls->push_back("stop"); }
+    void stopAll() override { calls->push_back("stopAll"); }
+    void setListenerVolume(float v) override { calls->push_back("volume " + formatNumber(v)); }
+};
+
+int signChanges(const std::vector<float>& s, std::size_t from, std::size_t to) {
+    int n = 0;
+    for (std::size_t i = from + 1; i < to; ++i)
+        if ((s[i - 1] < 0) != (s[i] < 0)) ++n;
+    return n;
+}
+
+TEST(ClipSynth, ParametersGiveTheLengthTheSweepTheVolumeAndTheNotes) {
+    const int rate = AudioSystem::kSampleRate;
+    auto sweep = synthesiseClip("jump", Json::parse(R"({ "wave": "square", "from": 200, "to": 800, "seconds": 1,
+                                                        "volume": 0.4, "attack": 0, "release": 0 })"), rate);
+    EXPECT_EQ(sweep->name, "jump");
+    EXPECT_FLOAT_EQ(sweep->seconds, 1.0f);
+    ASSERT_EQ(sweep->samples.size(), static_cast<std::size_t>(rate));
+    const auto [lo, hi] = std::minmax_element(sweep->samples.begin(), sweep->samples.end());
+    EXPECT_FLOAT_EQ(*hi, 0.4f);
+    EXPECT_FLOAT_EQ(*lo, -0.4f);
+    // Rising pitch: the last tenth crosses zero about four times as often as the first.
+    const std::size_t tenth = rate / 10;
+    const int early = signChanges(sweep->samples, 0, tenth), late = signChanges(sweep->samples, 9 * tenth, 10 * tenth);
+    EXPECT_NEAR(late / static_cast<double>(early), (780.0 / 230.0), 0.3);
+
+    auto tune = synthesiseClip("music", Json::parse(R"({ "wave": "triangle", "notes": [[262, 0.25], [0, 0.5], [330, 0.25]] })"), rate);
+    EXPECT_FLOAT_EQ(tune->seconds, 1.0f);
+    EXPECT_TRUE(std::all_of(tune->samples.begin() + rate / 4 + 10, tune->samples.begin() + 3 * rate / 4 - 10,
+                            [](float v) { return v == 0.0f; })) << "a rest is silent";
+    auto envelope = synthesiseClip("e", Json::parse(R"({ "from": 440, "seconds": 0.5, "attack": 0.1, "release": 0.1 })"), rate);
+    EXPECT_EQ(envelope->samples.front(), 0.0f);
+    EXPECT_LT(std::abs(envelope->samples.back()), 0.01f);
+}
+
+TEST(ClipSynth, BadParametersSayWhichClipAndParameter) {
+    Engine engine{{.echoLog = false}};
+    registerAudioTypes(engine.registry());
+    installAudioModules(engine);
+    struct Case {
+        const char* clip;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({ "wave": "saw", "seconds": 1 })", "main.json: /clips/beep/wave: expected \"sine\""},
+        {R"({ "from": 440 })", "main.json: /clips/beep/seconds: missing"},
+        {R"({ "seconds": 500 })", "main.json: /clips/beep/seconds: 500 is outside"},
+        {R"({ "seconds": 1, "volume": 2 })", "main.json: /clips/beep/volume: 2 is outside 0 to 1"},
+        {R"({ "seconds": 1, "notes": [[440, 1]] })", "main.json: /clips/beep/notes: a clip has either notes"},
+        {R"({ "notes": [[440]] })", "main.json: /clips/beep/notes/0: expected [frequency, seconds]"},
+        {R"({ "seconds": 1, "pitch": 3 })", "main.json: /clips/beep/pitch: unknown clip parameter"},
+        {R"("beep")", "main.json: /clips/beep: expected an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        try {
+            loadSceneText(engine, "main.json", std::string(R"({ "clips": { "beep": )") + c.clip + "} }");
+            ADD_FAILURE() << "loaded";
+        } catch (const DataError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.message)) << e.what();
+        }
+    }
+}
+
+struct Sources : ::testing::Test {
+    std::vector<std::string> calls; // outlives the engine, which stops everything when it goes
+    Engine engine{{.echoLog = false}};
+    Sources() {
+        registerAudioTypes(engine.registry());
+        installAudioModules(engine);
+        engine.module<AudioSystem>().setOutput(std::make_unique<RecordingOutput>(&calls));
+        loadSceneText(engine, "main.json", R"({
+          "clips": { "beep": { "from": 440, "seconds": 0.5 }, "music": { "notes": [[262, 1]] } },
+          "objects": [ { "name": "Speaker", "components": [ { "type": "AudioSource", "clip": "beep" } ] },
+                       { "name": "Radio", "components": [ { "type": "AudioSource", "clip": "music", "loop": true, "playOnAwake": true } ] } ] })");
+    }
+    AudioSource& source(const char* path) { return *engine.scene().findByPath(path)->getComponent<AudioSource>(); }
+};
+
+TEST_F(Sources, IsPlayingFollowsTheUnscaledClockSoTimeScaleZeroStillEndsASound) {
+    AudioSource& s = source("/Speaker");
+    EXPECT_FALSE(s.isPlaying());
+    engine.time().setTimeScale(0);
+    s.play();
+    EXPECT_TRUE(s.isPlaying());
+    for (int i = 0; i < 24; ++i) engine.frame(0.02);
+    EXPECT_TRUE(s.isPlaying()); // 0.48 s
+    engine.frame(0.02);
+    EXPECT_FALSE(s.isPlaying()); // 0.5 s: done
+
+    s.play();
+    engine.frame(0.4);
+    s.play(); // from the start again
+    engine.frame(0.4);
+    EXPECT_TRUE(s.isPlaying());
+    s.stop();
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "play beep"), 3);
+}
+
+TEST_F(Sources, ALoopPlaysUntilStoppedAndASourceOnAHiddenObjectIsSilent) {
+    AudioSource& radio = source("/Radio");
+    EXPECT_TRUE(radio.isPlaying()) << "play on awake";
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "play music loop"), calls.end());
+    for (int i = 0; i < 10; ++i) engine.frame(0.5);
+    EXPECT_TRUE(radio.isPlaying());
+    engine.scene().findByPath("/Radio")->setActive(false);
+    EXPECT_FALSE(radio.isPlaying());
+
+    AudioSource& s = source("/Speaker");
+    s.setClip({});
+    s.play();
+    EXPECT_FALSE(s.isPlaying()) << "nothing to play";
+}
+
+TEST_F(Sources, TheListenerVolumeStaysBetweenZeroAndOneAndClipNamesAreChecked) {
+    AudioSystem& audio = engine.module<AudioSystem>();
+    audio.setListenerVolume(0);
+    EXPECT_EQ(audio.listenerVolume(), 0.0f);
+    audio.setListenerVolume(3);
+    EXPECT_EQ(audio.listenerVolume(), 1.0f);
+    EXPECT_EQ(calls.back(), "volume 1");
+    try {
+        loadSceneText(engine, "main.json", R"({ "objects": [ { "name": "S", "components": [ { "type": "AudioSource", "clip": "boom" } ] } ] })");
+        FAIL() << "loaded";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("unknown clip 'boom'"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace

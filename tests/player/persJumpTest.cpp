@@ -1,0 +1,139 @@
+#include "PlayerFixture.h"
+
+using namespace tw;
+using tw::test::playerScene;
+using tw::test::PlayerFixture;
+
+namespace {
+
+TEST_F(PlayerFixture, HorizontalVelocityIsInputTimesSpeedWithTheVerticalVelocityKept) {
+    load();
+    engine.frame(0); // start
+    script.setAxis("Horizontal", 1);
+    at("/Player").setPosition({0, 5, 0});
+    body().setVelocity({0, 2.5f, 0});
+    player().fixedUpdate();
+    EXPECT_EQ(body().velocity(), Vec3(5, 2.5f, 0));
+    EXPECT_FALSE(player().isGrounded); // the ground check is far above the road
+
+    at("/Player").setPosition({0, 0.5f, 0});
+    body().setVelocity({0, 0, 0});
+    script.setAxis("Horizontal", -0.5f);
+    frames(10);
+    EXPECT_TRUE(player().isGrounded);
+    EXPECT_FLOAT_EQ(player().moveInput(), -0.5f);
+    EXPECT_FLOAT_EQ(body().velocity().x, -2.5f);
+    EXPECT_NEAR(at("/Player").position().x, -0.5f, 1e-3); // ten steps of 0.05
+}
+
+TEST_F(PlayerFixture, WithJumpHeldOnTheGroundThePlayerJumpsLandsAndJumpsAgain) {
+    load();
+    script.hold("Jump");
+    int takeoffs = 0;
+    float highest = 0;
+    bool wasUp = false;
+    for (int i = 0; i < 150; ++i) {
+        engine.frame(0.02);
+        const float y = at("/Player").position().y;
+        highest = std::max(highest, y);
+        if (!wasUp && y > 0.6f) ++takeoffs;
+        wasUp = y > 0.6f;
+    }
+    EXPECT_GE(takeoffs, 2);
+    EXPECT_NEAR(highest, 0.5f + 10.0f * 10.0f / 60.0f, 0.3f); // v² / 2g above the road
+    AudioSource& sound = *at("/Player").getComponent<AudioSource>();
+    EXPECT_EQ(sound.clip.name(), "jump");
+}
+
+TEST_F(PlayerFixture, APlayerInTheAirTouchingNothingNeverJumps) {
+    load();
+    at("/Player").setPosition({0, 20, 0});
+    script.hold("Jump");
+    engine.frame(0);
+    ASSERT_EQ(player().extraJumps(), 3);
+    float last = 0;
+    for (int i = 0; i < 30; ++i) {
+        engine.frame(0.02);
+        EXPECT_LT(body().velocity().y, last);
+        last = body().velocity().y;
+    }
+}
+
+TEST_F(PlayerFixture, AfterAWallContactTheNextContactStepJumpsOnlyWhenGrounded) {
+    load(playerScene(R"(, { "name": "Wall", "tag": "wall" }, { "name": "Rock" })"));
+    engine.frame(0);
+    script.hold("Jump");
+    Contact wall{&at("/Wall")}, rock{&at("/Rock")};
+    struct Step {
+        const Contact* touched;
+        bool grounded;
+        bool jumps;
+    };
+    const Step steps[] = {
+        {&wall, false, true},  // the counter still holds 3 from before
+        {&wall, false, false}, // the wall took it
+        {&wall, true, true},   // the ground test gives it back
+        {&wall, false, false},
+        {&rock, false, false}, // still nothing to jump with, but another object restores the counter
+        {&rock, false, true},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        body().setVelocity({1, -1, 0});
+        player().isGrounded = steps[i].grounded;
+        player().onCollisionStay(*steps[i].touched);
+        EXPECT_EQ(body().velocity(), steps[i].jumps ? Vec3(0, 10, 0) : Vec3(1, -1, 0));
+    }
+}
+
+// Sees the player in its contact steps, right after persJump.
+class Probe : public Behaviour {
+public:
+    bool seen = false;
+    float vy = 0, timeScale = 0;
+    bool sounding = false, loseShown = false, pauseShown = true;
+    void onCollisionStay(const Contact& c) override {
+        if (c.other->tag() != "monster" || seen) return;
+        seen = true;
+        vy = object().getComponent<Rigidbody>()->velocity().y;
+        timeScale = engine().time().timeScale();
+        sounding = object().getComponent<AudioSource>()->isPlaying();
+        loseShown = engine().scene().findByPath("/Canvas/fon_lose")->activeSelf() &&
+                    engine().scene().findByPath("/Canvas/Lose_Buttons")->activeSelf();
+        pauseShown = engine().scene().findByPath("/Canvas/PauseMenu")->activeSelf();
+    }
+};
+
+TEST_F(PlayerFixture, AMonsterTouchedWhileJumpIsHeldGivesTheJumpAndTheDeathInTheSameStep) {
+    engine.registry().add<Probe>("Probe");
+    load(playerScene("", "monster", R"(, { "type": "Probe" })"));
+    Probe& probe = *at("/Player").getComponent<Probe>();
+    const ObjectRef playerRef = at("/Player").ref();
+    script.hold("Jump");
+    controller().detectLoss();
+    EXPECT_FALSE(controller().onDeath);
+
+    engine.frame(0.02); // one fixed step: the player touches the road, which is a monster here
+    ASSERT_TRUE(probe.seen);
+    EXPECT_EQ(probe.vy, 10.0f);
+    EXPECT_TRUE(probe.sounding);
+    EXPECT_FLOAT_EQ(probe.timeScale, 0.1f);
+    EXPECT_TRUE(probe.loseShown);
+    EXPECT_FALSE(probe.pauseShown);
+    EXPECT_EQ(logged("Player Lose"), 1u);
+    EXPECT_FALSE(playerRef.alive()) << "gone at the end of the frame";
+
+    controller().detectLoss(); // what the controller does in its next frame
+    EXPECT_TRUE(controller().onDeath);
+    engine.frame(0.02);
+    EXPECT_FLOAT_EQ(engine.time().deltaTime(), 0.002f); // the game runs at a tenth of its speed
+}
+
+TEST_F(PlayerFixture, AMissingBodyIsReportedWithTheObjectsPath) {
+    load(R"({ "input": { "axes": ["Horizontal"], "buttons": ["Jump"] }, "objects": [
+      { "name": "Ghost", "components": [ { "type": "persJump", "groundCheck": "/Ghost" } ] } ] })");
+    frames(1);
+    EXPECT_EQ(logged("error: /Ghost persJump.fixedUpdate: no Rigidbody on /Ghost"), 1u);
+}
+
+} // namespace

@@ -11,12 +11,18 @@
 
 namespace tw {
 
+// Room for this many volumes at once (the sweep's table is made once, at this size).
+constexpr unsigned kMaxVolumes = 65536;
+
 struct BulletScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    // Sweep and prune: rings drifting together barely change their order, so each step costs little.
+    bt32BitAxisSweep3 broadphase{btVector3(-5000, -5000, -5000), btVector3(5000, 5000, 5000), kMaxVolumes, nullptr, true};
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    // Only what is awake is re-boxed each step; a moved volume is awake (see place()).
+    BulletScene() { world.setForceUpdateAllAabbs(false); }
 };
 
 struct BodyState {
@@ -201,13 +207,13 @@ void PhysicsWorld::rebuild(SceneObject& object) {
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, v->shapes.back().get());
         info.m_friction = c->friction;
         v->body = std::make_unique<btRigidBody>(info);
-        int flags = v->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT;
-        if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        v->body->setCollisionFlags(flags);
+        // Static and at rest (costing nothing per step) until its object first moves.
+        if (c->isTrigger) v->body->setCollisionFlags(v->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        v->body->setActivationState(ISLAND_SLEEPING);
         entry->volumes.push_back(std::move(v));
     }
     for (auto& v : entry->volumes) {
-        v->body->setActivationState(DISABLE_DEACTIVATION);
+        if (!v->collider) v->body->setActivationState(DISABLE_DEACTIVATION);
         v->body->setUserPointer(v.get());
     }
     PhysicsObject& e = *entry;
@@ -217,6 +223,11 @@ void PhysicsWorld::rebuild(SceneObject& object) {
 }
 
 void PhysicsWorld::enter(PhysicsObject& entry, SceneObject& object) {
+    if (volumeCount() + entry.volumes.size() > kMaxVolumes) {
+        engine_.log().write("physics: " + object.path() + ": more than " + std::to_string(kMaxVolumes) +
+                            " volumes; this one is left out");
+        return;
+    }
     place(entry, object);
     // Kinematic volumes meet bodies only: two of them never make a pair.
     for (auto& v : entry.volumes) {
@@ -236,6 +247,12 @@ void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object) {
         btTransform t(toBt(rot), toBt(pos));
         if (v->collider) t.setOrigin(toBt(pos + rot * (v->collider->center * entry.scale)));
         btRigidBody& body = *v->body;
+        if (!teleport && v->collider && body.isStaticObject()) {
+            // It moves: from now on a kinematic volume, whose velocity Bullet takes from its moves.
+            body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.forceActivationState(DISABLE_DEACTIVATION);
+        }
         const bool jump = (body.getWorldTransform().getOrigin() - t.getOrigin()).length() > kMaxMovePerStep;
         body.setWorldTransform(t);
         // A body is put where its object was moved; a kinematic volume moves there during the step and

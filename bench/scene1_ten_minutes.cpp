@@ -27,7 +27,7 @@ long peakKilobytes() {
     return usage.ru_maxrss; // kilobytes on Linux
 }
 
-int run() {
+int run(const std::string& scenePath) {
     constexpr double kFps = 60;
     constexpr long kFrames = 10 * 60 * 60;
     const fs::path dir = fs::temp_directory_path() / ("tw-scene1-bench-" + std::to_string(::getpid()));
@@ -39,7 +39,7 @@ int run() {
     AppOptions options;
     options.storePath = (dir / "progress.db").string();
     installModules(engine, options);
-    loadSceneFile(engine, std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
+    loadSceneFile(engine, scenePath);
     engine.frame(1 / kFps);
 
     SceneObject* host = engine.scene().findByPath("/GameCentr");
@@ -69,9 +69,10 @@ int run() {
 
 } // namespace
 
-int main() {
+// Usage: bench_scene1_ten_minutes [SCENE] (the game's content/scenes/main.json by default).
+int main(int argc, char** argv) {
     try {
-        return run();
+        return run(argc > 1 ? argv[1] : std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "scene1_ten_minutes: %s\n", e.what());
         return 1;

@@ -15,7 +15,7 @@ seeds_for() {
     scene_loader) ls content/scenes/*.json ;;
     settings_loader) ls content/settings.json ;;
     script_reader) ls tests/e2e/*.tws 2>/dev/null ;;
-    replay_reader) ls fuzz/seeds/replay/* 2>/dev/null ;;
+    replay_reader) ;;
   esac
 }
 

@@ -27,6 +27,7 @@ void Engine::frame(double realSeconds) {
     const double capped = std::min(realSeconds, static_cast<double>(time_.maxFrameSeconds_));
     time_.deltaTime_ = static_cast<float>(capped * time_.timeScale_);
     time_.unscaledDeltaTime_ = static_cast<float>(realSeconds);
+    time_.realDeltaTime_ = realSeconds;
     time_.gameTime_ += time_.deltaTime_;
     time_.unscaledTime_ += realSeconds;
     for (auto& m : modules_) m->beginFrame();

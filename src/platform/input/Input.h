@@ -26,6 +26,9 @@ public:
     void declareButton(std::string name);
     bool hasAxis(std::string_view name) const;
     bool hasButton(std::string_view name) const;
+    // The declared names, in the order of declaration.
+    const std::vector<std::string>& axisNames() const { return axes_; }
+    const std::vector<std::string>& buttonNames() const { return buttons_; }
 
     float axis(std::string_view name) const;
     bool button(std::string_view name) const;

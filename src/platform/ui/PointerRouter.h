@@ -60,12 +60,15 @@ public:
     void pointerPhase() override;
     void onSceneCleared() override;
 
-private:
     enum class Kind { Down, Move, Up };
     struct Event {
         Kind kind;
         Vec2 pos;
     };
+    // The events waiting for the next pointer phase, in order (a replay records them).
+    const std::vector<Event>& queued() const { return queue_; }
+
+private:
     void down(Vec2 pos);
     void move(Vec2 pos);
     void up(Vec2 pos);

@@ -1,0 +1,86 @@
+#include "platform/app/ReplaySession.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "game/StoreKeys.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Errors.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/replay/ReplayPlayer.h"
+#include "platform/replay/ReplayRecorder.h"
+#include "platform/replay/StateHash.h"
+#include "player/Autopilot.h"
+
+namespace tw {
+
+namespace {
+
+std::string readReplayText(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        throw DataError("replay: '" + path + "' is not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DataError("replay: cannot open '" + path + "'");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::vector<std::string_view> kStoreKeys = {keys::Record,    keys::gold,  keys::Round,
+                                                  keys::Round2,    keys::Rating, keys::Sharing,
+                                                  keys::Score,     keys::HasPlayed, keys::AlreadyAuthenticated,
+                                                  keys::RecordLabel, keys::Music, keys::Pause};
+
+} // namespace
+
+void addReplayOptions(CLI::App& app, ReplayOptions& o) {
+    auto* record = app.add_option("--record", o.recordPath, "Record the run as a replay file");
+    auto* replay = app.add_option("--replay", o.replayPath, "Play a replay file back (seed and frames from the file)");
+    app.add_flag("--state-hash", o.stateHash, "Print one hash of the live scene and the store at the end");
+    auto* pilot = app.add_flag("--autopilot", o.autopilot, "Let the game play itself, restarting after each loss");
+    app.add_option("--autopilot-scene", o.autopilotLandscape, "Landscape the autopilot plays (1-4; default all in turn)")
+        ->check(CLI::Range(1, 4));
+    replay->excludes(record);
+    replay->excludes(pilot);
+}
+
+ReplaySession::ReplaySession(ReplayOptions options) : options_(std::move(options)) {}
+ReplaySession::~ReplaySession() = default;
+
+void ReplaySession::configure(EngineConfig& config) {
+    seed_ = config.seed;
+    if (options_.replayPath.empty()) return;
+    const std::string shown = std::filesystem::path(options_.replayPath).filename().string();
+    replay_ = readReplay(shown, readReplayText(options_.replayPath));
+    config.seed = replay_->seed;
+    config.platform = replay_->platform;
+    seed_ = replay_->seed;
+}
+
+void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
+    if (replay_ || !options_.recordPath.empty()) digest_ = sceneDigest(readSceneFile(scenePath));
+    if (replay_) {
+        if (replay_->sceneDigest != digest_)
+            throw SceneMismatch("replay: " + options_.replayPath + " was recorded on another scene (digest " +
+                                digestText(replay_->sceneDigest) + "; " + scenePath + " has " + digestText(digest_) +
+                                ")");
+        player_ = &ReplayPlayer::install(engine, std::move(*replay_));
+        return;
+    }
+    if (options_.autopilot) Autopilot::install(engine, {.landscape = options_.autopilotLandscape});
+    // Last, so it sees the input every other module has read at the start of a frame.
+    if (!options_.recordPath.empty()) recorder_ = &ReplayRecorder::install(engine, seed_, digest_);
+}
+
+std::int64_t ReplaySession::play() { return player_ ? player_->run() : 0; }
+
+void ReplaySession::finish(Engine& engine, std::ostream& out) {
+    if (recorder_) recorder_->save(options_.recordPath);
+    if (options_.stateHash) out << "state-hash = " << digestText(stateHash(engine, kStoreKeys)) << std::endl;
+}
+
+} // namespace tw

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/replay/ReplayFile.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tw {
+
+class Engine;
+struct EngineConfig;
+class ReplayRecorder;
+class ReplayPlayer;
+
+// --record, --replay, --state-hash and --autopilot: what they ask for and the steps they add to a launch.
+struct ReplayOptions {
+    std::string recordPath;
+    std::string replayPath;
+    bool stateHash = false;
+    bool autopilot = false;
+    int autopilotLandscape = 0; // --autopilot-scene N; 0 takes the four in turn
+};
+
+// Adds the four options to the command line.
+void addReplayOptions(CLI::App& app, ReplayOptions& options);
+
+// One launch's replay work, in the order the launch calls it.
+class ReplaySession {
+public:
+    explicit ReplaySession(ReplayOptions options);
+    ~ReplaySession();
+
+    // Before the engine exists: a replay to play is read (DataError when malformed) and gives the seed
+    // and platform it was recorded with.
+    void configure(EngineConfig& config);
+    // After the scene is loaded: checks a replay's scene digest (SceneMismatch), installs the recorder, the
+    // player or the autopilot.
+    void attach(Engine& engine, const std::string& scenePath);
+    // True when the replay drives the frames instead of the script or --frames.
+    bool drivesFrames() const { return !options_.replayPath.empty(); }
+    // Runs the replay's frames.
+    std::int64_t play();
+    // At the end: writes the recording, prints "state-hash = HEX" to `out`.
+    void finish(Engine& engine, std::ostream& out);
+
+private:
+    ReplayOptions options_;
+    std::optional<Replay> replay_;
+    std::uint64_t digest_ = 0;
+    std::uint32_t seed_ = 1;
+    ReplayRecorder* recorder_ = nullptr;
+    ReplayPlayer* player_ = nullptr;
+};
+
+// A replay recorded on another scene: the launch stops with exit code 2.
+class SceneMismatch : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace tw

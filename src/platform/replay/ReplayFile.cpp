@@ -1,0 +1,297 @@
+#include "platform/replay/ReplayFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/core/Errors.h"
+#include "platform/data/SceneLoader.h"
+
+namespace tw {
+
+namespace {
+
+std::string hexFloat(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%a", v);
+    return buf;
+}
+
+const char* kindWord(ReplayPointer::Kind k) {
+    switch (k) {
+    case ReplayPointer::Kind::Down: return "down";
+    case ReplayPointer::Kind::Move: return "move";
+    case ReplayPointer::Kind::Up: return "up";
+    }
+    return "down";
+}
+
+void checkName(const std::string& name) {
+    if (name.empty()) throw std::invalid_argument("replay: an input name is empty");
+    for (char c : name)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            throw std::invalid_argument("replay: input name '" + name + "' holds white space");
+}
+
+// Splits a line at single spaces; an empty word (two spaces, a trailing space) is kept and refused later.
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t sp = line.find(' ', start);
+        out.push_back(line.substr(start, sp == std::string_view::npos ? std::string_view::npos : sp - start));
+        if (sp == std::string_view::npos) break;
+        start = sp + 1;
+    }
+    return out;
+}
+
+class Reader {
+public:
+    Reader(const std::string& name, std::string_view text) : name_(name), text_(text) {}
+
+    Replay read() {
+        Replay r;
+        expectHeader();
+        r.seed = static_cast<std::uint32_t>(integer(field("seed", 1)[1], 0, 4294967295LL, "seed"));
+        r.platform = plainName(field("platform", 1)[1]);
+        r.sceneDigest = digest(field("scene", 1)[1]);
+        r.axisNames = names(field("axes", -1));
+        r.buttonNames = names(field("buttons", -1));
+        std::int64_t total = 0;
+        while (true) {
+            const auto w = next("a frame, a pointer event, a repeat or the end");
+            if (w[0] == "frame") {
+                r.frames.push_back(frame(w, r));
+                total = add(total, 1);
+            } else if (w[0] == "pointer") {
+                if (r.frames.empty()) fail("a pointer event before the first frame");
+                if (r.frames.back().repeat > 0) fail("a pointer event after a repeat belongs to no frame");
+                r.frames.back().pointer.push_back(pointer(w));
+            } else if (w[0] == "repeat") {
+                if (r.frames.empty()) fail("a repeat before the first frame");
+                if (w.size() != 2) fail("expected 'repeat N'");
+                const std::int64_t n = integer(w[1], 1, Replay::kMaxFrames, "repeat count");
+                r.frames.back().repeat = add(r.frames.back().repeat, n);
+                total = add(total, n);
+            } else if (w[0] == "end") {
+                if (w.size() != 2) fail("expected 'end FRAMES'");
+                const std::int64_t n = integer(w[1], 0, Replay::kMaxFrames, "frame count");
+                if (n != total)
+                    fail("the end says " + std::to_string(n) + " frames, the file holds " + std::to_string(total));
+                break;
+            } else {
+                fail("unknown record '" + std::string(w[0]) + "'");
+            }
+        }
+        if (pos_ < text_.size()) {
+            nextLine();
+            fail("text after the end");
+        }
+        return r;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& problem) const {
+        throw DataError(name_ + ": line " + std::to_string(line_) + ": " + problem);
+    }
+
+    std::string_view nextLine() {
+        if (pos_ >= text_.size()) fail("the file ends early");
+        ++line_;
+        std::size_t nl = text_.find('\n', pos_);
+        if (nl == std::string_view::npos) nl = text_.size();
+        std::string_view l = text_.substr(pos_, nl - pos_);
+        pos_ = nl + 1;
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        return l;
+    }
+
+    std::vector<std::string_view> next(const char* expected) {
+        if (pos_ >= text_.size()) {
+            ++line_;
+            fail(std::string("the file ends early: expected ") + expected);
+        }
+        auto w = words(nextLine());
+        for (auto word : w)
+            if (word.empty()) fail("words are separated by one space");
+        return w;
+    }
+
+    void expectHeader() {
+        const auto w = next("the header");
+        if (w.size() != 2 || w[0] != "tumbleway-replay") fail("not a replay file (expected 'tumbleway-replay 1')");
+        if (w[1] != std::to_string(Replay::kVersion))
+            fail("replay version " + std::string(w[1]) + " is not supported (this game reads version 1)");
+    }
+
+    // A line "KEY ..." with `count` words after the key (-1: any number).
+    std::vector<std::string_view> field(const char* key, int count) {
+        auto w = next(key);
+        if (w[0] != key) fail(std::string("expected '") + key + "', found '" + std::string(w[0]) + "'");
+        if (count >= 0 && static_cast<int>(w.size()) != count + 1)
+            fail(std::string("'") + key + "' takes " + std::to_string(count) + " value");
+        return w;
+    }
+
+    std::vector<std::string> names(const std::vector<std::string_view>& w) {
+        std::vector<std::string> out;
+        for (std::size_t i = 1; i < w.size(); ++i) out.push_back(plainName(w[i]));
+        if (out.size() > 64) fail("more than 64 input names");
+        return out;
+    }
+
+    // The writer's rule for names: no white space.
+    std::string plainName(std::string_view text) {
+        if (text.find_first_of("\t\r\v\f") != std::string_view::npos)
+            fail("name '" + std::string(text) + "' holds white space");
+        return std::string(text);
+    }
+
+    std::int64_t integer(std::string_view text, std::int64_t lo, std::int64_t hi, const char* what) {
+        if (text.empty() || text.size() > 19) fail(std::string("bad ") + what + " '" + std::string(text) + "'");
+        std::int64_t v = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9') fail(std::string("bad ") + what + " '" + std::string(text) + "'");
+            v = v * 10 + (c - '0');
+        }
+        if (v < lo || v > hi)
+            fail(std::string(what) + " " + std::string(text) + " is out of range " + std::to_string(lo) + ".." +
+                 std::to_string(hi));
+        return v;
+    }
+
+    std::uint64_t digest(std::string_view text) {
+        if (text.size() != 16) fail("the scene digest is 16 hexadecimal digits");
+        std::uint64_t v = 0;
+        for (char c : text) {
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0) fail("the scene digest is 16 hexadecimal digits");
+            v = v * 16 + static_cast<std::uint64_t>(d);
+        }
+        return v;
+    }
+
+    double number(std::string_view text, const char* what) {
+        const std::string s(text);
+        char* end = nullptr;
+        errno = 0;
+        const double v = std::strtod(s.c_str(), &end);
+        if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v) || errno == ERANGE)
+            fail(std::string("bad ") + what + " '" + s + "'");
+        return v;
+    }
+
+    ReplayFrame frame(const std::vector<std::string_view>& w, const Replay& r) {
+        if (w.size() != 3 + r.axisNames.size())
+            fail("a frame holds its seconds, " + std::to_string(r.axisNames.size()) + " axis values and the buttons");
+        ReplayFrame f;
+        f.seconds = number(w[1], "frame seconds");
+        if (f.seconds < 0 || f.seconds > 3600) fail("frame seconds out of range 0..3600");
+        for (std::size_t i = 0; i < r.axisNames.size(); ++i) {
+            const double v = number(w[2 + i], "axis value");
+            if (v < -1 || v > 1) fail("axis value out of range -1..1");
+            f.axes.push_back(static_cast<float>(v));
+        }
+        const std::string_view bits = w.back();
+        if (r.buttonNames.empty() ? bits != "-" : bits.size() != r.buttonNames.size())
+            fail("the buttons are one 0 or 1 for each of the " + std::to_string(r.buttonNames.size()) + " names ('-' for none)");
+        if (!r.buttonNames.empty())
+            for (char c : bits) {
+                if (c != '0' && c != '1') fail("the buttons are one 0 or 1 for each name");
+                f.buttons.push_back(c == '1');
+            }
+        return f;
+    }
+
+    ReplayPointer pointer(const std::vector<std::string_view>& w) {
+        if (w.size() != 4) fail("expected 'pointer down|move|up X Y'");
+        ReplayPointer p;
+        if (w[1] == "down") p.kind = ReplayPointer::Kind::Down;
+        else if (w[1] == "move") p.kind = ReplayPointer::Kind::Move;
+        else if (w[1] == "up") p.kind = ReplayPointer::Kind::Up;
+        else fail("unknown pointer event '" + std::string(w[1]) + "'");
+        const double x = number(w[2], "pointer x"), y = number(w[3], "pointer y");
+        if (std::fabs(x) > 1e9 || std::fabs(y) > 1e9) fail("pointer position out of range");
+        p.position = {static_cast<float>(x), static_cast<float>(y)};
+        return p;
+    }
+
+    std::int64_t add(std::int64_t a, std::int64_t b) {
+        if (a > Replay::kMaxFrames - b) fail("more than " + std::to_string(Replay::kMaxFrames) + " frames");
+        return a + b;
+    }
+
+    const std::string& name_;
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int line_ = 0;
+};
+
+} // namespace
+
+std::int64_t Replay::frameCount() const {
+    std::int64_t n = 0;
+    for (const auto& f : frames) n += 1 + f.repeat;
+    return n;
+}
+
+std::string writeReplay(const Replay& r) {
+    for (const auto& n : r.axisNames) checkName(n);
+    for (const auto& n : r.buttonNames) checkName(n);
+    checkName(r.platform);
+    std::string out = "tumbleway-replay " + std::to_string(Replay::kVersion) + "\n";
+    out += "seed " + std::to_string(r.seed) + "\n";
+    out += "platform " + r.platform + "\n";
+    out += "scene " + digestText(r.sceneDigest) + "\n";
+    out += "axes";
+    for (const auto& n : r.axisNames) out += " " + n;
+    out += "\nbuttons";
+    for (const auto& n : r.buttonNames) out += " " + n;
+    out += "\n";
+    for (const auto& f : r.frames) {
+        if (f.axes.size() != r.axisNames.size() || f.buttons.size() != r.buttonNames.size())
+            throw std::invalid_argument("replay: a frame's values do not match the input names");
+        out += "frame " + hexFloat(f.seconds);
+        for (float a : f.axes) out += " " + hexFloat(a);
+        out += " ";
+        if (f.buttons.empty()) out += "-";
+        for (bool b : f.buttons) out += b ? '1' : '0';
+        out += "\n";
+        for (const auto& p : f.pointer)
+            out += std::string("pointer ") + kindWord(p.kind) + " " + hexFloat(p.position.x) + " " + hexFloat(p.position.y) + "\n";
+        if (f.repeat > 0) out += "repeat " + std::to_string(f.repeat) + "\n";
+    }
+    out += "end " + std::to_string(r.frameCount()) + "\n";
+    return out;
+}
+
+Replay readReplay(const std::string& name, std::string_view text) { return Reader(name, text).read(); }
+
+std::uint64_t sceneDigest(const SceneDocument& document) {
+    // FNV-1a, 64 bits.
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view s) {
+        for (unsigned char c : s) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        h ^= 0xff;
+        h *= 1099511628211ull;
+    };
+    for (const auto& f : document.files) {
+        mix(f.name);
+        mix(f.root.dump());
+    }
+    return h;
+}
+
+std::string digestText(std::uint64_t digest) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(digest));
+    return buf;
+}
+
+} // namespace tw

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/core/EngineModule.h"
+#include "platform/input/Input.h"
+#include "platform/replay/ReplayFile.h"
+
+namespace tw {
+
+class Engine;
+
+// Plays a replay back: runs its frames with their recorded seconds, answers the input with the recorded
+// axis and button values, and queues the recorded pointer events at the start of each frame.
+class ReplayPlayer : public EngineModule, public InputSource {
+public:
+    ReplayPlayer(Engine& engine, Replay replay);
+    ~ReplayPlayer() override;
+    static ReplayPlayer& install(Engine& engine, Replay replay);
+
+    // Runs every frame of the replay (fewer when the game asks to quit). Returns the frames run.
+    std::int64_t run();
+
+    float axis(std::string_view name) const override;
+    bool button(std::string_view name) const override;
+    void beginFrame() override;
+
+private:
+    Engine& engine_;
+    Replay replay_;
+    const ReplayFrame* current_ = nullptr;
+    bool pointerDue_ = false;
+};
+
+} // namespace tw

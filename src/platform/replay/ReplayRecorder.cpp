@@ -1,0 +1,60 @@
+#include "platform/replay/ReplayRecorder.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/ui/PointerRouter.h"
+
+namespace tw {
+
+ReplayRecorder::ReplayRecorder(Engine& engine, std::uint32_t seed, std::uint64_t sceneDigest) : engine_(engine) {
+    replay_.seed = seed;
+    replay_.platform = engine.platform();
+    replay_.sceneDigest = sceneDigest;
+    if (const Input* input = engine.findModule<Input>()) {
+        replay_.axisNames = input->axisNames();
+        replay_.buttonNames = input->buttonNames();
+    }
+}
+
+ReplayRecorder& ReplayRecorder::install(Engine& engine, std::uint32_t seed, std::uint64_t sceneDigest) {
+    return engine.addModule(std::make_unique<ReplayRecorder>(engine, seed, sceneDigest));
+}
+
+void ReplayRecorder::beginFrame() {
+    ReplayFrame f;
+    f.seconds = engine_.time().realDeltaTime();
+    if (const Input* input = engine_.findModule<Input>()) {
+        for (const auto& n : replay_.axisNames) f.axes.push_back(input->axis(n));
+        for (const auto& n : replay_.buttonNames) f.buttons.push_back(input->button(n));
+    } else {
+        f.axes.assign(replay_.axisNames.size(), 0.0f);
+        f.buttons.assign(replay_.buttonNames.size(), false);
+    }
+    if (const PointerRouter* router = engine_.findModule<PointerRouter>()) {
+        for (const auto& e : router->queued()) {
+            const auto kind = e.kind == PointerRouter::Kind::Down ? ReplayPointer::Kind::Down
+                              : e.kind == PointerRouter::Kind::Move ? ReplayPointer::Kind::Move
+                                                                    : ReplayPointer::Kind::Up;
+            f.pointer.push_back({kind, e.pos});
+        }
+    }
+    // A frame like the one before, with no pointer events, only counts.
+    if (!replay_.frames.empty() && f.pointer.empty() && replay_.frames.back().sameInput(f)) {
+        ++replay_.frames.back().repeat;
+        return;
+    }
+    replay_.frames.push_back(std::move(f));
+}
+
+void ReplayRecorder::save(const std::string& path) const {
+    const std::string text = writeReplay(replay_);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) throw std::runtime_error("replay: cannot write '" + path + "'");
+}
+
+} // namespace tw

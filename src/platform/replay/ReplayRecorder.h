@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+#include "platform/core/EngineModule.h"
+#include "platform/replay/ReplayFile.h"
+
+namespace tw {
+
+class Engine;
+
+// Records every frame the engine runs: its real seconds, the value of each declared axis and button, and
+// the pointer events queued for it. Installed as the last module, so it sees what the input modules read
+// at the start of the frame.
+class ReplayRecorder : public EngineModule {
+public:
+    ReplayRecorder(Engine& engine, std::uint32_t seed, std::uint64_t sceneDigest);
+    static ReplayRecorder& install(Engine& engine, std::uint32_t seed, std::uint64_t sceneDigest);
+
+    void beginFrame() override;
+    const Replay& replay() const { return replay_; }
+    // Writes the file; throws std::runtime_error naming the path when it cannot.
+    void save(const std::string& path) const;
+
+private:
+    Engine& engine_;
+    Replay replay_;
+};
+
+} // namespace tw

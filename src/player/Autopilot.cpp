@@ -1,0 +1,114 @@
+#include "player/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/GameCentr.h"
+#include "platform/core/Engine.h"
+#include "player/persJump.h"
+
+namespace tw {
+
+Autopilot::Autopilot(Engine& engine, AutopilotOptions options) : engine_(engine), options_(options) {}
+
+Autopilot::~Autopilot() {
+    if (auto* input = engine_.findModule<Input>()) input->removeSource(this);
+}
+
+Autopilot& Autopilot::install(Engine& engine, AutopilotOptions options) {
+    auto& pilot = engine.addModule(std::make_unique<Autopilot>(engine, options));
+    engine.module<Input>().addSource(&pilot);
+    return pilot;
+}
+
+float Autopilot::axis(std::string_view name) const { return name == "Horizontal" ? horizontal_ : 0; }
+
+bool Autopilot::button(std::string_view name) const { return name == "Jump" && jump_; }
+
+void Autopilot::onSceneCleared() {
+    jump_ = false;
+    horizontal_ = 0;
+}
+
+void Autopilot::onSceneLoaded() {
+    phase_ = Phase::Menu;
+    framesSinceLoad_ = 0;
+    homeKnown_ = false;
+}
+
+GameCentr* Autopilot::controller() {
+    SceneObject* o = engine_.scene().findByPath("/GameCentr");
+    return o ? o->getComponent<GameCentr>() : nullptr;
+}
+
+SceneObject* Autopilot::livePlayer() const {
+    SceneObject* found = nullptr;
+    engine_.scene().forEach([&](SceneObject& o) {
+        if (!found && o.activeInHierarchy())
+            if (auto* p = o.getComponent<persJump>(); p && !p->lose()) found = &o;
+    });
+    return found;
+}
+
+void Autopilot::startRun(GameCentr& controller) {
+    const int choice = options_.landscape > 0 ? options_.landscape : static_cast<int>(runsStarted_ % 4) + 1;
+    void (GameCentr::*const buttons[])() = {&GameCentr::Scene1Bt, &GameCentr::Scene2Bt, &GameCentr::Scene3Bt,
+                                            &GameCentr::Scene4Bt};
+    // The same call a scene button makes; its faults are logged like a button's, and a locked landscape
+    // opens the shop instead, so the pilot falls back to the first one.
+    engine_.guarded(controller, "Autopilot.startRun", [&] { (controller.*buttons[choice - 1])(); });
+    if (!controller.Starts)
+        engine_.guarded(controller, "Autopilot.startRun", [&] { controller.Scene1Bt(); });
+    ++runsStarted_;
+    phase_ = Phase::Running;
+}
+
+void Autopilot::steer(const SceneObject& player) {
+    const Vec3 at = player.position();
+    if (!homeKnown_) {
+        homeX_ = at.x;
+        homeKnown_ = true;
+    }
+    bool threat = false;
+    engine_.scene().forEach([&](SceneObject& o) {
+        if (threat || o.tag() != "monster" || !o.activeInHierarchy()) return;
+        const Vec3 m = o.position();
+        const float ahead = m.x - at.x;
+        threat = ahead > -0.5f && ahead < options_.lookAhead && std::fabs(m.y - at.y) < options_.heightBand;
+    });
+    if (threat && !jump_) ++jumpsAsked_;
+    jump_ = threat;
+    horizontal_ = std::clamp((homeX_ - at.x) * 0.5f, -1.0f, 1.0f);
+}
+
+void Autopilot::beginFrame() {
+    ++framesSinceLoad_;
+    GameCentr* gc = controller();
+    if (!gc) return;
+    switch (phase_) {
+    case Phase::Menu:
+        // The controller's start() ran in the first frame; the run starts in the next one.
+        if (framesSinceLoad_ >= 2 && gc->started()) startRun(*gc);
+        break;
+    case Phase::Running:
+        if (SceneObject* player = livePlayer(); player && !gc->onDeath) {
+            steer(*player);
+        } else {
+            ++losses_;
+            jump_ = false;
+            horizontal_ = 0;
+            lostAt_ = engine_.time().unscaledTime();
+            phase_ = Phase::Lost;
+        }
+        break;
+    case Phase::Lost:
+        if (engine_.time().unscaledTime() - lostAt_ >= options_.restartAfter && !engine_.reloadPending()) {
+            // What the restart button does.
+            engine_.time().setTimeScale(1);
+            engine_.requestReload();
+        }
+        break;
+    }
+}
+
+} // namespace tw

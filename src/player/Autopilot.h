@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/core/EngineModule.h"
+#include "platform/core/Ref.h"
+#include "platform/input/Input.h"
+
+namespace tw {
+
+class Engine;
+class GameCentr;
+class SceneObject;
+
+struct AutopilotOptions {
+    int landscape = 0;            // 1..4 plays that one every run; 0 takes 1, 2, 3, 4 in turn
+    float lookAhead = 2.6f;       // jump when a deadly object is this close ahead (world units)...
+    float heightBand = 2.5f;      // ...and no further above or below the player than this
+    double restartAfter = 2.0;    // real seconds between a loss and the restart
+};
+
+// Plays the game by itself (--autopilot, the soak benchmark, the headless demo): starts a run from the
+// menu, holds "Jump" while an object tagged "monster" is close ahead of the player, keeps the player near
+// where it started, and restarts the scene after each loss the way the restart button does.
+class Autopilot : public EngineModule, public InputSource {
+public:
+    Autopilot(Engine& engine, AutopilotOptions options = {});
+    ~Autopilot() override;
+    Autopilot(const Autopilot&) = delete;
+    Autopilot& operator=(const Autopilot&) = delete;
+
+    // Adds the pilot to the engine's modules and as a source of its input.
+    static Autopilot& install(Engine& engine, AutopilotOptions options = {});
+
+    float axis(std::string_view name) const override;
+    bool button(std::string_view name) const override;
+
+    void beginFrame() override;
+    void onSceneLoaded() override;
+    void onSceneCleared() override;
+
+    std::int64_t runsStarted() const { return runsStarted_; }
+    std::int64_t losses() const { return losses_; }
+    std::int64_t jumpsAsked() const { return jumpsAsked_; }
+
+private:
+    enum class Phase { Menu, Running, Lost };
+    GameCentr* controller();
+    SceneObject* livePlayer() const;
+    void startRun(GameCentr& controller);
+    void steer(const SceneObject& player);
+
+    Engine& engine_;
+    AutopilotOptions options_;
+    Phase phase_ = Phase::Menu;
+    std::int64_t framesSinceLoad_ = 0;
+    std::int64_t runsStarted_ = 0;
+    std::int64_t losses_ = 0;
+    std::int64_t jumpsAsked_ = 0;
+    double lostAt_ = 0;
+    float homeX_ = 0;
+    bool homeKnown_ = false;
+    bool jump_ = false;
+    float horizontal_ = 0;
+};
+
+} // namespace tw

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/Errors.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/replay/ReplayFile.h"
+
+using namespace tw;
+
+namespace {
+
+Replay sample() {
+    Replay r;
+    r.seed = 4294967295u;
+    r.platform = "android";
+    r.sceneDigest = 0x0123456789abcdefull;
+    r.axisNames = {"Horizontal", "Vertical"};
+    r.buttonNames = {"Jump", "Fire"};
+    ReplayFrame a{1.0 / 60, {0.1f, -1.0f}, {true, false}, {}, 0};
+    a.pointer = {{ReplayPointer::Kind::Down, {400.25f, -0.1f}}, {ReplayPointer::Kind::Up, {1e-7f, 3e8f}}};
+    ReplayFrame b{1.0 / 3, {std::nextafter(0.0f, 1.0f), 0.0f}, {false, true}, {}, 41};
+    r.frames = {a, b};
+    return r;
+}
+
+std::string errorOf(const std::string& text) {
+    try {
+        readReplay("run.twr", text);
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+const std::string kHead = "tumbleway-replay 1\nseed 7\nplatform standalone\nscene 00000000000000ff\naxes Horizontal\nbuttons Jump\n";
+
+} // namespace
+
+TEST(ReplayFile, EveryValueReadsBackBitForBit) {
+    const Replay r = sample();
+    const Replay back = readReplay("run.twr", writeReplay(r));
+    EXPECT_EQ(back.seed, r.seed);
+    EXPECT_EQ(back.platform, r.platform);
+    EXPECT_EQ(back.sceneDigest, r.sceneDigest);
+    EXPECT_EQ(back.axisNames, r.axisNames);
+    EXPECT_EQ(back.buttonNames, r.buttonNames);
+    ASSERT_EQ(back.frames.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back.frames[i].seconds, r.frames[i].seconds); // exact, not near
+        EXPECT_EQ(back.frames[i].axes, r.frames[i].axes);
+        EXPECT_EQ(back.frames[i].buttons, r.frames[i].buttons);
+        EXPECT_EQ(back.frames[i].pointer, r.frames[i].pointer);
+        EXPECT_EQ(back.frames[i].repeat, r.frames[i].repeat);
+    }
+    EXPECT_EQ(back.frameCount(), 43);
+    EXPECT_EQ(writeReplay(back), writeReplay(r));
+}
+
+TEST(ReplayFile, NoInputNamesAndNoFramesIsAValidReplay) {
+    Replay r;
+    const Replay back = readReplay("run.twr", writeReplay(r));
+    EXPECT_EQ(back.frameCount(), 0);
+    EXPECT_TRUE(back.axisNames.empty());
+}
+
+TEST(ReplayFile, MalformedFilesNameTheLineAndTheProblem) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "run.twr: line 1: the file ends early: expected the header"},
+        {"tumbleway-replay 2\n", "run.twr: line 1: replay version 2 is not supported (this game reads version 1)"},
+        {"PK\x03\x04", "run.twr: line 1: not a replay file (expected 'tumbleway-replay 1')"},
+        {"tumbleway-replay 1\nseed -1\n", "run.twr: line 2: bad seed '-1'"},
+        {"tumbleway-replay 1\nseed 4294967296\n", "run.twr: line 2: seed 4294967296 is out of range 0..4294967295"},
+        {"tumbleway-replay 1\nseed 1\nplatform standalone\nscene xyz\n", "run.twr: line 4: the scene digest is 16 hexadecimal digits"},
+        {kHead + "end 0", "<no error>"},
+        {kHead + "frame 0x1p-6 0x0p+0 1\n", "run.twr: line 8: the file ends early: expected a frame, a pointer event, a repeat or the end"},
+        {kHead + "frame 0x1p-6 0x0p+0 1\nend 2\n", "run.twr: line 8: the end says 2 frames, the file holds 1"},
+        {kHead + "frame nan 0x0p+0 1\nend 1\n", "run.twr: line 7: bad frame seconds 'nan'"},
+        {kHead + "frame -0x1p-6 0x0p+0 1\nend 1\n", "run.twr: line 7: frame seconds out of range 0..3600"},
+        {kHead + "frame 0x1p-6 2 1\nend 1\n", "run.twr: line 7: axis value out of range -1..1"},
+        {kHead + "frame 0x1p-6 0 1e999\nend 1\n", "run.twr: line 7: the buttons are one 0 or 1 for each of the 1 names ('-' for none)"},
+        {kHead + "frame 0x1p-6 0\nend 1\n", "run.twr: line 7: a frame holds its seconds, 1 axis values and the buttons"},
+        {kHead + "frame 0x1p-6  0 1\n", "run.twr: line 7: words are separated by one space"},
+        {kHead + "pointer down 0 0\n", "run.twr: line 7: a pointer event before the first frame"},
+        {kHead + "frame 0.01 0 1\npointer tap 0 0\n", "run.twr: line 8: unknown pointer event 'tap'"},
+        {kHead + "frame 0.01 0 1\nrepeat 1\npointer up 0 0\n", "run.twr: line 9: a pointer event after a repeat belongs to no frame"},
+        {kHead + "frame 0.01 0 1\nrepeat 0\n", "run.twr: line 8: repeat count 0 is out of range 1..2147483647"},
+        {kHead + "frame 0.01 0 1\nrepeat 2147483647\nend 2147483648\n", "run.twr: line 8: more than 2147483647 frames"},
+        {kHead + "frame 0.01 0 1\nend 1\nframe 0.01 0 1\n", "run.twr: line 9: text after the end"},
+        {kHead + "jump\n", "run.twr: line 7: unknown record 'jump'"},
+    };
+    for (const auto& [text, message] : cases) EXPECT_EQ(errorOf(text), message) << text;
+}
+
+TEST(ReplayFile, NamesTheFormatCannotHoldAreRefusedWhenWriting) {
+    for (const std::string bad : {"", "Jump now", "Tab\there"}) {
+        Replay r;
+        r.buttonNames = {bad};
+        EXPECT_THROW(writeReplay(r), std::invalid_argument) << bad;
+    }
+}
+
+TEST(SceneDigest, FollowsContentNotLayout) {
+    const auto digestOf = [](const std::string& text) { return sceneDigest(readSceneText("main.json", text)); };
+    const std::uint64_t base = digestOf(R"({"objects": [{"name": "A", "position": [1, 2, 3]}]})");
+    EXPECT_EQ(digestOf("{ \"objects\" :\n [ {\"name\":\"A\",\"position\":[1,2,3]} ] }"), base);
+    EXPECT_NE(digestOf(R"({"objects": [{"name": "A", "position": [1, 2, 4]}]})"), base);
+    EXPECT_NE(digestOf(R"({"objects": [{"name": "B", "position": [1, 2, 3]}]})"), base);
+    EXPECT_EQ(digestText(0xabcull), "0000000000000abc");
+}

@@ -27,7 +27,12 @@ long peakKilobytes() {
     return usage.ru_maxrss; // kilobytes on Linux
 }
 
-int run(const std::string& scenePath) {
+// Scene 1's obstacles and drop spawners: hidden with --no-obstacles, so the run lasts the whole ten minutes
+// (played without input the character is soon hit, and the rest is the slowed loss screen).
+constexpr const char* kObstacles[] = {"/Scene1/Mace", "/Scene1/Spike", "/Scene1/Rock", "/Scene1/BlockDrop",
+                                      "/Scene1/SpikesDrop"};
+
+int run(const std::string& scenePath, bool noObstacles) {
     constexpr double kFps = 60;
     constexpr long kFrames = 10 * 60 * 60;
     const fs::path dir = fs::temp_directory_path() / ("tw-scene1-bench-" + std::to_string(::getpid()));
@@ -40,6 +45,13 @@ int run(const std::string& scenePath) {
     options.storePath = (dir / "progress.db").string();
     installModules(engine, options);
     loadSceneFile(engine, scenePath);
+    if (noObstacles)
+        for (const char* path : kObstacles) {
+            if (SceneObject* o = engine.scene().findByPath(path))
+                o->setActive(false);
+            else
+                std::printf("note: no %s in the scene\n", path);
+        }
     engine.frame(1 / kFps);
 
     SceneObject* host = engine.scene().findByPath("/GameCentr");
@@ -56,7 +68,8 @@ int run(const std::string& scenePath) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     engine.module<ProgressStore>().flush();
 
-    std::printf("scene 1, %ld frames at %.0f fps (%.0f s of play)\n", kFrames, kFps, kFrames / kFps);
+    std::printf("scene 1%s, %ld frames at %.0f fps (%.0f s of play)\n",
+                noObstacles ? " without obstacles" : "", kFrames, kFps, kFrames / kFps);
     std::printf("wall time: %.3f s (%.1f x real time), %.2f us per frame\n", wall, kFrames / kFps / wall,
                 wall / kFrames * 1e6);
     std::printf("peak memory (ru_maxrss): %ld KiB (%ld KiB before the engine)\n", peakKilobytes(), before);
@@ -69,10 +82,18 @@ int run(const std::string& scenePath) {
 
 } // namespace
 
-// Usage: bench_scene1_ten_minutes [SCENE] (the game's content/scenes/main.json by default).
+// Usage: bench_scene1_ten_minutes [--no-obstacles] [SCENE] (the game's content/scenes/main.json by default).
 int main(int argc, char** argv) {
+    bool noObstacles = false;
+    std::string scene = std::string(TW_SOURCE_DIR) + "/content/scenes/main.json";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-obstacles")
+            noObstacles = true;
+        else
+            scene = argv[i];
+    }
     try {
-        return run(argc > 1 ? argv[1] : std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
+        return run(scene, noObstacles);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "scene1_ten_minutes: %s\n", e.what());
         return 1;

@@ -15,6 +15,7 @@
 #include "platform/app/Modules.h"
 #include "platform/app/ScriptReader.h"
 #include "platform/app/ScriptRunner.h"
+#include "platform/app/WindowApp.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/data/SceneLoader.h"
@@ -48,15 +49,12 @@ void flushStore(Engine& engine) {
 
 // Bad input of every kind is refused before the first frame.
 int run(LaunchOptions& o) {
-    if (!o.screenshotPath.empty()) {
-        std::cerr << "--screenshot: renderer not available" << std::endl;
-        return 2;
-    }
     std::vector<ScriptLine> script;
     if (!o.scriptPath.empty()) script = ScriptReader::read(readScript(o.scriptPath));
     if (o.app.scenePath.empty()) o.app.scenePath = findContentFile("content/scenes/main.json");
     if (o.app.settingsPath.empty()) o.app.settingsPath = findContentFile("content/settings.json");
 
+    o.app.headless = !wantsWindow(o);
     EngineConfig config;
     config.seed = o.app.seed;
     config.platform = o.app.platform;
@@ -65,11 +63,17 @@ int run(LaunchOptions& o) {
     installModules(engine, o.app);
     loadSceneFile(engine, o.app.scenePath);
 
-    if (!o.headlessAsked) std::cerr << "tumbleway: no window in this build yet; running headless" << std::endl;
+    if (wantsWindow(o)) {
+        const int code = runWindowed(engine, o, interrupted);
+        flushStore(engine);
+        return code;
+    }
     HeadlessLoop loop(engine, o.fps);
+    const auto screenshot = makeScreenshotter(engine, o);
 
     if (!o.scriptPath.empty()) {
         ScriptRunner runner(engine, loop, std::cout);
+        runner.setScreenshotter(screenshot);
         try {
             runner.run(script);
         } catch (const ScriptError& e) {
@@ -78,14 +82,22 @@ int run(LaunchOptions& o) {
             std::cerr << e.what() << std::endl;
             return 2;
         }
-    } else if (o.frames) {
-        loop.runFrames(*o.frames);
+    } else if (o.frames || !o.screenshotPath.empty()) {
+        loop.runFrames(o.frames.value_or(1));
     } else {
         std::signal(SIGINT, onInterrupt);
         std::signal(SIGTERM, onInterrupt);
         loop.runPaced(interrupted);
     }
     flushStore(engine);
+    if (!o.screenshotPath.empty()) {
+        try {
+            screenshot(o.screenshotPath);
+        } catch (const std::runtime_error& e) {
+            std::cerr << e.what() << std::endl;
+            return 2;
+        }
+    }
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,13 +89,23 @@ TEST_F(AppRun, HeadlessFramesRunQuietlyAndExitZero) {
     EXPECT_EQ(out, "");
 }
 
-// Until the window and the renderer exist: without --headless the game says once that it runs headless,
-// and --screenshot is refused. Replace these checks when they land.
-TEST_F(AppRun, UntilTheWindowExistsItRunsHeadlessAndRefusesScreenshots) {
+// Frames, scripts and screenshots never need a window; the game alone opens one, and without a display it
+// says so in one line and exits non-zero.
+TEST_F(AppRun, ScreenshotsNeedNoDisplayAndTheWindowSaysWhenThereIsNone) {
     EXPECT_EQ(run("--scene scene.json --frames 3"), 0);
-    EXPECT_EQ(err, "tumbleway: no window in this build yet; running headless\n");
-    EXPECT_EQ(run("--headless --scene scene.json --frames 1 --screenshot a.png"), 2);
-    EXPECT_EQ(err, "--screenshot: renderer not available\n");
+    EXPECT_EQ(err, "");
+    const std::string windowed = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
+                                 TW_BINARY + "' --store store.db --scene scene.json > out.txt 2> err.txt";
+    const int status = std::system(windowed.c_str());
+    err = read("err.txt");
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_EQ(run("--scene scene.json --frames 1 --screenshot shot.png"), 0);
+    EXPECT_GT(fs::file_size(dir / "shot.png"), 100u);
+    EXPECT_EQ(read("shot.png").substr(1, 3), "PNG");
+    EXPECT_EQ(run("--scene scene.json --frames 1 --screenshot nofolder/shot.png"), 2);
+    EXPECT_NE(err.find("screenshot: nofolder/shot.png: "), std::string::npos) << err;
 }
 
 TEST_F(AppRun, BadInputExitsTwoBeforeTheFirstFrame) {

@@ -1,0 +1,32 @@
+#include "platform/app/WindowApp.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "platform/app/CommandLine.h"
+#include "platform/app/WindowLoop.h"
+#include "platform/render/ScreenshotWriter.h"
+
+namespace tw {
+
+namespace {
+std::string sceneFolder(const LaunchOptions& o) { return std::filesystem::path(o.app.scenePath).parent_path().string(); }
+} // namespace
+
+bool wantsWindow(const LaunchOptions& o) {
+    return !o.headlessAsked && o.scriptPath.empty() && !o.frames && o.screenshotPath.empty();
+}
+
+int runWindowed(Engine& engine, const LaunchOptions& o, const std::atomic<bool>& stop) {
+    WindowOptions w;
+    w.sceneFolder = sceneFolder(o);
+    return runWindowLoop(engine, w, stop, std::cerr);
+}
+
+std::function<void(const std::string&)> makeScreenshotter(Engine& engine, const LaunchOptions& o) {
+    auto writer = std::make_shared<ScreenshotWriter>(engine, defaultRenderOptions(engine, sceneFolder(o)));
+    return [writer](const std::string& path) { writer->write(path); };
+}
+
+} // namespace tw

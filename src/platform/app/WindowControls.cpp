@@ -1,0 +1,109 @@
+#include "platform/app/WindowControls.h"
+
+#include "platform/app/Settings.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/ui/PointerRouter.h"
+#include "platform/ui/UiLayout.h"
+
+namespace tw {
+
+WindowControls::WindowControls(Engine& engine) : engine_(engine), gamepads_(engine.log()) {
+    if (auto* input = engine_.findModule<Input>()) {
+        input->addSource(&keyboard_);
+        input->addSource(&gamepads_);
+    }
+}
+
+WindowControls::~WindowControls() {
+    if (auto* input = engine_.findModule<Input>()) {
+        input->removeSource(&keyboard_);
+        input->removeSource(&gamepads_);
+    }
+}
+
+template <std::size_t N>
+bool WindowControls::clickFirst(const char* const (&paths)[N]) {
+    auto* router = engine_.findModule<PointerRouter>();
+    if (!router) return false;
+    for (const char* path : paths)
+        if (SceneObject* o = engine_.scene().findByPath(path); o && router->click(*o).empty()) return true;
+    return false;
+}
+
+void WindowControls::focusLost() {
+    keyboard_.releaseAll();
+    const auto* settings = engine_.findModule<Settings>();
+    if (settings && settings->has("window.pauseOnFocusLoss") && !settings->flag("window.pauseOnFocusLoss")) return;
+    // Only a running game: once paused (time scale 0) another click would resume it.
+    if (engine_.time().timeScale() > 0) clickFirst(kPausePaths);
+}
+
+WindowControls::Action WindowControls::key(const SDL_KeyboardEvent& k) {
+    if (k.type != SDL_KEYDOWN || k.repeat) return Action::None;
+    const SDL_Keycode sym = k.keysym.sym;
+    if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT)))
+        return Action::ToggleFullscreen;
+    if (sym == SDLK_ESCAPE) clickFirst(kPausePaths);
+    if (sym == SDLK_m) clickFirst(kMusicPaths);
+    return Action::None;
+}
+
+WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSize) {
+    auto* router = engine_.findModule<PointerRouter>();
+    switch (e.type) {
+    case SDL_QUIT: return Action::Quit;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost();
+        return Action::None;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (keyboard_.handle(e)) hideOnScreen_ = true;
+        return key(e.key);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION: {
+        if (e.button.which == SDL_TOUCH_MOUSEID || !router) return Action::None; // fingers come as their own events
+        if (e.type == SDL_MOUSEMOTION) {
+            if (mouseHeld_) router->pointerMove(canvasFromWindow({e.motion.x, e.motion.y}, windowSize));
+            return Action::None;
+        }
+        if (e.button.button != SDL_BUTTON_LEFT) return Action::None;
+        const Vec2 at = canvasFromWindow({e.button.x, e.button.y}, windowSize);
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            hideOnScreen_ = false;
+            mouseHeld_ = true;
+            router->pointerDown(at);
+        } else if (mouseHeld_) {
+            mouseHeld_ = false;
+            router->pointerUp(at);
+        }
+        return Action::None;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+        if (!router) return Action::None;
+        // One finger is the pointer; others are ignored until it lifts.
+        const Vec2 at{e.tfinger.x * kCanvasWidth, (1 - e.tfinger.y) * kCanvasHeight};
+        if (e.type == SDL_FINGERDOWN && !fingerHeld_) {
+            hideOnScreen_ = false;
+            fingerHeld_ = true;
+            finger_ = e.tfinger.fingerId;
+            router->pointerDown(at);
+        } else if (fingerHeld_ && e.tfinger.fingerId == finger_) {
+            if (e.type == SDL_FINGERMOTION) router->pointerMove(at);
+            else if (e.type == SDL_FINGERUP) {
+                fingerHeld_ = false;
+                router->pointerUp(at);
+            }
+        }
+        return Action::None;
+    }
+    default:
+        if (gamepads_.handle(e)) hideOnScreen_ = true;
+        return Action::None;
+    }
+}
+
+} // namespace tw

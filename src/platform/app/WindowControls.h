@@ -1,0 +1,52 @@
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/core/Math.h"
+#include "platform/input/Gamepad.h"
+#include "platform/input/Keyboard.h"
+
+namespace tw {
+
+class Engine;
+class SceneObject;
+
+// Turns the window's events into the game's controls: keys and pads feed the input axes and buttons,
+// the mouse and fingers are the pointer, Esc and M click the pause control and the music button, and
+// losing focus during a run pauses it (unless the setting "window.pauseOnFocusLoss" is false).
+class WindowControls {
+public:
+    explicit WindowControls(Engine& engine);
+    ~WindowControls();
+    WindowControls(const WindowControls&) = delete;
+    WindowControls& operator=(const WindowControls&) = delete;
+
+    enum class Action { None, Quit, ToggleFullscreen };
+    // `windowSize` in the same units as mouse coordinates (window points).
+    Action handle(const SDL_Event& event, Vec2 windowSize);
+
+    // True from a key or pad use until the next mouse or finger press: the on-screen stick and button hide.
+    bool onScreenControlsHidden() const { return hideOnScreen_; }
+    GamepadInput& gamepads() { return gamepads_; }
+
+    // The objects Esc and M click, first reachable one wins.
+    static constexpr const char* kPausePaths[] = {"/Canvas/HUD/PauseMenu"};
+    static constexpr const char* kMusicPaths[] = {"/Canvas/HUD/PauseMenu/Music", "/Canvas/Menu/Buttons/Music"};
+
+private:
+    template <std::size_t N>
+    bool clickFirst(const char* const (&paths)[N]);
+    void focusLost();
+    Action key(const SDL_KeyboardEvent& key);
+
+    Engine& engine_;
+    KeyboardInput keyboard_;
+    GamepadInput gamepads_;
+    bool hideOnScreen_ = false;
+    bool mouseHeld_ = false;
+    SDL_FingerID finger_ = 0;
+    bool fingerHeld_ = false;
+};
+
+} // namespace tw

@@ -1,0 +1,42 @@
+#include "platform/input/Keyboard.h"
+
+namespace tw {
+
+namespace {
+
+bool gameKey(SDL_Scancode s) {
+    switch (s) {
+    case SDL_SCANCODE_A:
+    case SDL_SCANCODE_D:
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_SPACE:
+    case SDL_SCANCODE_W:
+    case SDL_SCANCODE_UP: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool KeyboardInput::handle(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
+    const SDL_Scancode s = event.key.keysym.scancode;
+    if (!gameKey(s)) return false;
+    if (event.type == SDL_KEYDOWN) held_.insert(s);
+    else held_.erase(s);
+    return true;
+}
+
+float KeyboardInput::axis(std::string_view name) const {
+    if (name != "Horizontal") return 0;
+    const float right = held(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) ? 1.0f : 0.0f;
+    const float left = held(SDL_SCANCODE_A, SDL_SCANCODE_LEFT) ? 1.0f : 0.0f;
+    return right - left;
+}
+
+bool KeyboardInput::button(std::string_view name) const {
+    return name == "Jump" && (held(SDL_SCANCODE_SPACE, SDL_SCANCODE_W) || held_.count(SDL_SCANCODE_UP));
+}
+
+} // namespace tw

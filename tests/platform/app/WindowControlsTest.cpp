@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "../ui/UiFixture.h"
+#include "platform/app/Settings.h"
+#include "platform/app/WindowControls.h"
+#include "platform/input/Input.h"
+#include "platform/input/Types.h"
+
+using namespace tw;
+using tw::test::rectAt;
+
+namespace {
+
+struct Clicks : Behaviour {
+    int clicks = 0;
+    void onPointerClick() override { ++clicks; }
+};
+
+SDL_Event keyEvent(Uint32 type, SDL_Scancode code, SDL_Keycode sym, Uint16 mod = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    return e;
+}
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+SDL_Event mouseEvent(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+// The HUD's pause control and the two music buttons (the pause panel's one hidden while running), and a
+// button in the lower-left corner; the window is 960 × 540 points (half the canvas).
+struct Controls : ::testing::Test, tw::test::UiFixture {
+    const Vec2 window{960, 540};
+    std::unique_ptr<WindowControls> controls;
+    Controls() {
+        registerInputTypes(engine.registry());
+        installInputModules(engine);
+        engine.registry().add<Clicks>("Clicks");
+        const std::string button = R"(, {"type": "Image"}, {"type": "Clicks"})";
+        load(R"({"input": {"axes": ["Horizontal"], "buttons": ["Jump"]}, "objects": [
+          {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Menu", "children": [{"name": "Buttons", "children": [
+              {"name": "Music", "components": [)" + rectAt(1700, 900, 100, 100) + button + R"(]}]}]},
+            {"name": "HUD", "children": [
+              {"name": "PauseMenu", "components": [)" + rectAt(1800, 980, 100, 100) + button + R"(], "children": [
+                {"name": "Music", "active": false, "components": [)" + rectAt(900, 500, 100, 100) + button + R"(]}]}]},
+            {"name": "Corner", "components": [)" + rectAt(0, 0, 200, 200) + button + R"(]}]}]})");
+        controls = std::make_unique<WindowControls>(engine);
+    }
+    int clicks(const std::string& path) {
+        engine.frame(0.016);
+        return at(path).getComponent<Clicks>()->clicks;
+    }
+    WindowControls::Action send(const SDL_Event& e) { return controls->handle(e, window); }
+    Input& input() { return engine.module<Input>(); }
+};
+
+} // namespace
+
+TEST_F(Controls, KeysDriveTheAxisAndJumpAndHideTheOnScreenControlsUntilThePointerIsUsed) {
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_D, SDLK_d));
+    EXPECT_FLOAT_EQ(input().axis("Horizontal"), 1);
+    EXPECT_TRUE(controls->onScreenControlsHidden());
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT, SDLK_LEFT));
+    EXPECT_FLOAT_EQ(input().axis("Horizontal"), 0); // both ways at once cancel
+    send(keyEvent(SDL_KEYUP, SDL_SCANCODE_D, SDLK_d));
+    EXPECT_FLOAT_EQ(input().axis("Horizontal"), -1);
+    for (auto [code, sym] : {std::pair{SDL_SCANCODE_SPACE, SDLK_SPACE}, {SDL_SCANCODE_W, SDLK_w}, {SDL_SCANCODE_UP, SDLK_UP}}) {
+        send(keyEvent(SDL_KEYDOWN, code, sym));
+        EXPECT_TRUE(input().button("Jump")) << sym;
+        send(keyEvent(SDL_KEYUP, code, sym));
+        EXPECT_FALSE(input().button("Jump")) << sym;
+    }
+    // A mouse press brings the on-screen controls back; losing focus lets every key go.
+    send(mouseEvent(SDL_MOUSEBUTTONDOWN, 10, 10));
+    EXPECT_FALSE(controls->onScreenControlsHidden());
+    send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_FLOAT_EQ(input().axis("Horizontal"), 0);
+}
+
+TEST_F(Controls, EscClicksThePauseControlAndMTheFirstReachableMusicButton) {
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_M, SDLK_m));
+    EXPECT_EQ(clicks("/Canvas/Menu/Buttons/Music"), 1);
+    // With the pause panel open its own music button is the one.
+    at("/Canvas/HUD/PauseMenu/Music").setActive(true);
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_M, SDLK_m));
+    EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu/Music"), 1);
+    EXPECT_EQ(clicks("/Canvas/Menu/Buttons/Music"), 1);
+    // A hidden pause control (the menus, a lost run) takes no click.
+    at("/Canvas/HUD/PauseMenu").setActive(false);
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
+}
+
+TEST_F(Controls, LosingFocusPausesARunningGameOnlyUnlessTheSettingSaysNo) {
+    send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
+    // Already paused: a click would resume, so none comes.
+    engine.time().setTimeScale(0);
+    send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
+    engine.time().setTimeScale(1);
+    engine.addModule(std::make_unique<Settings>(Settings::fromText("s.json", R"({"window": {"pauseOnFocusLoss": false}})")));
+    send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
+}
+
+TEST_F(Controls, TheMouseIsThePointerInWindowPointsAndShortcutsToggleFullscreen) {
+    // The lower-left button at canvas (0..200, 0..200) is window (0..100, 440..540).
+    send(mouseEvent(SDL_MOUSEBUTTONDOWN, 50, 500));
+    send(mouseEvent(SDL_MOUSEBUTTONUP, 50, 500));
+    EXPECT_EQ(clicks("/Canvas/Corner"), 1);
+    send(mouseEvent(SDL_MOUSEBUTTONDOWN, 50, 50));
+    send(mouseEvent(SDL_MOUSEBUTTONUP, 50, 50));
+    EXPECT_EQ(clicks("/Canvas/Corner"), 1);
+    // A finger: coordinates are fractions of the window.
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.x = 0.05f;
+    f.tfinger.y = 0.95f;
+    send(f);
+    f.type = SDL_FINGERUP;
+    send(f);
+    EXPECT_EQ(clicks("/Canvas/Corner"), 2);
+
+    EXPECT_EQ(send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11, SDLK_F11)), WindowControls::Action::ToggleFullscreen);
+    EXPECT_EQ(send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)), WindowControls::Action::ToggleFullscreen);
+    EXPECT_EQ(send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN)), WindowControls::Action::None);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_EQ(send(quit), WindowControls::Action::Quit);
+}

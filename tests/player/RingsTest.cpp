@@ -88,6 +88,14 @@ TEST_F(Rings, AGroupPastTheLeftEdgeRemovesItself) {
     EXPECT_TRUE(engine.scene().findByName("Ring").empty()) << "its rings go with it";
 }
 
+TEST_F(Rings, AnUnassignedTemplateIsReportedAndTheTimerKeepsTrying) {
+    load();
+    at("/Player").getComponent<collectRing>()->rings.reset();
+    frames(1005); // 20.1 s
+    EXPECT_EQ(groups(), 0u);
+    EXPECT_EQ(logged("error: /Player collectRing.Sec: 'rings': unassigned reference used"), 2u);
+}
+
 TEST_F(Rings, AProjectileVanishesOnItsFirst2DCollision) {
     load(playerScene(R"(, { "name": "Shot", "position": [30, 3, 0],
       "components": [ { "type": "Rigidbody2D" }, { "type": "CircleCollider2D", "radius": 0.2 }, { "type": "Projectile" } ] })"));

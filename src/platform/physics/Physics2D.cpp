@@ -65,7 +65,9 @@ void Rigidbody2D::setVelocity(Vec2 v) {
 
 Physics2D::Physics2D(Engine& engine) : engine_(engine), box2d_(std::make_unique<Box2DScene>()) {}
 
-Physics2D::~Physics2D() { onSceneCleared(); }
+Physics2D::~Physics2D() {
+    while (!objects_.empty()) drop(objects_.begin()->first);
+}
 
 void Physics2D::setGravity(Vec2 g) {
     gravity_ = g;

@@ -90,7 +90,9 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bullet_(std::make_
     setGravity(gravity_);
 }
 
-PhysicsWorld::~PhysicsWorld() { onSceneCleared(); }
+PhysicsWorld::~PhysicsWorld() {
+    while (!objects_.empty()) drop(objects_.begin()->first);
+}
 
 void PhysicsWorld::setGravity(Vec3 g) {
     gravity_ = g;

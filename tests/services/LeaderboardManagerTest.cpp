@@ -159,17 +159,12 @@ TEST(ReportScore, LogsTheResultAndTheNewScoreOnlyWhenSignedIn) {
 }
 
 TEST(CheckAchievementUnlock, StoredRecordGivesItsThresholdsInOrder) {
-    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
-        {0, {}},
-        {499, {}},
-        {500, {GPGSIds::achievement_score_500_points}},
-        {1999, {GPGSIds::achievement_score_500_points, GPGSIds::achievement_score_1000_points}},
-        {2000,
-         {GPGSIds::achievement_score_500_points, GPGSIds::achievement_score_1000_points,
-          GPGSIds::achievement_score_2000_points}},
-    };
-    for (const auto& [record, expected] : cases) {
+    const std::vector<std::pair<int, std::size_t>> cases = {{0, 0}, {499, 0}, {500, 1}, {1999, 2}, {2000, 3}};
+    for (const auto& [record, count] : cases) {
         OnlineServicesRig rig;
+        const std::vector<std::string> all = {GPGSIds::achievement_score_500_points,
+                                              GPGSIds::achievement_score_1000_points,
+                                              GPGSIds::achievement_score_2000_points};
         rig.signIn();
         rig.calls();
         rig.store->setInt(keys::Record, record);
@@ -180,7 +175,8 @@ TEST(CheckAchievementUnlock, StoredRecordGivesItsThresholdsInOrder) {
             EXPECT_EQ(rest.substr(rest.find(' ')), " 100") << record;
             reported.push_back(rest.substr(0, rest.find(' ')));
         }
-        EXPECT_EQ(reported, expected) << record;
+        EXPECT_EQ(reported, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count)))
+            << record;
     }
 }
 

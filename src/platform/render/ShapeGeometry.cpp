@@ -94,7 +94,7 @@ void fillOutline(const OutlineSpec& s, std::vector<ColoredPoint>& out) {
     case Outline::Rect: quad(lo, hi, s.color, s.color, out); break;
     case Outline::Gradient: quad(lo, hi, s.color, s.color2, out); break;
     case Outline::RoundRect: {
-        const float r = std::min(size.x, size.y) * 0.25f;
+        const float r = std::min(std::min(size.x, size.y) * 0.25f, s.maxCorner);
         if (r <= 0) quad(lo, hi, s.color, s.color, out);
         else roundRect(lo, hi, r, s.segments, s.color, out);
         break;

@@ -24,6 +24,7 @@ struct OutlineSpec {
     Color color2;                // the bottom of a gradient
     const std::vector<Vec2>* points = nullptr; // polygon corners in 0..1 of the box
     int segments = 40;           // around a full ellipse
+    float maxCorner = 1e30f;     // largest corner radius of a rounded rectangle
 };
 
 void fillOutline(const OutlineSpec& spec, std::vector<ColoredPoint>& out);

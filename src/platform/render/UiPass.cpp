@@ -84,6 +84,7 @@ void UiPass::drawImage(const SceneObject& o, const UiRect& rect, float alpha, co
         spec.color2 = sprite ? times(image->color, sprite->color2) : tint;
         spec.points = sprite ? &sprite->points : nullptr;
         spec.segments = 48;
+        spec.maxCorner = 40 * sy; // canvas units: big panels keep small corners
         points_.clear();
         fillOutline(spec, points_);
         for (auto& p : points_) p.pos.y = t.height - p.pos.y; // y up → y down

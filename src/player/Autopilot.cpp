@@ -31,6 +31,8 @@ void Autopilot::onSceneCleared() {
 }
 
 void Autopilot::onSceneLoaded() {
+    lastX_.clear();
+    hopStart_ = -1;
     phase_ = Phase::Menu;
     framesSinceLoad_ = 0;
     homeKnown_ = false;
@@ -63,22 +65,47 @@ void Autopilot::startRun(GameCentr& controller) {
     phase_ = Phase::Running;
 }
 
+// True when a deadly object will touch the player within the lead time if the player runs at it.
+bool Autopilot::threatAhead(Vec3 at, float runSpeed) {
+    bool threat = false;
+    const float dt = engine_.time().deltaTime();
+    engine_.scene().forEach([&](SceneObject& o) {
+        if (o.tag() != "monster" || !o.activeInHierarchy()) return;
+        const Vec3 m = o.position();
+        auto [it, fresh] = lastX_.try_emplace(o.id().index, Seen{o.id(), m.x});
+        const bool known = !fresh && it->second.id == o.id();
+        const float closing = known && dt > 0 ? (it->second.x - m.x) / dt : 0;
+        it->second = {o.id(), m.x};
+        if (threat || std::fabs(m.y - at.y) >= options_.heightBand) return;
+        const float ahead = m.x - at.x;
+        if (ahead < -options_.reach) return;
+        threat = known && closing > 0.1f ? (ahead - options_.reach) / (closing + runSpeed) < options_.leadSeconds
+                                         : ahead < options_.lookAhead;
+    });
+    return threat;
+}
+
 void Autopilot::steer(const SceneObject& player) {
     const Vec3 at = player.position();
     if (!homeKnown_) {
         homeX_ = at.x;
         homeKnown_ = true;
     }
-    bool threat = false;
-    engine_.scene().forEach([&](SceneObject& o) {
-        if (threat || o.tag() != "monster" || !o.activeInHierarchy()) return;
-        const Vec3 m = o.position();
-        const float ahead = m.x - at.x;
-        threat = ahead > -0.5f && ahead < options_.lookAhead && std::fabs(m.y - at.y) < options_.heightBand;
-    });
-    if (threat && !jump_) ++jumpsAsked_;
-    jump_ = threat;
-    horizontal_ = std::clamp((homeX_ - at.x) * 0.5f, -1.0f, 1.0f);
+    const auto* controller = player.getComponent<persJump>();
+    const float runSpeed = controller ? std::fabs(controller->speed) : 0;
+    const double now = engine_.time().time();
+    const bool threat = threatAhead(at, runSpeed);
+    // A hop clears an obstacle that is too long to jump over standing: jump and run over it, then walk back.
+    if (hopStart_ < 0 || now - hopStart_ > options_.hopSeconds) {
+        hopStart_ = -1;
+        if (threat) {
+            hopStart_ = now;
+            ++jumpsAsked_;
+        }
+    }
+    const bool hopping = hopStart_ >= 0;
+    jump_ = hopping && now - hopStart_ < 0.1;
+    horizontal_ = hopping ? 1.0f : std::clamp((homeX_ - at.x) * 0.5f, -1.0f, 1.0f);
 }
 
 void Autopilot::beginFrame() {

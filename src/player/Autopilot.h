@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/core/EngineModule.h"
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/input/Input.h"
 
@@ -14,8 +16,11 @@ class SceneObject;
 
 struct AutopilotOptions {
     int landscape = 0;            // 1..4 plays that one every run; 0 takes 1, 2, 3, 4 in turn
-    float lookAhead = 2.6f;       // jump when a deadly object is this close ahead (world units)...
-    float heightBand = 2.5f;      // ...and no further above or below the player than this
+    float reach = 1.0f;           // centre distance at which a deadly object touches the player
+    float leadSeconds = 0.3f;     // hop this long before it would touch (running at it)...
+    float lookAhead = 2.5f;       // ...or, for one not yet seen moving, when it is this close ahead
+    float heightBand = 2.5f;      // only objects no further above or below the player than this
+    double hopSeconds = 0.65;     // a hop: jump, and run forward over the object for this long
     double restartAfter = 2.0;    // real seconds between a loss and the restart
 };
 
@@ -49,6 +54,7 @@ private:
     SceneObject* livePlayer() const;
     void startRun(GameCentr& controller);
     void steer(const SceneObject& player);
+    bool threatAhead(Vec3 at, float runSpeed);
 
     Engine& engine_;
     AutopilotOptions options_;
@@ -60,8 +66,15 @@ private:
     double lostAt_ = 0;
     float homeX_ = 0;
     bool homeKnown_ = false;
+    double hopStart_ = -1;
     bool jump_ = false;
     float horizontal_ = 0;
+    // Where each deadly object was in the previous frame, to see how fast it comes.
+    struct Seen {
+        ObjectId id;
+        float x;
+    };
+    std::unordered_map<std::uint32_t, Seen> lastX_;
 };
 
 } // namespace tw

@@ -41,6 +41,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostre
     app.add_option("--platform", o.app.platform, "Platform the game believes it runs on (default standalone)")
         ->check(CLI::IsMember({"android", "ios", "standalone", "webgl"}));
     frames->excludes(script);
+    addReplayOptions(app, o.replay);
+    app.get_option("--replay")->excludes(script)->excludes(frames);
 
     try {
         app.parse(argc, argv);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/app/Modules.h"
+#include "platform/app/ReplaySession.h"
 
 namespace tw {
 
@@ -16,6 +17,7 @@ struct LaunchOptions {
     std::optional<std::int64_t> frames; // --frames N
     double fps = 60;                    // --fps F
     std::string screenshotPath;         // --screenshot PATH
+    ReplayOptions replay;               // --record, --replay, --state-hash, --autopilot
 };
 
 // The outcome of parsing: either options to run with, or an exit code (after --help, --version or a bad

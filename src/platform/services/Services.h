@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,12 @@ public:
 // The outside services the game talks to; the app installs the local providers.
 class Services : public EngineModule {
 public:
-    GameServicesClient& gameServices() const { return *gameServices_; }
-    AdService& ads() const { return *ads_; }
-    NetworkReachability& network() const { return *network_; }
-    JavaBridge& java() const { return *java_; }
-    AddressOpener& addresses() const { return *addresses_; }
+    // Each throws std::logic_error when its provider was never installed.
+    GameServicesClient& gameServices() const { return provided(gameServices_, "game-services"); }
+    AdService& ads() const { return provided(ads_, "ad"); }
+    NetworkReachability& network() const { return provided(network_, "network"); }
+    JavaBridge& java() const { return provided(java_, "Java bridge"); }
+    AddressOpener& addresses() const { return provided(addresses_, "address"); }
 
     void setGameServices(std::unique_ptr<GameServicesClient> p) { gameServices_ = std::move(p); }
     void setAds(std::unique_ptr<AdService> p) { ads_ = std::move(p); }
@@ -117,6 +119,11 @@ public:
     static constexpr std::size_t kCallCapacity = 10000;
 
 private:
+    template <class P>
+    static P& provided(const std::unique_ptr<P>& p, const char* what) {
+        if (!p) throw std::logic_error(std::string("services: no ") + what + " provider installed");
+        return *p;
+    }
     std::unique_ptr<GameServicesClient> gameServices_;
     std::unique_ptr<AdService> ads_;
     std::unique_ptr<NetworkReachability> network_;

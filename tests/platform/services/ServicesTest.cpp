@@ -103,3 +103,13 @@ TEST(ServicesCalls, TakeReturnsOnlyNewLinesAndKeepsTheNewestTenThousand) {
     s.record("last");
     EXPECT_EQ(s.takeCalls(), (std::vector<std::string>{"last"}));
 }
+
+TEST(ServicesProviders, AMissingProviderIsANamedErrorNotACrash) {
+    Services s;
+    try {
+        s.ads();
+        FAIL() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "services: no ad provider installed");
+    }
+}

@@ -14,12 +14,12 @@ namespace {
 
 void fill(Painter& painter, Outline outline, float x, float y, float w, float h, Color color) {
     std::vector<ColoredPoint> points;
-    OutlineSpec spec;
-    spec.outline = outline;
-    spec.min = {x, y};
-    spec.max = {x + w, y + h};
-    spec.color = color;
-    fillOutline(spec, points);
+    OutlineSpec shape;
+    shape.outline = outline;
+    shape.min = {x, y};
+    shape.max = {x + w, y + h};
+    shape.color = color;
+    fillOutline(shape, points);
     painter.triangles(points);
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/GameCentr.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/PointerRouter.h"
 #include "player/persJump.h"
 
 namespace tw {
@@ -52,17 +54,35 @@ SceneObject* Autopilot::livePlayer() const {
     return found;
 }
 
+// Clicks the one live object whose path ends with `suffix` when a press there would reach it.
+bool Autopilot::click(std::string_view suffix) {
+    auto* router = engine_.findModule<PointerRouter>();
+    if (!router) return false;
+    const auto found = engine_.scene().findBySuffix(suffix);
+    if (found.size() != 1 || !router->whyUnreachable(*found[0]).empty()) return false;
+    return router->click(*found[0]).empty();
+}
+
+// From the menu: the level button when its panel is open, else the play button that opens it. A locked
+// landscape opens the shop, so after a few tries the pilot takes the first one.
 void Autopilot::startRun(GameCentr& controller) {
-    const int choice = options_.landscape > 0 ? options_.landscape : static_cast<int>(runsStarted_ % 4) + 1;
-    void (GameCentr::*const buttons[])() = {&GameCentr::Scene1Bt, &GameCentr::Scene2Bt, &GameCentr::Scene3Bt,
-                                            &GameCentr::Scene4Bt};
-    // The same call a scene button makes; its faults are logged like a button's, and a locked landscape
-    // opens the shop instead, so the pilot falls back to the first one.
-    engine_.guarded(controller, "Autopilot.startRun", [&] { (controller.*buttons[choice - 1])(); });
-    if (!controller.Starts)
-        engine_.guarded(controller, "Autopilot.startRun", [&] { controller.Scene1Bt(); });
-    ++runsStarted_;
-    phase_ = Phase::Running;
+    if (controller.Starts) {
+        ++runsStarted_;
+        phase_ = Phase::Running;
+        return;
+    }
+    if (framesSinceLoad_ % 10 != 0) return; // give each click a few frames to show its panel
+    int choice = options_.landscape > 0 ? options_.landscape : static_cast<int>(runsStarted_ % 4) + 1;
+    if (framesSinceLoad_ > 120) choice = 1;
+    const std::string level = "Level" + std::to_string(choice);
+    if (!click(level)) click("Buttons/Play");
+}
+
+void Autopilot::restart() {
+    if (click("Lose_Buttons/Restart")) return;
+    // No reachable restart button in this scene: do what it does.
+    engine_.time().setTimeScale(1);
+    engine_.requestReload();
 }
 
 // True when a deadly object will touch the player within the lead time if the player runs at it.
@@ -130,9 +150,8 @@ void Autopilot::beginFrame() {
         break;
     case Phase::Lost:
         if (engine_.time().unscaledTime() - lostAt_ >= options_.restartAfter && !engine_.reloadPending()) {
-            // What the restart button does.
-            engine_.time().setTimeScale(1);
-            engine_.requestReload();
+            restart();
+            lostAt_ = engine_.time().unscaledTime(); // a click that did not restart is tried again later
         }
         break;
     }

@@ -25,8 +25,9 @@ struct AutopilotOptions {
 };
 
 // Plays the game by itself (--autopilot, the soak benchmark, the headless demo): starts a run from the
-// menu, holds "Jump" while an object tagged "monster" is close ahead of the player, keeps the player near
-// where it started, and restarts the scene after each loss the way the restart button does.
+// menu, hops over objects tagged "monster" as they come, keeps the player near where it started, and
+// restarts after each loss. It acts only as a player would, through the input and pointer clicks on the
+// buttons, so a recording of its run replays without it.
 class Autopilot : public EngineModule, public InputSource {
 public:
     Autopilot(Engine& engine, AutopilotOptions options = {});
@@ -53,6 +54,8 @@ private:
     GameCentr* controller();
     SceneObject* livePlayer() const;
     void startRun(GameCentr& controller);
+    void restart();
+    bool click(std::string_view suffix);
     void steer(const SceneObject& player);
     bool threatAhead(Vec3 at, float runSpeed);
 

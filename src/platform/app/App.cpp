@@ -13,6 +13,7 @@
 #include "platform/app/ContentPaths.h"
 #include "platform/app/HeadlessLoop.h"
 #include "platform/app/Modules.h"
+#include "platform/app/ReplaySession.h"
 #include "platform/app/ScriptReader.h"
 #include "platform/app/ScriptRunner.h"
 #include "platform/app/WindowApp.h"
@@ -54,24 +55,32 @@ int run(LaunchOptions& o) {
     if (o.app.scenePath.empty()) o.app.scenePath = findContentFile("content/scenes/main.json");
     if (o.app.settingsPath.empty()) o.app.settingsPath = findContentFile("content/settings.json");
 
-    o.app.headless = !wantsWindow(o);
+    ReplaySession session(o.replay);
+    // A replay plays headless.
+    const bool windowed = !session.drivesFrames() && wantsWindow(o);
+    o.app.headless = !windowed;
     EngineConfig config;
     config.seed = o.app.seed;
     config.platform = o.app.platform;
+    session.configure(config);
     Engine engine(config);
     registerAllTypes(engine.registry());
     installModules(engine, o.app);
     loadSceneFile(engine, o.app.scenePath);
+    session.attach(engine, o.app.scenePath);
 
-    if (wantsWindow(o)) {
+    if (windowed) {
         const int code = runWindowed(engine, o, interrupted);
         flushStore(engine);
+        if (code == 0) session.finish(engine, std::cout);
         return code;
     }
     HeadlessLoop loop(engine, o.fps);
     const auto screenshot = makeScreenshotter(engine, o);
 
-    if (!o.scriptPath.empty()) {
+    if (session.drivesFrames()) {
+        session.play();
+    } else if (!o.scriptPath.empty()) {
         ScriptRunner runner(engine, loop, std::cout);
         runner.setScreenshotter(screenshot);
         try {
@@ -90,6 +99,7 @@ int run(LaunchOptions& o) {
         loop.runPaced(interrupted);
     }
     flushStore(engine);
+    session.finish(engine, std::cout);
     if (!o.screenshotPath.empty()) {
         try {
             screenshot(o.screenshotPath);
@@ -113,6 +123,9 @@ int runApplication(int argc, const char* const* argv) {
         std::cerr << e.what() << std::endl;
         return 2;
     } catch (const ScriptError& e) {
+        std::cerr << e.what() << std::endl;
+        return 2;
+    } catch (const SceneMismatch& e) {
         std::cerr << e.what() << std::endl;
         return 2;
     } catch (const std::exception& e) {

@@ -86,7 +86,9 @@ TEST_F(LandscapeContent, DeadlyCopiesReachThePlayersPlaneAndEveryCopyHeadsForIts
             if (auto* m = dynamic_cast<const OneWayMover*>(c.get())) speed = m->speed;
         }
         const Vec3 travel = r * Vec3(-speed, 0, 0);
-        if (speed != 0) EXPECT_LT(travel.x, 0);
+        if (speed != 0) {
+            EXPECT_LT(travel.x, 0);
+        }
         if (t.tag() != "monster") return;
         auto* box = t.getComponent<BoxCollider>();
         ASSERT_NE(box, nullptr);

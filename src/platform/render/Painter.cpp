@@ -24,6 +24,7 @@ void Painter::triangles(const std::vector<ColoredPoint>& pixels, float alpha) {
         SDL_Vertex v{};
         v.position = {pixels[i].pos.x, pixels[i].pos.y};
         v.color = toSdl(pixels[i].color, alpha);
+        opaque_ = opaque_ && v.color.a == 255;
         vertices_.push_back(v);
     }
 }
@@ -39,9 +40,39 @@ void Painter::texture(SDL_Texture* texture, const SDL_FRect& dst, Color tint) {
 
 void Painter::flush() {
     if (vertices_.empty()) return;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(renderer_, opaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
     vertices_.clear();
+    opaque_ = true;
+}
+
+void Painter::rect(const SDL_FRect& r, Color color, float alpha) {
+    flush();
+    const SDL_Color c = toSdl(color, alpha);
+    if (c.a == 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer_, &r);
+}
+
+void Painter::verticalGradient(const SDL_FRect& r, Color top, Color bottom, float alpha) {
+    if (top == bottom) return rect(r, top, alpha);
+    flush();
+    // One band per two pixel rows: no visible steps, few fills.
+    const int bands = std::clamp(static_cast<int>(r.h / 2), 1, 512);
+    const float step = r.h / static_cast<float>(bands);
+    for (int i = 0; i < bands; ++i) {
+        const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(bands);
+        const Color c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
+                      top.a + (bottom.a - top.a) * t};
+        const SDL_Color sc = toSdl(c, alpha);
+        if (sc.a == 0) continue;
+        SDL_SetRenderDrawBlendMode(renderer_, sc.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, sc.r, sc.g, sc.b, sc.a);
+        const float y0 = r.y + step * static_cast<float>(i);
+        const SDL_FRect band{r.x, std::floor(y0), r.w, std::floor(y0 + step) - std::floor(y0)};
+        SDL_RenderFillRectF(renderer_, &band);
+    }
 }
 
 } // namespace tw

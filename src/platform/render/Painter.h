@@ -19,11 +19,16 @@ public:
     void triangles(const std::vector<ColoredPoint>& pixels, float alpha = 1);
     // Draws a texture stretched over `dst`, tinted; pending triangles are drawn first.
     void texture(SDL_Texture* texture, const SDL_FRect& dst, Color tint);
+    // An upright rectangle in one colour, or fading from `top` to `bottom`: much cheaper than triangles on
+    // the software renderer.
+    void rect(const SDL_FRect& r, Color color, float alpha = 1);
+    void verticalGradient(const SDL_FRect& r, Color top, Color bottom, float alpha = 1);
     void flush();
 
 private:
     SDL_Renderer* renderer_;
     std::vector<SDL_Vertex> vertices_;
+    bool opaque_ = true; // every pending vertex is fully opaque: drawn without blending
 };
 
 SDL_Color toSdl(Color c, float alpha = 1);

@@ -76,8 +76,19 @@ void UiPass::drawImage(const SceneObject& o, const UiRect& rect, float alpha, co
             t.painter.texture(t.images.get(sprite->file), dst, c);
             continue;
         }
+        const Outline outline = sprite ? outlineOf(sprite->shape) : Outline::Rect;
+        if (outline == Outline::Rect || outline == Outline::Gradient) {
+            const SDL_FRect r{rect.min.x * sx, t.height - rect.max.y * sy, rect.size().x * sx, rect.size().y * sy};
+            if (outline == Outline::Gradient) t.painter.verticalGradient(r, tint, times(image->color, sprite->color2), alpha);
+            else t.painter.rect(r, tint, alpha);
+            continue;
+        }
+        if (outline == Outline::RoundRect) {
+            roundRect(t, rect, tint, alpha);
+            continue;
+        }
         OutlineSpec spec;
-        spec.outline = sprite ? outlineOf(sprite->shape) : Outline::Rect;
+        spec.outline = outline;
         spec.min = {rect.min.x * sx, rect.min.y * sy};
         spec.max = {rect.max.x * sx, rect.max.y * sy};
         spec.color = tint;
@@ -90,6 +101,31 @@ void UiPass::drawImage(const SceneObject& o, const UiRect& rect, float alpha, co
         for (auto& p : points_) p.pos.y = t.height - p.pos.y; // y up → y down
         t.painter.triangles(points_, alpha);
     }
+}
+
+// The straight parts as upright rectangles, only the corners as triangles.
+void UiPass::roundRect(const Target& t, const UiRect& rect, Color color, float alpha) {
+    const float sx = t.width / kCanvasWidth, sy = t.height / kCanvasHeight;
+    const float x0 = rect.min.x * sx, x1 = rect.max.x * sx, y0 = t.height - rect.max.y * sy, y1 = t.height - rect.min.y * sy;
+    const float r = std::min({(x1 - x0) * 0.25f, (y1 - y0) * 0.25f, 40 * sy});
+    if (r < 1) return t.painter.rect({x0, y0, x1 - x0, y1 - y0}, color, alpha);
+    t.painter.rect({x0 + r, y0, x1 - x0 - 2 * r, y1 - y0}, color, alpha);
+    t.painter.rect({x0, y0 + r, r, y1 - y0 - 2 * r}, color, alpha);
+    t.painter.rect({x1 - r, y0 + r, r, y1 - y0 - 2 * r}, color, alpha);
+    points_.clear();
+    const Vec2 centres[4] = {{x1 - r, y0 + r}, {x0 + r, y0 + r}, {x0 + r, y1 - r}, {x1 - r, y1 - r}};
+    constexpr int kSteps = 8;
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < kSteps; ++i) {
+            const float a0 = 1.5707964f * (static_cast<float>(c) + static_cast<float>(i) / kSteps);
+            const float a1 = 1.5707964f * (static_cast<float>(c) + static_cast<float>(i + 1) / kSteps);
+            // y down: angles turn the other way round.
+            points_.push_back({centres[c], color});
+            points_.push_back({centres[c] + Vec2(std::cos(a0), -std::sin(a0)) * r, color});
+            points_.push_back({centres[c] + Vec2(std::cos(a1), -std::sin(a1)) * r, color});
+        }
+    t.painter.triangles(points_, alpha);
+    t.painter.flush();
 }
 
 void UiPass::drawLabel(const SceneObject& o, const UiRect& rect, float alpha, const Target& t) {

@@ -30,6 +30,7 @@ private:
     };
     void visit(const SceneObject& o, const Target& t);
     void drawImage(const SceneObject& o, const UiRect& rect, float alpha, const Target& t);
+    void roundRect(const Target& t, const UiRect& rect, Color color, float alpha);
     void drawLabel(const SceneObject& o, const UiRect& rect, float alpha, const Target& t);
     std::vector<ColoredPoint> points_;
 };

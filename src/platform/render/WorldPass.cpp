@@ -1,6 +1,7 @@
 #include "platform/render/WorldPass.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
@@ -47,6 +48,14 @@ void WorldPass::draw(const Scene& scene, const Camera* camera, Painter& painter,
     });
 
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    // A rectangle or gradient that the projection left upright (no turn, no shake) is filled as a rectangle.
+    auto upright = [&](ShapeKind kind) {
+        if (kind != ShapeKind::Rect && kind != ShapeKind::Gradient) return false;
+        // fillOutline's quad: lower left, lower right, upper right, lower left, upper right, upper left.
+        const Vec2 a = pixels_[0].pos, b = pixels_[1].pos, c = pixels_[2].pos, d = pixels_[5].pos;
+        constexpr float e = 0.05f;
+        return std::abs(a.y - b.y) < e && std::abs(c.y - d.y) < e && std::abs(a.x - d.x) < e && std::abs(b.x - c.x) < e;
+    };
     for (const Item& item : items_) {
         const Shape& s = *item.shape;
         if (item.depth < nearClip) continue;
@@ -78,8 +87,14 @@ void WorldPass::draw(const Scene& scene, const Camera* camera, Painter& painter,
             hi = glm::max(hi, p);
         }
         if (behind || hi.x < 0 || hi.y < 0 || lo.x > w || lo.y > h) continue;
-        painter.triangles(pixels_);
         ++drawn_;
+        if (upright(s.shape)) {
+            const SDL_FRect r{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+            if (s.shape == ShapeKind::Gradient) painter.verticalGradient(r, s.color, s.color2);
+            else painter.rect(r, s.color);
+            continue;
+        }
+        painter.triangles(pixels_);
     }
     painter.flush();
 }

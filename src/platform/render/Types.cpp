@@ -2,6 +2,7 @@
 
 #include "platform/data/Registry.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RunnerPose.h"
 #include "platform/render/Shape.h"
 
 namespace tw {
@@ -9,6 +10,7 @@ namespace tw {
 void registerRenderTypes(Registry& registry) {
     registry.add<Camera>("Camera");
     registry.add<Shape>("Shape");
+    registry.add<RunnerPose>("RunnerPose");
 }
 
 } // namespace tw

@@ -106,8 +106,10 @@ void UiPass::drawImage(const SceneObject& o, const UiRect& rect, float alpha, co
 // The straight parts as upright rectangles, only the corners as triangles.
 void UiPass::roundRect(const Target& t, const UiRect& rect, Color color, float alpha) {
     const float sx = t.width / kCanvasWidth, sy = t.height / kCanvasHeight;
-    const float x0 = rect.min.x * sx, x1 = rect.max.x * sx, y0 = t.height - rect.max.y * sy, y1 = t.height - rect.min.y * sy;
-    const float r = std::min({(x1 - x0) * 0.25f, (y1 - y0) * 0.25f, 40 * sy});
+    // Whole pixels, so the pieces meet without seams.
+    const float x0 = std::round(rect.min.x * sx), x1 = std::round(rect.max.x * sx);
+    const float y0 = std::round(t.height - rect.max.y * sy), y1 = std::round(t.height - rect.min.y * sy);
+    const float r = std::round(std::min({(x1 - x0) * 0.25f, (y1 - y0) * 0.25f, 40 * sy}));
     if (r < 1) return t.painter.rect({x0, y0, x1 - x0, y1 - y0}, color, alpha);
     t.painter.rect({x0 + r, y0, x1 - x0 - 2 * r, y1 - y0}, color, alpha);
     t.painter.rect({x0, y0 + r, r, y1 - y0 - 2 * r}, color, alpha);

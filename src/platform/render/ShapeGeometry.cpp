@@ -70,7 +70,13 @@ std::vector<int> triangulate(const std::vector<Vec2>& poly) {
         for (int i = 0; i < m; ++i) {
             const int ip = (i + m - 1) % m, in = (i + 1) % m;
             const Vec2 a = at(ip), b = at(i), c = at(in);
-            if (cross(a, b, c) <= 0) continue; // reflex or flat corner
+            const float turn = cross(a, b, c);
+            if (turn == 0) { // a corner on a straight edge (a skyline's shared wall) adds nothing
+                left.erase(left.begin() + i);
+                clipped = true;
+                break;
+            }
+            if (turn < 0) continue; // reflex corner
             bool empty = true;
             for (int k = 0; k < m && empty; ++k)
                 if (k != ip && k != i && k != in && inside(at(k), a, b, c)) empty = false;

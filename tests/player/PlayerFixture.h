@@ -2,15 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 
+#include "../support/SceneFixture.h"
 #include "game/GameCentr.h"
 #include "game/Types.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Types.h"
-#include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/input/Input.h"
 #include "platform/input/Types.h"
 #include "platform/physics/Colliders.h"
@@ -54,11 +52,10 @@ inline std::string playerScene(const std::string& extra = "", const std::string&
   ] })";
 }
 
-struct PlayerFixture : ::testing::Test {
-    Engine engine{{.echoLog = false}};
+struct PlayerFixture : ::testing::Test, SceneFixture {
     ScriptInput script;
 
-    PlayerFixture() {
+    PlayerFixture() : SceneFixture("main.json") {
         Registry& r = engine.registry();
         registerPhysicsTypes(r);
         registerAudioTypes(r);
@@ -70,12 +67,7 @@ struct PlayerFixture : ::testing::Test {
         installPhysicsModules(engine);
         engine.module<Input>().addSource(&script);
     }
-    void load(const std::string& json = playerScene()) { loadSceneText(engine, "main.json", json); }
-    SceneObject& at(const std::string& path) {
-        SceneObject* o = engine.scene().findByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
+    void load(const std::string& json = playerScene()) { SceneFixture::load(json); }
     persJump& player() { return *at("/Player").getComponent<persJump>(); }
     Rigidbody& body() { return *at("/Player").getComponent<Rigidbody>(); }
     GameCentr& controller() { return *at("/GameCentr").getComponent<GameCentr>(); }

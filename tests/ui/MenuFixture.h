@@ -2,12 +2,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "../support/SceneFixture.h"
 #include "platform/data/Describe.h" // before Audio.h, which uses it
 #include "platform/app/Settings.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Types.h"
-#include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/input/Input.h"
 #include "platform/services/LocalServices.h"
 #include "platform/store/ProgressStore.h"
@@ -19,11 +18,11 @@ namespace tw::test {
 
 // An engine with the modules the menu behaviours use (store in memory, local services, audio, input, UI)
 // and a scene from JSON text.
-struct MenuFixture {
-    Engine engine{{.echoLog = false}};
+struct MenuFixture : SceneFixture {
     ProgressStore* store = nullptr;
 
-    explicit MenuFixture(const std::string& platform = "standalone") : engine(EngineConfig{.echoLog = false, .platform = platform}) {
+    explicit MenuFixture(const std::string& platform = "standalone")
+        : SceneFixture("menus.json", EngineConfig{.echoLog = false, .platform = platform}) {
         registerAudioTypes(engine.registry());
         registerUiTypes(engine.registry());
         registerMenusTypes(engine.registry());
@@ -36,18 +35,6 @@ struct MenuFixture {
         engine.addModule(std::make_unique<Input>()).declareAxis("Horizontal");
         engine.module<Input>().declareButton("Jump");
         installUiModules(engine);
-    }
-    void load(const std::string& json) { loadSceneText(engine, "menus.json", json); }
-    SceneObject& at(const std::string& path) {
-        SceneObject* o = engine.scene().findByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
-    template <class T>
-    T& comp(const std::string& path) {
-        T* c = at(path).getComponent<T>();
-        if (!c) throw std::runtime_error("no component on " + path);
-        return *c;
     }
     // A press and release on the object, routed in one frame; fails the test when it cannot be reached.
     void click(const std::string& path, double dt = 1.0 / 60) {

@@ -1,11 +1,9 @@
 #pragma once
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
+#include "../../support/SceneFixture.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -29,25 +27,11 @@ public:
 };
 
 // An engine with both physics worlds and a scene from JSON text.
-struct PhysicsFixture {
-    Engine engine{{.echoLog = false}};
-
-    PhysicsFixture() {
+struct PhysicsFixture : SceneFixture {
+    PhysicsFixture() : SceneFixture("main.json") {
         registerPhysicsTypes(engine.registry());
         engine.registry().add<Recorder>("Recorder");
         installPhysicsModules(engine);
-    }
-    void load(const std::string& json) { loadSceneText(engine, "main.json", json); }
-    SceneObject& at(const std::string& path) {
-        SceneObject* o = engine.scene().findByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
-    template <class T>
-    T& comp(const std::string& path) {
-        T* c = at(path).getComponent<T>();
-        if (!c) throw std::runtime_error("no component on " + path);
-        return *c;
     }
     Recorder& rec(const std::string& path) { return comp<Recorder>(path); }
     // One fixed step per frame.

@@ -1,25 +1,17 @@
 #pragma once
 #include <string>
 
-#include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
+#include "../../support/SceneFixture.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/Types.h"
 
 namespace tw::test {
 
 // An engine with the UI types and modules, and a scene from JSON text.
-struct UiFixture {
-    Engine engine{{.echoLog = false}};
-    UiFixture() {
+struct UiFixture : SceneFixture {
+    UiFixture() : SceneFixture("ui.json") {
         registerUiTypes(engine.registry());
         installUiModules(engine);
-    }
-    void load(const std::string& json) { loadSceneText(engine, "ui.json", json); }
-    SceneObject& at(const std::string& path) {
-        SceneObject* o = engine.scene().findByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
     }
     PointerRouter& router() { return engine.module<PointerRouter>(); }
     std::string loadError(const std::string& json) {

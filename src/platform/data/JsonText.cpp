@@ -39,9 +39,9 @@ std::string cleanMessage(const std::string& what) {
     return m;
 }
 
-// Offset of the first bracket that opens level kMaxDepth + 1 (strings skipped), or npos.
-std::size_t findTooDeep(const std::string& text) {
-    int depth = 0;
+// Offset of the first place outside strings (their quotes and escapes skipped) where `stop(i)` holds, or npos.
+template <class Stop>
+std::size_t findOutsideStrings(const std::string& text, Stop stop) {
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -51,35 +51,30 @@ std::size_t findTooDeep(const std::string& text) {
             continue;
         }
         if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return i;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
+        else if (stop(i)) return i;
     }
     return std::string::npos;
 }
 
+// Offset of the first bracket that opens level kMaxDepth + 1 (strings skipped), or npos.
+std::size_t findTooDeep(const std::string& text) {
+    int depth = 0;
+    return findOutsideStrings(text, [&](std::size_t i) {
+        const char c = text[i];
+        if (c == '[' || c == '{') return ++depth > kMaxDepth;
+        if (c == ']' || c == '}') --depth;
+        return false;
+    });
+}
+
 // Offset of `number` as a whole token outside strings, or npos.
 std::size_t findNumber(const std::string& text, const std::string& number) {
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (text.compare(i, number.size(), number) == 0) {
-            const std::size_t end = i + number.size();
-            const bool whole = (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))) &&
-                               (end == text.size() || std::string_view(",]} \t\r\n").find(text[end]) != std::string_view::npos);
-            if (whole) return i;
-        }
-    }
-    return std::string::npos;
+    return findOutsideStrings(text, [&](std::size_t i) {
+        if (text.compare(i, number.size(), number) != 0) return false;
+        const std::size_t end = i + number.size();
+        return (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1]))) &&
+               (end == text.size() || std::string_view(",]} \t\r\n").find(text[end]) != std::string_view::npos);
+    });
 }
 
 } // namespace

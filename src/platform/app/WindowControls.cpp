@@ -3,6 +3,7 @@
 #include "platform/app/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/services/ServiceOverlay.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/UiLayout.h"
 
@@ -49,6 +50,11 @@ WindowControls::Action WindowControls::key(const SDL_KeyboardEvent& k) {
     return Action::None;
 }
 
+bool WindowControls::overlayTakes(float x, float y) {
+    auto* overlay = engine_.findModule<ServiceOverlay>();
+    return overlay && overlay->open() && overlay->click(x, y);
+}
+
 WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSize) {
     auto* router = engine_.findModule<PointerRouter>();
     switch (e.type) {
@@ -69,6 +75,10 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
             return Action::None;
         }
         if (e.button.button != SDL_BUTTON_LEFT) return Action::None;
+        // The providers' screens lie over everything and take every press while open.
+        if (e.type == SDL_MOUSEBUTTONDOWN && windowSize.x > 0 && windowSize.y > 0 &&
+            overlayTakes(e.button.x / windowSize.x, e.button.y / windowSize.y))
+            return Action::None;
         const Vec2 at = canvasFromWindow({e.button.x, e.button.y}, windowSize);
         if (e.type == SDL_MOUSEBUTTONDOWN) {
             hideOnScreen_ = false;
@@ -86,6 +96,7 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
         if (!router) return Action::None;
         // One finger is the pointer; others are ignored until it lifts.
         const Vec2 at{e.tfinger.x * kCanvasWidth, (1 - e.tfinger.y) * kCanvasHeight};
+        if (e.type == SDL_FINGERDOWN && !fingerHeld_ && overlayTakes(e.tfinger.x, e.tfinger.y)) return Action::None;
         if (e.type == SDL_FINGERDOWN && !fingerHeld_) {
             hideOnScreen_ = false;
             fingerHeld_ = true;

@@ -35,6 +35,8 @@ public:
     static constexpr const char* kMusicPaths[] = {"/Canvas/HUD/PauseMenu/Music", "/Canvas/Menu/Buttons/Music"};
 
 private:
+    // A press at screen fractions (from the top left) that an open provider screen takes.
+    bool overlayTakes(float x, float y);
     template <std::size_t N>
     bool clickFirst(const char* const (&paths)[N]);
     void focusLost();

@@ -4,6 +4,8 @@
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Painter.h"
+#include "platform/services/OverlayPainter.h"
+#include "platform/services/ServiceOverlay.h"
 
 namespace tw {
 
@@ -24,6 +26,9 @@ void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideO
     Scene& scene = const_cast<Engine&>(engine).scene();
     world_.draw(scene, findMainCamera(scene), painter, width, height);
     ui_.draw(scene, painter, text_, images_, width, height, hideOnScreenControls);
+    // The providers' own screens (leaderboard, achievements, the video) lie over everything.
+    if (const auto* overlay = engine.findModule<ServiceOverlay>(); overlay && overlay->open())
+        drawServiceOverlay(*overlay, painter, text_, width, height);
     text_.endFrame();
 }
 

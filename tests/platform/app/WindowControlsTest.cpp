@@ -5,6 +5,7 @@
 #include "platform/app/WindowControls.h"
 #include "platform/input/Input.h"
 #include "platform/input/Types.h"
+#include "platform/services/ServiceOverlay.h"
 
 using namespace tw;
 using tw::test::rectAt;
@@ -145,4 +146,21 @@ TEST_F(Controls, TheMouseIsThePointerInWindowPointsAndShortcutsToggleFullscreen)
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_EQ(send(quit), WindowControls::Action::Quit);
+}
+
+TEST_F(Controls, AnOpenProviderScreenTakesThePressAndItsButtonClosesIt) {
+    auto& overlay = engine.addModule(std::make_unique<ServiceOverlay>(engine.time()));
+    ASSERT_TRUE(overlay.show({ServiceScreen::Kind::Leaderboard, "Leaderboard", {}, "Close"}));
+    // A press on the game's button under the screen reaches the screen, not the button.
+    send(mouseEvent(SDL_MOUSEBUTTONDOWN, 50, 500));
+    send(mouseEvent(SDL_MOUSEBUTTONUP, 50, 500));
+    EXPECT_EQ(clicks("/Canvas/Corner"), 0);
+    EXPECT_TRUE(overlay.open());
+    // The close button sits at the screen fractions of ServiceOverlay::kButton.
+    const auto b = ServiceOverlay::kButton;
+    send(mouseEvent(SDL_MOUSEBUTTONDOWN, static_cast<int>((b.x + b.w / 2) * window.x), static_cast<int>((b.y + b.h / 2) * window.y)));
+    EXPECT_FALSE(overlay.open());
+    send(mouseEvent(SDL_MOUSEBUTTONDOWN, 50, 500));
+    send(mouseEvent(SDL_MOUSEBUTTONUP, 50, 500));
+    EXPECT_EQ(clicks("/Canvas/Corner"), 1);
 }

@@ -103,12 +103,14 @@ void LocalGameServices::reportProgress(const std::string& achievement, double pr
     if (progress >= 100) log_.write("services: achievement unlocked: " + title(achievement, "achievement_"));
 }
 
+bool LocalGameServices::screenAllowed(const std::string& call, const char* screen) {
+    services_.record(call);
+    if (!signedIn_) log_.write(std::string("services: ") + screen + " needs a signed-in player");
+    return signedIn_;
+}
+
 void LocalGameServices::showLeaderboard(const std::string& leaderboard) {
-    services_.record("games.showLeaderboard " + leaderboard);
-    if (!signedIn_) {
-        log_.write("services: a leaderboard screen needs a signed-in player");
-        return;
-    }
+    if (!screenAllowed("games.showLeaderboard " + leaderboard, "a leaderboard screen")) return;
     ServiceScreen s;
     s.kind = ServiceScreen::Kind::Leaderboard;
     s.title = title(leaderboard, "leaderboard_");
@@ -118,11 +120,7 @@ void LocalGameServices::showLeaderboard(const std::string& leaderboard) {
 }
 
 void LocalGameServices::showLeaderboards() {
-    services_.record("games.showLeaderboards");
-    if (!signedIn_) {
-        log_.write("services: a leaderboard screen needs a signed-in player");
-        return;
-    }
+    if (!screenAllowed("games.showLeaderboards", "a leaderboard screen")) return;
     ServiceScreen s;
     s.kind = ServiceScreen::Kind::AllLeaderboards;
     s.title = "Leaderboards";
@@ -135,11 +133,7 @@ void LocalGameServices::showLeaderboards() {
 }
 
 void LocalGameServices::showAchievements() {
-    services_.record("games.showAchievements");
-    if (!signedIn_) {
-        log_.write("services: the achievements screen needs a signed-in player");
-        return;
-    }
+    if (!screenAllowed("games.showAchievements", "the achievements screen")) return;
     ServiceScreen s;
     s.kind = ServiceScreen::Kind::Achievements;
     s.title = "Achievements";

@@ -61,6 +61,8 @@ public:
 private:
     void signInNow();
     std::string title(const std::string& id, const char* prefix) const;
+    // Records the call of a screen; false, with a line naming the screen, when no player is signed in.
+    bool screenAllowed(const std::string& call, const char* screen);
     void databaseFault(const char* what, const std::exception& e);
 
     Services& services_;

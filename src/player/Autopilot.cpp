@@ -13,9 +13,8 @@ namespace tw {
 
 Autopilot::Autopilot(Engine& engine, AutopilotOptions options) : engine_(engine), options_(options) {}
 
-Autopilot::~Autopilot() {
-    if (auto* input = engine_.findModule<Input>()) input->removeSource(this);
-}
+// The engine's modules die together, the input among them: nothing to unhook.
+Autopilot::~Autopilot() = default;
 
 Autopilot& Autopilot::install(Engine& engine, AutopilotOptions options) {
     auto& pilot = engine.addModule(std::make_unique<Autopilot>(engine, options));

@@ -48,7 +48,10 @@ Params readParams(const Json& j) {
     Params p;
     Tone sweep;
     bool hasFrom = false, hasTo = false, hasSeconds = false;
-    for (const auto& [key, value] : j.items()) {
+    for (const auto& item : j.items()) {
+        // Named, not bound: clang 14 cannot capture a structured binding in the lambda below.
+        const std::string& key = item.key();
+        const Json& value = item.value();
         const std::string at = "/" + key;
         if (key == "wave") {
             const auto* w = std::find_if(std::begin(kWaves), std::end(kWaves), [&](const WaveName& n) {

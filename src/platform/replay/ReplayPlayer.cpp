@@ -7,9 +7,8 @@ namespace tw {
 
 ReplayPlayer::ReplayPlayer(Engine& engine, Replay replay) : engine_(engine), replay_(std::move(replay)) {}
 
-ReplayPlayer::~ReplayPlayer() {
-    if (auto* input = engine_.findModule<Input>()) input->removeSource(this);
-}
+// The engine's modules die together, the input among them: nothing to unhook.
+ReplayPlayer::~ReplayPlayer() = default;
 
 ReplayPlayer& ReplayPlayer::install(Engine& engine, Replay replay) {
     auto& player = engine.addModule(std::make_unique<ReplayPlayer>(engine, std::move(replay)));

@@ -16,6 +16,7 @@ class ReplayPlayer : public EngineModule, public InputSource {
 public:
     ReplayPlayer(Engine& engine, Replay replay);
     ~ReplayPlayer() override;
+    // Adds the player to the engine's modules and as a source of its input; both live as long as the engine.
     static ReplayPlayer& install(Engine& engine, Replay replay);
 
     // Runs every frame of the replay (fewer when the game asks to quit). Returns the frames run.

@@ -51,10 +51,7 @@ inline constexpr WrapRow kLayerRows[] = {
     X(SpawnTrees) \
     X(MoveAndSpawnRoad)
 
-// Each class's row is its own named copy: clang 14 takes no array element as a template argument.
-#define TW_DECLARE_LAYER(Name) \
-    inline constexpr WrapRow k##Name##Row = kLayerRows[rowIndex(kLayerRows, #Name)]; \
-    class Name final : public WrapClass<k##Name##Row> {};
+#define TW_DECLARE_LAYER(Name) TW_ROW_CLASS(Name, kLayerRows, WrapClass)
 TW_LAYER_CLASSES(TW_DECLARE_LAYER)
 #undef TW_DECLARE_LAYER
 

@@ -14,10 +14,7 @@ inline constexpr WrapRow kWrapObstacleRows[] = {
 };
 
 #define TW_WRAP_OBSTACLE_CLASSES(X) X(MoveMace) X(MoveSpike) X(moveCactus) X(moveEagle) X(moveRock)
-// Each class's row is its own named copy: clang 14 takes no array element as a template argument.
-#define TW_DECLARE_WRAP_OBSTACLE(Name) \
-    inline constexpr WrapRow k##Name##Row = kWrapObstacleRows[rowIndex(kWrapObstacleRows, #Name)]; \
-    class Name final : public WrapClass<k##Name##Row> {};
+#define TW_DECLARE_WRAP_OBSTACLE(Name) TW_ROW_CLASS(Name, kWrapObstacleRows, WrapClass)
 TW_WRAP_OBSTACLE_CLASSES(TW_DECLARE_WRAP_OBSTACLE)
 #undef TW_DECLARE_WRAP_OBSTACLE
 
@@ -66,9 +63,7 @@ public:
 };
 
 #define TW_ONE_WAY_CLASSES(X) X(MoveBoxi) X(MoveCycl) X(moveCowboy) X(moveDummy) X(moveIsland)
-#define TW_DECLARE_ONE_WAY(Name) \
-    inline constexpr OneWayRow k##Name##Row = kOneWayRows[rowIndex(kOneWayRows, #Name)]; \
-    class Name final : public OneWayClass<k##Name##Row> {};
+#define TW_DECLARE_ONE_WAY(Name) TW_ROW_CLASS(Name, kOneWayRows, OneWayClass)
 TW_ONE_WAY_CLASSES(TW_DECLARE_ONE_WAY)
 #undef TW_DECLARE_ONE_WAY
 

@@ -46,9 +46,7 @@ public:
 };
 
 #define TW_REPEATER_CLASSES(X) X(MovePlane) X(MovePlane1) X(moveAlien)
-#define TW_DECLARE_REPEATER(Name) \
-    inline constexpr RepeaterRow k##Name##Row = kRepeaterRows[rowIndex(kRepeaterRows, #Name)]; \
-    class Name final : public RepeaterClass<k##Name##Row> {};
+#define TW_DECLARE_REPEATER(Name) TW_ROW_CLASS(Name, kRepeaterRows, RepeaterClass)
 TW_REPEATER_CLASSES(TW_DECLARE_REPEATER)
 #undef TW_DECLARE_REPEATER
 

@@ -106,22 +106,13 @@ public:
     }
 };
 
-// Each class's row is its own named copy: some compilers take no array element as a template argument.
-#define TW_SPAWN_ROW(Name) inline constexpr SpawnRow k##Name##Row = kSpawnRows[rowIndex(kSpawnRows, #Name)];
-TW_SPAWN_ROW(moveBlock)
-TW_SPAWN_ROW(moveSpikes)
-TW_SPAWN_ROW(spawnDummy)
-TW_SPAWN_ROW(spawnIsland)
-TW_SPAWN_ROW(MoveMonster)
-TW_SPAWN_ROW(MoveMonster1)
-TW_SPAWN_ROW(spawnCowboy)
-#undef TW_SPAWN_ROW
-class moveBlock final : public SpawnerClass<kmoveBlockRow> {};
-class moveSpikes final : public SpawnerClass<kmoveSpikesRow> {};
-class spawnDummy final : public SpawnerClass<kspawnDummyRow> {};
-class spawnIsland final : public SpawnerClass<kspawnIslandRow> {};
-class MoveMonster final : public ShakingSpawnerClass<kMoveMonsterRow> {};
-class spawnCowboy final : public ShakingSpawnerClass<kspawnCowboyRow> {};
+TW_ROW_CLASS(moveBlock, kSpawnRows, SpawnerClass)
+TW_ROW_CLASS(moveSpikes, kSpawnRows, SpawnerClass)
+TW_ROW_CLASS(spawnDummy, kSpawnRows, SpawnerClass)
+TW_ROW_CLASS(spawnIsland, kSpawnRows, SpawnerClass)
+TW_ROW_CLASS(MoveMonster, kSpawnRows, ShakingSpawnerClass)
+TW_ROW_CLASS(spawnCowboy, kSpawnRows, ShakingSpawnerClass)
+TW_ROW(MoveMonster1, kSpawnRows)
 
 // Copies an entry of `monsters` drawn uniformly from the whole list.
 class MoveMonster1 final : public TimedSpawner {

@@ -58,6 +58,14 @@ consteval std::size_t rowIndex(const Row (&table)[N], std::string_view type) {
     throw "no such row";
 }
 
+// The row of `Name` in `table` as a constant of its own, k<Name>Row: clang 14 takes no array element as a
+// template argument.
+#define TW_ROW(Name, table) inline constexpr auto k##Name##Row = table[rowIndex(table, #Name)];
+// The class `Name`: a thin named type `Base<row>` over its row of `table`.
+#define TW_ROW_CLASS(Name, table, Base) \
+    TW_ROW(Name, table) \
+    class Name final : public Base<k##Name##Row> {};
+
 template <class T>
 void addNamedType(Registry& registry) {
     registry.add<T>(std::string(T::kRow.type));

@@ -6,6 +6,7 @@
 #include "platform/core/Contact.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
+#include "platform/physics/DirtyObjects.h"
 
 namespace tw {
 
@@ -31,9 +32,6 @@ private:
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;
     std::vector<PairKey> overlapping_; // sorted
 };
-
-// A key that orders objects by their ids.
-std::uint64_t objectKey(const SceneObject& object);
 
 // Calls `f(behaviour)` for every behaviour of `object` whose hooks run now, guarded as `callback`.
 template <class F>

@@ -75,14 +75,12 @@ void Physics2D::setGravity(Vec2 g) {
 }
 
 void Physics2D::onComponentAdded(Component& c) {
-    if (!dynamic_cast<Collider2D*>(&c) && !dynamic_cast<Rigidbody2D*>(&c)) return;
-    if (c.object().isTemplate()) return;
-    dirty_[objectKey(c.object())] = c.object().ref();
+    dirty_.componentAdded<Collider2D, Rigidbody2D>(c);
 }
 
 void Physics2D::onComponentRemoved(Component& c) {
     const std::uint64_t key = objectKey(c.object());
-    dirty_.erase(key);
+    dirty_.forget(key);
     drop(key);
 }
 
@@ -182,10 +180,7 @@ void Physics2D::place(Entry& e, SceneObject& object) {
 }
 
 void Physics2D::sync() {
-    for (auto& [key, ref] : dirty_)
-        if (SceneObject* o = ref.get()) rebuild(*o);
-        else drop(key);
-    dirty_.clear();
+    dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
     std::vector<SceneObject*> rescaled;
     for (auto& [key, e] : objects_) {
         SceneObject* o = e->object.get();

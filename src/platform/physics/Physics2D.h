@@ -9,6 +9,7 @@
 #include "platform/core/EngineModule.h"
 #include "platform/core/Math.h"
 #include "platform/data/Describe.h"
+#include "platform/physics/DirtyObjects.h"
 #include "platform/physics/LayerMask.h"
 
 namespace tw {
@@ -99,7 +100,7 @@ private:
     Vec2 gravity_{0, -9.81f};
     std::unique_ptr<Box2DScene> box2d_;
     std::map<std::uint64_t, std::unique_ptr<Entry>> objects_;
-    std::map<std::uint64_t, ObjectRef> dirty_;
+    DirtyObjects dirty_;
 };
 
 } // namespace tw

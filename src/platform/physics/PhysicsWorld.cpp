@@ -110,15 +110,13 @@ void PhysicsWorld::setBodyVelocity(BodyState& state, Vec3 v) {
 }
 
 void PhysicsWorld::onComponentAdded(Component& c) {
-    if (!dynamic_cast<Collider*>(&c) && !dynamic_cast<Rigidbody*>(&c)) return;
-    if (c.object().isTemplate()) return;
-    dirty_[objectKey(c.object())] = c.object().ref();
+    dirty_.componentAdded<Collider, Rigidbody>(c);
 }
 
 void PhysicsWorld::onComponentRemoved(Component& c) {
     // Components leave only with their object, which is deleted right after: forget it now.
     const std::uint64_t key = objectKey(c.object());
-    dirty_.erase(key);
+    dirty_.forget(key);
     drop(key);
 }
 
@@ -269,10 +267,7 @@ void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object) {
 }
 
 void PhysicsWorld::sync() {
-    for (auto& [key, ref] : dirty_)
-        if (SceneObject* o = ref.get()) rebuild(*o);
-        else drop(key);
-    dirty_.clear();
+    dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
 
     std::vector<SceneObject*> rescaled;
     for (auto& [key, entry] : objects_) {

@@ -58,7 +58,7 @@ private:
     Vec3 gravity_{0, -9.81f, 0};
     std::unique_ptr<BulletScene> bullet_;
     std::map<std::uint64_t, std::unique_ptr<PhysicsObject>> objects_; // by objectKey: a stable order
-    std::map<std::uint64_t, ObjectRef> dirty_;                        // objects whose components changed
+    DirtyObjects dirty_;
     ContactEvents events_;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/ShareSheetCalls.h"
 #include "OnlineServicesFixture.h"
 #include "game/GameCentr.h"
 #include "game/StoreKeys.h"
@@ -80,20 +81,7 @@ TEST(Post, SharedTextAndIntentAreExactlyTheGamesAndOpenAtTheEndOfTheFrame) {
     const std::string body = "Go ahead my record! " + rig.pageAddress();
     EXPECT_EQ(rig.post().subjectText(), "Tumbleway");
     EXPECT_EQ(rig.post().bodyText(), body);
-    EXPECT_EQ(rig.calls(), (std::vector<std::string>{
-                               "java.new android.content.Intent -> #1",
-                               "java.static android.content.Intent.ACTION_SEND",
-                               "java.call #1 setAction \"android.intent.action.SEND\"",
-                               "java.call #1 setType \"text/plain\"",
-                               "java.static android.content.Intent.EXTRA_SUBJECT",
-                               "java.call #1 putExtra \"android.intent.extra.SUBJECT\" \"Tumbleway\"",
-                               "java.static android.content.Intent.EXTRA_TEXT",
-                               "java.call #1 putExtra \"android.intent.extra.TEXT\" \"" + body + "\"",
-                               "java.currentActivity -> #2",
-                               "java.callStatic android.content.Intent.createChooser #1 \"Share\" -> #3",
-                               "java.call #2 startActivity #3",
-                               "clipboard \"" + body + "\"",
-                           }));
+    EXPECT_EQ(rig.calls(), test::shareSheetCalls(body));
 }
 
 TEST(ShareAndRate, ShareClickNeverPaysEvenWhenSharingIsZero) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../support/ShareSheetCalls.h"
 #include "platform/services/LocalJavaBridge.h"
 
 using namespace tw;
@@ -28,20 +29,7 @@ TEST(LocalJavaBridge, ShareIntentIsRecordedAndItsTextGoesToTheClipboard) {
     EXPECT_EQ(clipboard, std::vector<std::string>{"Go ahead \"my\" record!"});
     EXPECT_EQ(java.classOf(activity), "android.app.Activity");
     EXPECT_EQ(java.extras(intent)->at("android.intent.extra.SUBJECT"), "Tumbleway");
-    EXPECT_EQ(services.takeCalls(), (std::vector<std::string>{
-                                        "java.new android.content.Intent -> #1",
-                                        "java.static android.content.Intent.ACTION_SEND",
-                                        "java.call #1 setAction \"android.intent.action.SEND\"",
-                                        "java.call #1 setType \"text/plain\"",
-                                        "java.static android.content.Intent.EXTRA_SUBJECT",
-                                        "java.call #1 putExtra \"android.intent.extra.SUBJECT\" \"Tumbleway\"",
-                                        "java.static android.content.Intent.EXTRA_TEXT",
-                                        "java.call #1 putExtra \"android.intent.extra.TEXT\" \"Go ahead \\\"my\\\" record!\"",
-                                        "java.currentActivity -> #2",
-                                        "java.callStatic android.content.Intent.createChooser #1 \"Share\" -> #3",
-                                        "java.call #2 startActivity #3",
-                                        "clipboard \"Go ahead \\\"my\\\" record!\"",
-                                    }));
+    EXPECT_EQ(services.takeCalls(), test::shareSheetCalls("Go ahead \\\"my\\\" record!"));
 }
 
 TEST(LocalJavaBridge, UnknownFieldsAndObjectsFailLikeTheRealBridgeWould) {

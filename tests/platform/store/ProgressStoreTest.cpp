@@ -97,6 +97,12 @@ class ProgressStoreTest : public ::testing::Test {
         }
         return out;
     }
+    // A store opened on the file, given `body`, and closed: an earlier run of the game.
+    void session(const std::function<void(ProgressStore&)>& body = {}) {
+        ProgressStore store(log);
+        store.open(path);
+        if (body) body(store);
+    }
     // A fresh store works: a value written and committed is read back by a new store on the file.
     void expectWorkingStoreAt(const std::string& file) {
         {
@@ -136,9 +142,7 @@ TEST_F(ProgressStoreTest, AbsentKeysReadTheirDefaults) {
 }
 
 TEST_F(ProgressStoreTest, ReopenKeepsEveryKindOfValue) {
-    {
-        ProgressStore store(log);
-        store.open(path);
+    session([&](ProgressStore& store) {
         store.setInt("Record", 1234);
         store.setInt("gold", -250);
         store.setInt("Round", std::numeric_limits<std::int32_t>::max());
@@ -149,7 +153,7 @@ TEST_F(ProgressStoreTest, ReopenKeepsEveryKindOfValue) {
         store.setString("Note", "текст ✓");
         store.commit();
         EXPECT_EQ(store.dirtyCount(), 0u);
-    }
+    });
     ProgressStore store(log);
     store.open(path);
     EXPECT_EQ(store.getInt("Record"), 1234);
@@ -166,15 +170,13 @@ TEST_F(ProgressStoreTest, ReopenKeepsEveryKindOfValue) {
 }
 
 TEST_F(ProgressStoreTest, KindOfEachKeyIsKept) {
-    {
-        ProgressStore store(log);
-        store.open(path);
+    session([&](ProgressStore& store) {
         store.setString("Music", "on");
         store.setInt("gold", 3);
         EXPECT_EQ(store.getInt("Music", 7), 7);
         EXPECT_EQ(store.getString("gold"), "");
         store.commit();
-    }
+    });
     ProgressStore store(log);
     store.open(path);
     EXPECT_EQ(store.getInt("Music", 7), 7);
@@ -246,12 +248,10 @@ TEST_F(ProgressStoreTest, OnlyTheChangedKeyIsWritten) {
 }
 
 TEST_F(ProgressStoreTest, DestructorFlushes) {
-    {
-        ProgressStore store(log);
-        store.open(path);
+    session([&](ProgressStore& store) {
         store.setInt("gold", 500);
         store.setString("Pause", "off");
-    }
+    });
     ProgressStore store(log);
     store.open(path);
     EXPECT_EQ(store.getInt("gold"), 500);
@@ -259,12 +259,10 @@ TEST_F(ProgressStoreTest, DestructorFlushes) {
 }
 
 TEST_F(ProgressStoreTest, ValuesWrittenBeforeOpenAreKeptAndWin) {
-    {
-        ProgressStore store(log);
-        store.open(path);
+    session([&](ProgressStore& store) {
         store.setInt("gold", 1);
         store.setInt("Record", 9);
-    }
+    });
     ProgressStore store(log);
     store.setInt("gold", 2);
     store.open(path);
@@ -286,16 +284,14 @@ TEST_F(ProgressStoreTest, FileIsWalWithNormalSyncAndCarriesOurMarker) {
 }
 
 TEST_F(ProgressStoreTest, OtherModulesKeepTheirTablesInTheSameFile) {
-    {
-        ProgressStore store(log);
-        store.open(path);
+    session([&](ProgressStore& store) {
         Database& db = store.database();
         db.exec("CREATE TABLE IF NOT EXISTS achievements(id TEXT PRIMARY KEY, progress REAL)");
         tw::Statement insert = db.prepare("INSERT INTO achievements(id, progress) VALUES (?1, ?2)");
         insert.bindText(1, "achievement_first").bindDouble(2, 100.0);
         EXPECT_FALSE(insert.step());
         store.setInt("gold", 8);
-    }
+    });
     ProgressStore store(log);
     store.open(path);
     EXPECT_TRUE(storeLines().empty()); // the extra table does not make the file foreign
@@ -320,11 +316,9 @@ TEST_F(ProgressStoreTest, EmptyFileBecomesAFreshStore) {
 }
 
 TEST_F(ProgressStoreTest, MalformedRowsAreIgnoredWithOneLine) {
-    {
-        ProgressStore store(log);
-        store.open(path);
+    session([&](ProgressStore& store) {
         store.setInt("gold", 6);
-    }
+    });
     {
         Database db;
         db.open(path);
@@ -466,14 +460,12 @@ TEST_P(BadFileTest, IsMovedAsideWithOneLineAndAFreshStoreWorks) {
     const bool isDir = fs::is_directory(path);
     const std::string original = isDir ? std::string() : readFile(path);
     log.takeNew();
-    {
-        ProgressStore store(log);
-        store.open(path);
+    session([&](ProgressStore& store) {
         EXPECT_FALSE(store.inMemoryOnly());
         store.setInt("gold", 5);
         store.commit();
         EXPECT_EQ(store.dirtyCount(), 0u);
-    }
+    });
     const auto lines = storeLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].find('\n'), std::string::npos);
@@ -512,15 +504,9 @@ TEST_F(ProgressStoreTest, EarlierCopiesAreNeverOverwritten) {
     const std::string first = randomBytes(4096, 4);
     const std::string second = randomBytes(4096, 5);
     writeFile(path, first);
-    {
-        ProgressStore store(log);
-        store.open(path);
-    }
+    session();
     writeFile(path, second);
-    {
-        ProgressStore store(log);
-        store.open(path);
-    }
+    session();
     auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 2u);
     std::vector<std::string> contents = {readFile(aside[0]), readFile(aside[1])};
@@ -555,14 +541,12 @@ TEST_F(ProgressStoreTest, LockedFileIsNotMovedAside) {
     Database other;
     other.open(path);
     other.exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM progress;");
-    {
-        ProgressStore store(log);
-        store.open(path);
+    session([&](ProgressStore& store) {
         EXPECT_TRUE(store.inMemoryOnly());
         store.setInt("gold", 1);
         store.commit();
         EXPECT_EQ(store.getInt("gold"), 1);
-    }
+    });
     ASSERT_EQ(storeLines().size(), 1u);
     EXPECT_NE(storeLines()[0].find("SQLITE_BUSY"), std::string::npos) << storeLines()[0];
     EXPECT_NE(storeLines()[0].find("in memory"), std::string::npos) << storeLines()[0];
@@ -608,9 +592,7 @@ TEST_P(CommitFaultTest, KeepsValuesLogsOncePerStreakAndRetries) {
     const CommitFault& fault = GetParam();
     const std::string big(200000, 'x'); // needs new pages, so a full disk refuses it
     Database other;
-    {
-        ProgressStore store(log);
-        store.open(path);
+    session([&](ProgressStore& store) {
         store.setInt("gold", 10);
         store.commit();
         ASSERT_EQ(store.dirtyCount(), 0u);
@@ -641,7 +623,7 @@ TEST_P(CommitFaultTest, KeepsValuesLogsOncePerStreakAndRetries) {
         store.commit();
         EXPECT_EQ(failureLines(), 2u);
         fault.clear(store, other);
-    }
+    });
     other.close();
     ProgressStore store(log);
     store.open(path);

@@ -11,28 +11,33 @@ namespace {
 
 // The HUD's pause control with its hidden panel (Restart, Music, a label), the backdrop and a restart button.
 struct Pause : ::testing::Test, tw::test::MenuFixture {
-    void build(bool shown = true) {
-        const std::string pm = R"({"type": "PauseMenu", "mus_on": "on", "mus_off": "off", "pause_on": "pon",
-                                   "pause_off": "poff", "fon": "/C/fon"})";
-        load(std::string(R"({"sprites": {"on": {}, "off": {}, "pon": {}, "poff": {}},
-          "objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [
-            {"name": "fon", "active": false},
-            {"name": "Backdrop2", "active": true},)") +
-             clickable("Again", 900, R"({"type": "buttonsRe", "fon": "/C/Backdrop2"}, {"type": "Button", "onClick":
-                       [{"target": "/C/Again:buttonsRe", "operation": "Restart"}]})") + "," +
-             clickable("PauseMenu", 0, pm, shown ? "" : R"("active": false, )") +
-             R"(]}]})");
-    }
-    // The panel is made of the pause control's children, hidden while the game runs.
-    void buildWithPanel() {
-        const std::string pm = R"({"type": "PauseMenu", "mus_on": "on", "mus_off": "off", "pause_on": "pon",
-                                   "pause_off": "poff", "fon": "/C/fon"})";
-        std::string panel = R"("children": [)" + clickable("Restart", 200, pm, R"("active": false, )") + "," +
-                            clickable("Music", 400, pm, R"("active": false, )") + R"(, {"name": "Paused", "active": false}], )";
+    static constexpr const char* kPauseMenu = R"({"type": "PauseMenu", "mus_on": "on", "mus_off": "off",
+                                                  "pause_on": "pon", "pause_off": "poff", "fon": "/C/fon"})";
+    static constexpr const char* kHidden = R"("active": false, )";
+    // The canvas /C with the sprites, the hidden backdrop /C/fon and then `children`.
+    void loadCanvas(const std::string& children) {
         load(std::string(R"({"sprites": {"on": {}, "off": {}, "pon": {}, "poff": {}},
           "objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [
             {"name": "fon", "active": false},)") +
-             clickable("PauseMenu", 0, pm, R"("active": false, )" + panel) + R"(]}]})");
+             children + R"(]}]})");
+    }
+    void build(bool shown = true) {
+        loadCanvas(std::string(R"({"name": "Backdrop2", "active": true},)") +
+                   clickable("Again", 900, R"({"type": "buttonsRe", "fon": "/C/Backdrop2"}, {"type": "Button", "onClick":
+                             [{"target": "/C/Again:buttonsRe", "operation": "Restart"}]})") + "," +
+                   clickable("PauseMenu", 0, kPauseMenu, shown ? "" : kHidden));
+    }
+    // The panel is made of the pause control's children, hidden while the game runs.
+    void buildWithPanel() {
+        const std::string panel = R"("children": [)" + clickable("Restart", 200, kPauseMenu, kHidden) + "," +
+                                  clickable("Music", 400, kPauseMenu, kHidden) + R"(, {"name": "Paused", "active": false}], )";
+        loadCanvas(clickable("PauseMenu", 0, kPauseMenu, kHidden + panel));
+    }
+    // The panel built and the run started: the control shown, one frame run.
+    void startWithPanel() {
+        buildWithPanel();
+        control().setActive(true);
+        engine.frame(0.02);
     }
     SceneObject& control() { return at("/C/PauseMenu"); }
     std::string panel() {
@@ -96,9 +101,7 @@ TEST_F(Pause, AStalePauseOnFromAnEarlierSessionNeverFreezesTheRun) {
 }
 
 TEST_F(Pause, AResumeWithNoSavedScaleRunsAtNormalSpeed) {
-    buildWithPanel();
-    control().setActive(true);
-    engine.frame(0.02);
+    startWithPanel();
     store->setString("Pause", "on"); // as another pause control would leave it
     click("/C/PauseMenu");
     EXPECT_EQ(timeScale(), 1);
@@ -106,9 +109,7 @@ TEST_F(Pause, AResumeWithNoSavedScaleRunsAtNormalSpeed) {
 }
 
 TEST_F(Pause, MusicWhilePausedKeepsThePause) {
-    buildWithPanel();
-    control().setActive(true);
-    engine.frame(0.02);
+    startWithPanel();
     click("/C/PauseMenu");
     click("/C/PauseMenu/Music");
     EXPECT_EQ(store->getString("Music"), "off");
@@ -119,9 +120,7 @@ TEST_F(Pause, MusicWhilePausedKeepsThePause) {
 }
 
 TEST_F(Pause, PanelRestartShowsTheBackdropStoresOffAndReloads) {
-    buildWithPanel();
-    control().setActive(true);
-    engine.frame(0.02);
+    startWithPanel();
     click("/C/PauseMenu");
     const ObjectRef old = at("/C/fon").ref();
     click("/C/PauseMenu/Restart");

@@ -9,11 +9,9 @@ void CanvasManager::describe(Describe<CanvasManager>& d) {
 }
 
 void CanvasManager::start() {
-    canvas = object().componentRef<Canvas>();
-    canvas.setFieldName("canvas");
+    canvas = object().componentRef<Canvas>("canvas");
     canvas->setEnabled(false);
-    canvasGroup = object().componentRef<CanvasGroup>();
-    canvasGroup.setFieldName("canvasGroup");
+    canvasGroup = object().componentRef<CanvasGroup>("canvasGroup");
 }
 
 void CanvasManager::fadeOutCanvas() {
@@ -29,8 +27,7 @@ Routine CanvasManager::holdThenFade() {
 
 Routine CanvasManager::FadeOutThreeD(float targetAlpha, bool isVanish, float duration) {
     // The canvas group is taken afresh from the canvas's object.
-    Ref<CanvasGroup> cg = canvas->object().componentRef<CanvasGroup>();
-    cg.setFieldName("cg");
+    Ref<CanvasGroup> cg = canvas->object().componentRef<CanvasGroup>("cg");
     const float diffAlpha = targetAlpha - cg->alpha;
     float counter = 0;
     while (counter < duration) {

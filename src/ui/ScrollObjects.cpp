@@ -10,8 +10,7 @@ void scrollobjects::describe(Describe<scrollobjects>& d) {
 }
 
 void scrollobjects::start() {
-    rec = object().componentRef<RectTransform>();
-    rec.setFieldName("rec");
+    rec = object().componentRef<RectTransform>("rec");
     if (auto* sound = object().getComponent<AudioSource>()) sound->play();
 }
 

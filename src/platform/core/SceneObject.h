@@ -70,10 +70,13 @@ public:
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
+    // A reference to the first T here, or an empty one; a use of it while missing names `field`.
     template <class T>
-    Ref<T> componentRef() const {
+    Ref<T> componentRef(const char* field = nullptr) const {
         T* t = getComponent<T>();
-        return t ? Ref<T>(ref(), t) : Ref<T>();
+        Ref<T> out = t ? Ref<T>(ref(), t) : Ref<T>();
+        out.setFieldName(field);
+        return out;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 

@@ -28,8 +28,7 @@ struct ControllerRig : OnlineServicesRig {
         load(kScene);
         frames(1);
     }
-    GameCentr& gc() { return component<GameCentr>("/GameCentr"); }
-    SceneObject& object(const char* path) { return *engine.scene().findByPath(path); }
+    GameCentr& gc() { return comp<GameCentr>("/GameCentr"); }
 };
 
 } // namespace
@@ -41,7 +40,7 @@ TEST(ControllerSignIn, FailureAtCreationShowsPlayGamesAndAManualSuccessLeavesItS
     });
     rig.start();
     rig.frames(2);
-    EXPECT_TRUE(rig.object("/PlayGames").activeSelf());
+    EXPECT_TRUE(rig.at("/PlayGames").activeSelf());
     EXPECT_EQ(rig.newLog(), std::vector<std::string>{}) << "a failed sign-in at creation logs nothing";
 
     rig.outcomes().setSignIn(true);
@@ -50,7 +49,7 @@ TEST(ControllerSignIn, FailureAtCreationShowsPlayGamesAndAManualSuccessLeavesItS
     EXPECT_EQ(rig.newLog(), (std::vector<std::string>{
                                 "Authentication successful",
                                 "Username: Ada\nUser ID: " + LocalGameServices::playerIdFor("Ada") + "\nIsUnderage: False"}));
-    EXPECT_TRUE(rig.object("/PlayGames").activeSelf());
+    EXPECT_TRUE(rig.at("/PlayGames").activeSelf());
 
     rig.outcomes().setSignIn(false);
     rig.gc().GooglePG();
@@ -89,9 +88,9 @@ TEST(ControllerVideo, TwoFinishedVideosPaySixtyAndWriteGoldEachTime) {
     rig.start();
     rig.outcomes().setAdReady(true);
     rig.frames(50); // the button shows after a second
-    ASSERT_TRUE(rig.object("/AdsBt").activeSelf());
+    ASSERT_TRUE(rig.at("/AdsBt").activeSelf());
     for (int video = 1; video <= 2; ++video) {
-        rig.object("/AdsBt").setActive(true); // as the shop's exit button does between them
+        rig.at("/AdsBt").setActive(true); // as the shop's exit button does between them
         rig.gc().ADSButton();
         EXPECT_TRUE(rig.engine.module<ServiceOverlay>().videoPlaying());
         rig.frames(249);
@@ -99,7 +98,7 @@ TEST(ControllerVideo, TwoFinishedVideosPaySixtyAndWriteGoldEachTime) {
         rig.frames(3);
         EXPECT_EQ(rig.gc().gold, 30 * video);
         EXPECT_EQ(rig.store->getInt(keys::gold), 30 * video);
-        EXPECT_FALSE(rig.object("/AdsBt").activeSelf());
+        EXPECT_FALSE(rig.at("/AdsBt").activeSelf());
     }
 }
 
@@ -119,7 +118,7 @@ TEST(ControllerVideo, SkippedFailedOrNotReadyChangeNothing) {
         rig.frames(400);
         EXPECT_EQ(rig.gc().gold, 0) << name;
         EXPECT_FALSE(rig.store->has(keys::gold)) << name;
-        EXPECT_TRUE(rig.object("/AdsBt").activeSelf()) << name;
+        EXPECT_TRUE(rig.at("/AdsBt").activeSelf()) << name;
         EXPECT_EQ(rig.newLog(), std::vector<std::string>{}) << name;
     }
 }

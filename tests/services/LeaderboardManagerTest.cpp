@@ -26,9 +26,9 @@ struct Guarded : OnlineServicesRig {
         newLog();
         calls();
     }
-    LeaderboardView& view() { return component<LeaderboardView>("/SocialPluginController"); }
-    Canvas& canvas() { return component<Canvas>("/SocialPluginController"); }
-    CanvasGroup& group() { return component<CanvasGroup>("/SocialPluginController"); }
+    LeaderboardView& view() { return comp<LeaderboardView>("/SocialPluginController"); }
+    Canvas& canvas() { return comp<Canvas>("/SocialPluginController"); }
+    CanvasGroup& group() { return comp<CanvasGroup>("/SocialPluginController"); }
 };
 
 } // namespace

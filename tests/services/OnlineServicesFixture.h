@@ -5,19 +5,18 @@
 #include <string>
 
 #include "../platform/services/ServicesFixture.h"
+#include "../support/SceneFixture.h"
 #include "platform/app/AllTypes.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/store/ProgressStore.h"
 #include "services/GPGSIds.h"
 
 namespace tw::testing {
 
-struct OnlineServicesRig {
-    Engine engine{{.echoLog = false}};
+struct OnlineServicesRig : test::SceneFixture {
     ProgressStore* store = nullptr;
     Services* services = nullptr;
 
-    explicit OnlineServicesRig(const std::function<void(nlohmann::json&)>& edit = {}) {
+    explicit OnlineServicesRig(const std::function<void(nlohmann::json&)>& edit = {}) : SceneFixture("services.json") {
         registerAllTypes(engine.registry());
         nlohmann::json j = gameSettingsJson();
         if (edit) edit(j);
@@ -27,15 +26,6 @@ struct OnlineServicesRig {
         store->open(":memory:");
         installLocalServices(engine, settings, true);
         services = &engine.module<Services>();
-    }
-    void load(const std::string& json) { loadSceneText(engine, "services.json", json); }
-    template <class T>
-    T& component(const std::string& path) {
-        SceneObject* o = engine.scene().findByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        T* c = o->getComponent<T>();
-        if (!c) throw std::runtime_error("no such component on " + path);
-        return *c;
     }
     LocalOutcomes& outcomes() { return engine.module<LocalOutcomes>(); }
     GameServicesClient& games() { return services->gameServices(); }

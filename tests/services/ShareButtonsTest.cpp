@@ -26,9 +26,9 @@ struct ShareRig : OnlineServicesRig {
         frames(1);
         calls();
     }
-    GameCentr& gc() { return component<GameCentr>("/GameCentr"); }
-    Post& post() { return component<Post>("/Buttons"); }
-    ShareAndRate& shareAndRate() { return component<ShareAndRate>("/Buttons"); }
+    GameCentr& gc() { return comp<GameCentr>("/GameCentr"); }
+    Post& post() { return comp<Post>("/Buttons"); }
+    ShareAndRate& shareAndRate() { return comp<ShareAndRate>("/Buttons"); }
     std::string pageAddress() { return engine.module<Settings>().text("store.pageAddress"); }
 };
 

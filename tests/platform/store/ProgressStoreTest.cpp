@@ -48,6 +48,13 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Runs `sql` on the file directly, as another program would.
+void execOn(const std::string& path, const std::string& sql) {
+    Database db;
+    db.open(path);
+    db.exec(sql);
+}
+
 std::string randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 rng(seed);
     std::string bytes(size, '\0');
@@ -319,12 +326,8 @@ TEST_F(ProgressStoreTest, MalformedRowsAreIgnoredWithOneLine) {
     session([&](ProgressStore& store) {
         store.setInt("gold", 6);
     });
-    {
-        Database db;
-        db.open(path);
-        db.exec("INSERT INTO progress(key, kind, ivalue, tvalue) VALUES ('Text', 0, 'abc', NULL);"
-                "INSERT INTO progress(key, kind, ivalue, tvalue) VALUES ('Big', 0, 5000000000, NULL);");
-    }
+    execOn(path, "INSERT INTO progress(key, kind, ivalue, tvalue) VALUES ('Text', 0, 'abc', NULL);"
+                 "INSERT INTO progress(key, kind, ivalue, tvalue) VALUES ('Big', 0, 5000000000, NULL);");
     ProgressStore store(log);
     store.open(path);
     ASSERT_EQ(storeLines().size(), 1u);
@@ -404,36 +407,26 @@ const BadFile kBadFiles[] = {
      [](const std::string& p) { writeFile(p, std::string("SQLite format 3", 16) + randomBytes(8176, 2)); }},
     {"ForeignProgressTable", "tables: progress",
      [](const std::string& p) {
-         Database db;
-         db.open(p);
-         db.exec("CREATE TABLE progress(name TEXT, score INTEGER); INSERT INTO progress VALUES ('a', 1);");
+         execOn(p, "CREATE TABLE progress(name TEXT, score INTEGER); INSERT INTO progress VALUES ('a', 1);");
      }},
     {"OurMarkerForeignColumns", "columns (name, score)",
      [](const std::string& p) {
-         Database db;
-         db.open(p);
-         db.exec("PRAGMA application_id = 1415007321; PRAGMA user_version = 1;"
-                 "CREATE TABLE progress(name TEXT, score INTEGER);");
+         execOn(p, "PRAGMA application_id = 1415007321; PRAGMA user_version = 1;"
+                   "CREATE TABLE progress(name TEXT, score INTEGER);");
      }},
     {"ForeignProgramDatabase", "another program",
      [](const std::string& p) {
-         Database db;
-         db.open(p);
-         db.exec("CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT)");
+         execOn(p, "CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT)");
      }},
     {"OurMarkerUnknownVersion", "version 99",
      [](const std::string& p) {
          makeGoodStore(p);
-         Database db;
-         db.open(p);
-         db.exec("PRAGMA user_version = 99");
+         execOn(p, "PRAGMA user_version = 99");
      }},
     {"OurMarkerWithoutTable", "lacks the table",
      [](const std::string& p) {
          makeGoodStore(p);
-         Database db;
-         db.open(p);
-         db.exec("DROP TABLE progress");
+         execOn(p, "DROP TABLE progress");
      }},
     {"DamagedPage", "is damaged",
      [](const std::string& p) {

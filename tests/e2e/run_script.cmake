@@ -8,15 +8,29 @@
 
 cmake_policy(VERSION 3.22)
 
-# CMake lists split on ';' and treat '[', ']' and '\' specially: lines are compared in an encoded form.
+# CMake lists split on ';' and treat '[', ']' and '\' specially: lines are compared in an encoded form,
+# each of these characters written as <tw-NAME>.
+set(special_bs "\\")
+set(special_sc ";")
+set(special_lb "[")
+set(special_rb "]")
+set(special_names bs sc lb rb)
+
 function(to_lines text out)
   string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "\\" "<tw-bs>" text "${text}")
-  string(REPLACE ";" "<tw-sc>" text "${text}")
-  string(REPLACE "[" "<tw-lb>" text "${text}")
-  string(REPLACE "]" "<tw-rb>" text "${text}")
+  foreach(n IN LISTS special_names)
+    string(REPLACE "${special_${n}}" "<tw-${n}>" text "${text}")
+  endforeach()
   string(REPLACE "\n" ";" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Decoded for the message.
+function(from_line line out)
+  foreach(n IN LISTS special_names)
+    string(REPLACE "<tw-${n}>" "${special_${n}}" line "${line}")
+  endforeach()
+  set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
 foreach(var BIN SCRIPT WORK)
@@ -67,14 +81,6 @@ foreach(line IN LISTS expected_lines)
 endforeach()
 
 set(problems "")
-# Decoded for the message.
-function(from_line line out)
-  string(REPLACE "<tw-bs>" "\\" line "${line}")
-  string(REPLACE "<tw-sc>" ";" line "${line}")
-  string(REPLACE "<tw-lb>" "[" line "${line}")
-  string(REPLACE "<tw-rb>" "]" line "${line}")
-  set(${out} "${line}" PARENT_SCOPE)
-endfunction()
 if(NOT "${exit_code}" STREQUAL "${want_exit}")
   string(APPEND problems "exit code ${exit_code}, expected ${want_exit}\n")
 endif()

@@ -162,6 +162,9 @@ class GameFixture : public ::testing::Test {
         SceneObject& o = engine.scene().createObject(name);
         return Ref<Label>(o.ref(), &engine.scene().addComponent<Label>(o));
     }
+    // A button operation of the controller, as a binding would call it. (std::invoke: GCC 12's UBSan misreads
+    // a direct pointer-to-member call on a fixture member as a misaligned access.)
+    void call(void (GameCentr::*operation)()) { std::invoke(operation, *gc); }
     bool active(ObjectRef GameCentr::*member) const { return (gc->*member)->activeSelf(); }
     void setActive(ObjectRef GameCentr::*member, bool on) { (gc->*member)->setActive(on); }
     // Runs frames of `dt` seconds until `seconds` of real time have passed.

@@ -66,7 +66,7 @@ TEST_F(SceneSelectionTest, SceneButtonsStartARun) {
         strip->checkPos = 0;
         strip->speed = 0;
         const std::size_t routines = engine.routines().count();
-        (gc->*c.button)();
+        call(c.button);
         check(expected, "run start");
         EXPECT_EQ(active(&GameCentr::pers), scene1) << "only scene 1 shows its player";
         EXPECT_FALSE(active(c.otherRoot));
@@ -89,7 +89,7 @@ TEST_F(SceneSelectionTest, LockedSceneOpensTheShopUntilUnlocked) {
         setActive(&GameCentr::Scene3, false);
         setActive(&GameCentr::Scene4, false);
         const std::size_t routines = engine.routines().count();
-        (gc->*button)();
+        call(button);
         check(locked, "locked scene");
         EXPECT_FALSE(gc->Starts);
         EXPECT_FALSE(active(&GameCentr::Scene3));
@@ -149,7 +149,7 @@ TEST_P(UnlockTest, ExactPriceUnlocksSignedOut) {
     prepareMarks();
     gc->gold = u.price;
     takeCalls();
-    (gc->*u.button)();
+    call(u.button);
     expectUnlocked();
     EXPECT_EQ(gc->gold, 0);
     EXPECT_EQ(store->getInt("gold"), 0) << "gold is stored at once";
@@ -163,7 +163,7 @@ TEST_P(UnlockTest, SignedInTheNetCostIsFiftyLess) {
     prepareMarks();
     gc->gold = u.price + 7;
     takeCalls();
-    (gc->*u.button)();
+    call(u.button);
     expectUnlocked();
     EXPECT_EQ(gc->gold, 57);
     EXPECT_EQ(store->getInt("gold"), 57);
@@ -175,7 +175,7 @@ TEST_P(UnlockTest, TooLittleGoldOpensTheShortPageOnly) {
     gc->gold = u.price - 1;
     store->setInt("gold", 3);
     takeCalls();
-    (gc->*u.button)();
+    call(u.button);
     EXPECT_TRUE(active(&GameCentr::shop1));
     EXPECT_FALSE(active(&GameCentr::shop2));
     EXPECT_FALSE(active(u.mark));
@@ -191,7 +191,7 @@ TEST_P(UnlockTest, AlreadyUnlockedMovesNoGold) {
     gc->*u.flag = 1;
     gc->gold = 5000;
     takeCalls();
-    (gc->*u.button)();
+    call(u.button);
     expectUnlocked();
     EXPECT_EQ(gc->gold, 5000);
     EXPECT_TRUE(active(&GameCentr::shop2));
@@ -203,10 +203,10 @@ TEST_P(UnlockTest, AStrayFlagIsRepairedToOne) {
     prepareMarks();
     gc->*u.flag = 2;
     gc->gold = u.price;
-    (gc->*u.button)();
+    call(u.button);
     expectUnlocked();
     EXPECT_EQ(gc->gold, 0);
-    (gc->*u.button)();
+    call(u.button);
     EXPECT_EQ(gc->gold, 0) << "the price is taken once";
 }
 
@@ -249,7 +249,7 @@ TEST_F(SceneSelectionTest, PanelsShowAndHideTheirObjects) {
     for (const auto& p : panels) {
         prepare(p.expected);
         setActive(&GameCentr::info1, true);
-        (gc->*p.op)();
+        call(p.op);
         check(p.expected, p.name);
         if (std::string(p.name) != "GoldFree") {
             EXPECT_TRUE(active(&GameCentr::info1)) << p.name;

@@ -86,14 +86,20 @@ TEST_F(PlayerFixture, AfterAWallContactTheNextContactStepJumpsOnlyWhenGrounded) 
     }
 }
 
-// Sees the player in its contact steps, right after persJump.
-class Probe : public Behaviour {
-public:
+// What the probe saw; kept outside the player, whose object is gone after the frame.
+struct ProbeSight {
     bool seen = false;
     float vy = 0, timeScale = 0;
     bool sounding = false, loseShown = false, pauseShown = true;
+};
+
+// Sees the player in its contact steps, right after persJump.
+class Probe : public Behaviour {
+public:
+    static inline ProbeSight sight;
     void onCollisionStay(const Contact& c) override {
-        if (c.other->tag() != "monster" || seen) return;
+        if (c.other->tag() != "monster" || sight.seen) return;
+        auto& [seen, vy, timeScale, sounding, loseShown, pauseShown] = sight;
         seen = true;
         vy = object().getComponent<Rigidbody>()->velocity().y;
         timeScale = engine().time().timeScale();
@@ -107,7 +113,8 @@ public:
 TEST_F(PlayerFixture, AMonsterTouchedWhileJumpIsHeldGivesTheJumpAndTheDeathInTheSameStep) {
     engine.registry().add<Probe>("Probe");
     load(playerScene("", "monster", R"(, { "type": "Probe" })"));
-    Probe& probe = *at("/Player").getComponent<Probe>();
+    Probe::sight = {};
+    const ProbeSight& probe = Probe::sight;
     const ObjectRef playerRef = at("/Player").ref();
     script.hold("Jump");
     controller().detectLoss();

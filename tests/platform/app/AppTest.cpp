@@ -129,3 +129,20 @@ TEST_F(AppRun, BadInputExitsTwoBeforeTheFirstFrame) {
         EXPECT_EQ(out.find("tumbleway: no window"), std::string::npos);
     }
 }
+
+// The menu's Exit quits at once with the store committed, what its own frame wrote included: the next
+// launch on the same store finds the share reward, the music switched off and the gold; nothing after
+// the Exit ran.
+TEST_F(AppRun, TheMenusExitCommitsWhatTheNextLaunchReads) {
+    const std::string game = "--headless --scene '" + std::string(TW_SOURCE_DIR) + "/content/scenes/main.json' --script ";
+    write("first.tws", "put gold 40\nframes 2\nclick ShareButton\nclick Buttons/Music\nput Record 9\nclick Buttons/Exit\n"
+                       "print GameCentr:GameCentr.gold\nput gold 1\n");
+    EXPECT_EQ(run(game + "first.tws"), 0) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(stored("gold"), "540");
+    EXPECT_EQ(stored("Sharing"), "1");
+    EXPECT_EQ(stored("Record"), "9");
+    write("second.tws", "frames 2\nstore Music\nvolume\nprint Comp500\nprint GameCentr:GameCentr.gold\n");
+    EXPECT_EQ(run(game + "second.tws"), 0) << err;
+    EXPECT_EQ(out, "store Music = off\nvolume = 0\nComp500 active=1 position=(0, 0, 0)\nGameCentr:GameCentr.gold = 540\n");
+}

@@ -71,9 +71,6 @@ struct PlayerFixture : ::testing::Test, SceneFixture {
     persJump& player() { return *at("/Player").getComponent<persJump>(); }
     Rigidbody& body() { return *at("/Player").getComponent<Rigidbody>(); }
     GameCentr& controller() { return *at("/GameCentr").getComponent<GameCentr>(); }
-    void frames(int n, double dt = 0.02) {
-        for (int i = 0; i < n; ++i) engine.frame(dt);
-    }
     std::size_t logged(const std::string& line) {
         const auto& lines = engine.log().lines();
         return static_cast<std::size_t>(

@@ -29,9 +29,6 @@ struct OnlineServicesRig : test::SceneFixture {
     }
     LocalOutcomes& outcomes() { return engine.module<LocalOutcomes>(); }
     GameServicesClient& games() { return services->gameServices(); }
-    void frames(int n, double dt = 0.02) {
-        for (int i = 0; i < n; ++i) engine.frame(dt);
-    }
     void signIn() {
         games().authenticate(nullptr);
         frames(2);

@@ -28,6 +28,10 @@ struct SceneFixture {
         if (!c) throw std::runtime_error("no component on " + path);
         return *c;
     }
+    // `n` frames of `dt` seconds each.
+    void frames(int n, double dt = 0.02) {
+        for (int i = 0; i < n; ++i) engine.frame(dt);
+    }
 
 private:
     std::string sceneFile_;

@@ -35,9 +35,7 @@ struct PhysicsFixture : SceneFixture {
     }
     Recorder& rec(const std::string& path) { return comp<Recorder>(path); }
     // One fixed step per frame.
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(0.02);
-    }
+    void steps(int n) { frames(n, 0.02); }
     PhysicsWorld& world() { return engine.module<PhysicsWorld>(); }
 };
 

@@ -112,11 +112,7 @@ TEST(LocalGameServices, BestsAndAchievementsLiveInTheirOwnTablesOfTheProgressFil
     const std::string path = (dir / "progress.db").string();
     std::filesystem::remove(path);
     for (int launch = 0; launch < 2; ++launch) {
-        Engine engine{[] {
-            EngineConfig c;
-            c.echoLog = false;
-            return c;
-        }()};
+        Engine engine{{.echoLog = false}};
         auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
         store.open(path);
         auto json = tw::testing::gameSettingsJson();

@@ -25,11 +25,7 @@ inline nlohmann::json gameSettingsJson() {
 }
 
 struct ServicesRig {
-    Engine engine{[] {
-        EngineConfig c;
-        c.echoLog = false;
-        return c;
-    }()};
+    Engine engine{{.echoLog = false}};
     Services* services = nullptr;
 
     explicit ServicesRig(const std::function<void(nlohmann::json&)>& edit = {}) {

@@ -10,11 +10,7 @@ using namespace tw;
 namespace {
 
 struct QueueRig {
-    Engine engine{[] {
-        EngineConfig c;
-        c.echoLog = false;
-        return c;
-    }()};
+    Engine engine{{.echoLog = false}};
     Services& services = engine.addModule(std::make_unique<Services>());
     QueueRig() { services.setLog(&engine.log()); }
 };

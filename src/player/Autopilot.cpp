@@ -33,6 +33,7 @@ void Autopilot::onSceneCleared() {
 
 void Autopilot::onSceneLoaded() {
     lastX_.clear();
+    player_.reset();
     hopStart_ = -1;
     phase_ = Phase::Menu;
     framesSinceLoad_ = 0;
@@ -44,12 +45,16 @@ GameCentr* Autopilot::controller() {
     return o ? o->getComponent<GameCentr>() : nullptr;
 }
 
-SceneObject* Autopilot::livePlayer() const {
+SceneObject* Autopilot::livePlayer() {
+    // The player found last stays the one until it is gone or lost.
+    if (SceneObject* o = player_.get(); o && o->activeInHierarchy())
+        if (auto* p = o->getComponent<persJump>(); p && !p->lose()) return o;
     SceneObject* found = nullptr;
-    engine_.scene().forEach([&](SceneObject& o) {
-        if (!found && o.activeInHierarchy())
+    engine_.scene().forEachActive([&](SceneObject& o) {
+        if (!found)
             if (auto* p = o.getComponent<persJump>(); p && !p->lose()) found = &o;
     });
+    player_ = found ? found->ref() : ObjectRef();
     return found;
 }
 
@@ -88,8 +93,8 @@ void Autopilot::restart() {
 bool Autopilot::threatAhead(Vec3 at, float runSpeed) {
     bool threat = false;
     const float dt = engine_.time().deltaTime();
-    engine_.scene().forEach([&](SceneObject& o) {
-        if (o.tag() != "monster" || !o.activeInHierarchy()) return;
+    engine_.scene().forEachActive([&](SceneObject& o) {
+        if (o.tag() != "monster") return;
         const Vec3 m = o.position();
         auto [it, fresh] = lastX_.try_emplace(o.id().index, Seen{o.id(), m.x});
         const bool known = !fresh && it->second.id == o.id();

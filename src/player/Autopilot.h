@@ -52,7 +52,7 @@ public:
 private:
     enum class Phase { Menu, Running, Lost };
     GameCentr* controller();
-    SceneObject* livePlayer() const;
+    SceneObject* livePlayer();
     void startRun(GameCentr& controller);
     void restart();
     bool click(std::string_view suffix);
@@ -78,6 +78,7 @@ private:
         float x;
     };
     std::unordered_map<std::uint32_t, Seen> lastX_;
+    ObjectRef player_;
 };
 
 } // namespace tw

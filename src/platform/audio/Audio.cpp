@@ -79,9 +79,20 @@ void AudioSystem::addClip(std::unique_ptr<AudioClip> clip) {
 }
 
 void AudioSystem::loadClips(const Json& section) {
+    // A reload brings the same parameters again: a clip made from equal parameters is kept, not made anew.
+    std::unordered_map<std::string, std::unique_ptr<AudioClip>> previous = std::move(clips_);
+    std::unordered_map<std::string, Json> previousParams = std::move(clipParams_);
+    clips_.clear();
+    clipParams_.clear();
     for (const auto& [name, params] : section.items()) {
         try {
-            addClip(synthesiseClip(name, params, kSampleRate));
+            auto old = previous.find(name);
+            if (old != previous.end() && previousParams[name] == params) {
+                clips_[name] = std::move(old->second);
+            } else {
+                addClip(synthesiseClip(name, params, kSampleRate));
+            }
+            clipParams_[name] = params;
         } catch (const FieldError& e) {
             const std::string msg = e.what();
             throw FieldError("/" + name + (msg.starts_with("/") ? "" : ": ") + msg);
@@ -95,9 +106,9 @@ void AudioSystem::onComponentAdded(Component& c) {
 }
 
 void AudioSystem::onSceneCleared() {
-    // The scene's clips are made again when it is rebuilt; nothing may go on playing them.
+    // Nothing may go on playing the old scene's sounds. The clips stay until the next scene's "clips"
+    // section is read, which keeps those whose parameters did not change.
     output_->stopAll();
-    clips_.clear();
 }
 
 } // namespace tw

@@ -83,6 +83,7 @@ private:
     float listenerVolume_ = 1;
     std::unique_ptr<AudioOutput> output_;
     std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;
+    std::unordered_map<std::string, Json> clipParams_; // what each clip was made from
 };
 
 template <>

@@ -59,6 +59,13 @@ public:
         for (std::size_t i = 0; i < roots_.size(); ++i) visit(roots_[i], f);
     }
 
+    // The same, but only objects active in the hierarchy: hidden subtrees are skipped whole.
+    template <class F>
+    void forEachActive(F&& f) const {
+        for (std::size_t i = 0; i < roots_.size(); ++i)
+            if (roots_[i]->activeInHierarchy()) visitActive(roots_[i], f);
+    }
+
     // Behaviours of live objects in scene order; new ones are appended until the next reorder.
     const std::vector<Behaviour*>& behaviours();
     // The same order, only behaviours that override update() / fixedUpdate(), and those not yet started.
@@ -74,6 +81,12 @@ private:
     static void visit(SceneObject* o, F& f) {
         f(*o);
         for (std::size_t i = 0; i < o->children_.size(); ++i) visit(o->children_[i], f);
+    }
+    template <class F>
+    static void visitActive(SceneObject* o, F& f) {
+        f(*o);
+        for (std::size_t i = 0; i < o->children_.size(); ++i)
+            if (o->children_[i]->activeInHierarchy_) visitActive(o->children_[i], f);
     }
     SceneObject& makeObject(std::string name, SceneObject* parent, bool isTemplate);
     SceneObject& copyTree(const SceneObject& src, SceneObject* parent, RefRemap& remap,

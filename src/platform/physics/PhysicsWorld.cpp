@@ -11,8 +11,9 @@
 
 namespace tw {
 
-// Room for this many volumes at once (the sweep's table is made once, at this size).
-constexpr unsigned kMaxVolumes = 65536;
+// Room for this many volumes at once. The sweep's tables are made, and cleared, at this size with every
+// (re)load of the scene, so it is no larger than a long run needs (a few hundred volumes).
+constexpr unsigned kMaxVolumes = 16384;
 
 struct BulletScene {
     btDefaultCollisionConfiguration config;

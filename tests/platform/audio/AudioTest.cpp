@@ -152,3 +152,17 @@ TEST_F(Sources, TheListenerVolumeStaysBetweenZeroAndOneAndClipNamesAreChecked) {
 }
 
 } // namespace
+
+TEST_F(Sources, AReloadKeepsClipsWhoseParametersDidNotChangeAndRemakesTheOthers) {
+    AudioSystem& audio = engine.module<AudioSystem>();
+    const AudioClip* beep = audio.findClip("beep");
+    const std::vector<float> beepSamples = beep->samples;
+    engine.requestReload();
+    engine.frame(0.1);
+    EXPECT_EQ(audio.findClip("beep"), beep) << "same parameters: the same clip, not made again";
+    EXPECT_EQ(source("/Speaker").clip.clip, beep);
+    loadSceneText(engine, "main.json", R"({ "clips": { "beep": { "from": 880, "seconds": 0.5 } } })");
+    ASSERT_NE(audio.findClip("beep"), nullptr);
+    EXPECT_NE(audio.findClip("beep")->samples, beepSamples) << "new parameters: a new sound";
+    EXPECT_EQ(audio.findClip("music"), nullptr) << "a clip the new scene does not name is gone";
+}

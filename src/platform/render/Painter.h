@@ -11,7 +11,7 @@ namespace tw {
 // coordinates: origin at the top left, y down.
 class Painter {
 public:
-    explicit Painter(SDL_Renderer* renderer) : renderer_(renderer) {}
+    explicit Painter(SDL_Renderer* renderer);
     SDL_Renderer* renderer() const { return renderer_; }
 
     void clear(Color color);
@@ -26,9 +26,20 @@ public:
     void flush();
 
 private:
+    void flushVertices();
+    void flushRows();
+    // Adds the pixel rows a one-colour triangle covers (pixel centres inside, right and bottom edges out).
+    void fillRows(const ColoredPoint& a, const ColoredPoint& b, const ColoredPoint& c, SDL_Color color);
+
     SDL_Renderer* renderer_;
     std::vector<SDL_Vertex> vertices_;
     bool opaque_ = true; // every pending vertex is fully opaque: drawn without blending
+    // On the software renderer a one-colour triangle is filled as rows of pixels: SDL's own triangle fill
+    // there works pixel by pixel and costs several times more.
+    bool rowFill_ = false;
+    int outputHeight_ = 0;
+    std::vector<SDL_Rect> rows_;
+    SDL_Color rowColor_{};
 };
 
 SDL_Color toSdl(Color c, float alpha = 1);

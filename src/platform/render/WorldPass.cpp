@@ -34,13 +34,21 @@ void WorldPass::draw(const Scene& scene, const Camera* camera, Painter& painter,
 
     items_.clear();
     std::size_t order = 0;
-    scene.forEach([&](const SceneObject& o) {
-        if (!o.activeInHierarchy()) return;
+    // Hidden subtrees (the landscapes not in play) are skipped whole; each object's world matrix is
+    // made once and serves both the depth and the projection.
+    scene.forEachActive([&](const SceneObject& o) {
+        bool placed = false;
+        glm::mat4 world{1};
+        float depth = 0;
         for (const auto& c : o.components()) {
             const auto* s = dynamic_cast<const Shape*>(c.get());
             if (!s || !s->enabled()) continue;
-            const float depth = (view * glm::vec4(o.position(), 1)).z;
-            items_.push_back({s, depth, order++});
+            if (!placed) {
+                world = o.localToWorld();
+                depth = (view * world[3]).z;
+                placed = true;
+            }
+            items_.push_back({s, world, depth, order++});
         }
     });
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
@@ -71,7 +79,7 @@ void WorldPass::draw(const Scene& scene, const Camera* camera, Painter& painter,
         fillOutline(spec, local_);
         if (local_.empty()) continue;
 
-        const glm::mat4 mvp = viewProj * s.object().localToWorld();
+        const glm::mat4 mvp = viewProj * item.world;
         pixels_.resize(local_.size());
         bool behind = false;
         Vec2 lo{1e30f}, hi{-1e30f};

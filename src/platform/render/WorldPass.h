@@ -21,6 +21,7 @@ public:
 private:
     struct Item {
         const Shape* shape;
+        glm::mat4 world;
         float depth;
         std::size_t order;
     };

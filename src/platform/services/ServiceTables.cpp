@@ -5,6 +5,10 @@
 namespace tw {
 
 void ServiceTables::ensure() {
+    if (preparedFor_ != 0 && preparedFor_ == db_.connectionId()) return;
+    saveBest_ = Statement();
+    saveProgress_ = Statement();
+    preparedFor_ = 0;
     db_.exec(
         "CREATE TABLE IF NOT EXISTS services_scores("
         " leaderboard TEXT NOT NULL, player TEXT NOT NULL, best INTEGER NOT NULL,"
@@ -12,6 +16,22 @@ void ServiceTables::ensure() {
         "CREATE TABLE IF NOT EXISTS services_achievements("
         " achievement TEXT NOT NULL, player TEXT NOT NULL, progress REAL NOT NULL,"
         " PRIMARY KEY (achievement, player)) WITHOUT ROWID;");
+    saveBest_ = db_.prepare(
+        "INSERT INTO services_scores(leaderboard, player, best) VALUES (?1, ?2, ?3)"
+        " ON CONFLICT(leaderboard, player) DO UPDATE SET best = max(best, excluded.best)");
+    saveProgress_ = db_.prepare(
+        "INSERT INTO services_achievements(achievement, player, progress) VALUES (?1, ?2, ?3)"
+        " ON CONFLICT(achievement, player) DO UPDATE SET progress = max(progress, excluded.progress)");
+    preparedFor_ = db_.connectionId();
+}
+
+// Runs a kept statement once and leaves it ready for the next call, whatever happens.
+static void runOnce(Statement& q) {
+    struct Reset {
+        Statement& q;
+        ~Reset() { q.reset(); }
+    } reset{q};
+    q.step();
 }
 
 std::map<std::string, std::int64_t> ServiceTables::bests(const std::string& player) {
@@ -34,20 +54,14 @@ std::map<std::string, double> ServiceTables::progress(const std::string& player)
 
 void ServiceTables::saveBest(const std::string& player, const std::string& leaderboard, std::int64_t score) {
     ensure();
-    Statement q = db_.prepare(
-        "INSERT INTO services_scores(leaderboard, player, best) VALUES (?1, ?2, ?3)"
-        " ON CONFLICT(leaderboard, player) DO UPDATE SET best = max(best, excluded.best)");
-    q.bindText(1, leaderboard).bindText(2, player).bindInt(3, score);
-    q.step();
+    saveBest_.bindText(1, leaderboard).bindText(2, player).bindInt(3, score);
+    runOnce(saveBest_);
 }
 
 void ServiceTables::saveProgress(const std::string& player, const std::string& achievement, double progress) {
     ensure();
-    Statement q = db_.prepare(
-        "INSERT INTO services_achievements(achievement, player, progress) VALUES (?1, ?2, ?3)"
-        " ON CONFLICT(achievement, player) DO UPDATE SET progress = max(progress, excluded.progress)");
-    q.bindText(1, achievement).bindText(2, player).bindDouble(3, progress);
-    q.step();
+    saveProgress_.bindText(1, achievement).bindText(2, player).bindDouble(3, progress);
+    runOnce(saveProgress_);
 }
 
 } // namespace tw

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
-namespace tw {
+#include "platform/store/Database.h"
 
-class Database;
+namespace tw {
 
 // The local game-services provider's own tables in the progress file: each player's best score per
 // leaderboard and progress per achievement. Values are always bound parameters. Throws DatabaseError.
@@ -19,9 +19,13 @@ public:
     void saveProgress(const std::string& player, const std::string& achievement, double progress);
 
 private:
-    // The store may have reopened its file (or moved a bad one aside) since the last call.
+    // Creates the tables and prepares the writes once per connection: the store may have reopened its
+    // file (or moved a bad one aside) since the last call.
     void ensure();
     Database& db_;
+    std::uint64_t preparedFor_ = 0;
+    Statement saveBest_;
+    Statement saveProgress_;
 };
 
 } // namespace tw

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <climits>
 #include <utility>
 
@@ -191,13 +192,15 @@ Database::~Database() {
 }
 
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
+      connectionId_(std::exchange(other.connectionId_, 0)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
+        connectionId_ = std::exchange(other.connectionId_, 0);
     }
     return *this;
 }
@@ -215,8 +218,10 @@ void Database::open(const std::string& path, Mode mode) {
         throw DatabaseError(code, message);
     }
     sqlite3_extended_result_codes(db, 1);
+    static std::atomic<std::uint64_t> lastConnectionId{0};
     db_ = db;
     path_ = path;
+    connectionId_ = ++lastConnectionId;
 }
 
 Database Database::memory() {
@@ -229,6 +234,7 @@ void Database::close() noexcept {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
+    connectionId_ = 0;
 }
 
 bool Database::readOnly() const {

@@ -121,10 +121,14 @@ class Database {
     std::int64_t totalChanges() const;
 
     sqlite3* handle() const { return db_; }
+    // Which connection this is: a number no other connection of this process had, 0 when closed. Callers
+    // keeping statements prepare them again when it changes.
+    std::uint64_t connectionId() const { return connectionId_; }
 
   private:
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::uint64_t connectionId_ = 0;
 };
 
 } // namespace tw

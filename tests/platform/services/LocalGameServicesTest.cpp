@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "ServicesFixture.h"
 #include "platform/services/LocalGameServices.h"
@@ -140,6 +141,37 @@ TEST(LocalGameServices, BestsAndAchievementsLiveInTheirOwnTablesOfTheProgressFil
     EXPECT_EQ(db.queryInt("SELECT best FROM services_scores"), 1234);
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM services_achievements WHERE progress >= 100"), 1);
     db.close();
+    std::filesystem::remove_all(dir);
+}
+
+// The writes are prepared once; when the store opens another file they must follow it there.
+TEST(LocalGameServices, ScoresFollowTheStoreWhenItOpensAnotherFile) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tw-services-reopen-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string first = (dir / "first.db").string(), second = (dir / "second.db").string();
+    {
+        Engine engine{{.echoLog = false}};
+        auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
+        store.open(first);
+        auto& settings = engine.addModule(std::make_unique<Settings>(
+            Settings::fromText("settings.json", tw::testing::gameSettingsJson().dump())));
+        installLocalServices(engine, settings, true);
+        auto& games = static_cast<LocalGameServices&>(engine.module<Services>().gameServices());
+        games.authenticate(nullptr);
+        engine.frame(0.02);
+        games.reportScore(100, kBoard, nullptr);
+        games.reportProgress(kAch500, 10);
+        store.open(second);
+        games.reportScore(200, kBoard, nullptr);
+        games.reportProgress(kAch500, 20);
+        engine.frame(0.02);
+    }
+    for (const auto& [path, best, progress] : {std::tuple{first, 100, 10.0}, std::tuple{second, 200, 20.0}}) {
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        EXPECT_EQ(db.queryInt("SELECT best FROM services_scores"), best) << path;
+        EXPECT_EQ(db.queryInt("SELECT CAST(progress AS INTEGER) FROM services_achievements"), progress) << path;
+    }
     std::filesystem::remove_all(dir);
 }
 

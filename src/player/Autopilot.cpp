@@ -6,6 +6,8 @@
 
 #include "game/GameCentr.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/Colliders.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/PointerRouter.h"
 #include "player/persJump.h"
 
@@ -32,7 +34,8 @@ void Autopilot::onSceneCleared() {
 }
 
 void Autopilot::onSceneLoaded() {
-    lastX_.clear();
+    watched_.clear();
+    framesSinceScan_ = 0;
     player_.reset();
     hopStart_ = -1;
     phase_ = Phase::Menu;
@@ -89,47 +92,125 @@ void Autopilot::restart() {
     engine_.requestReload();
 }
 
-// True when a deadly object will touch the player within the lead time if the player runs at it.
-bool Autopilot::threatAhead(Vec3 at, float runSpeed) {
-    bool threat = false;
-    const float dt = engine_.time().deltaTime();
+// Finds the live deadly objects; the ones already watched keep their last place.
+void Autopilot::rescan() {
+    std::vector<Watched> found;
     engine_.scene().forEachActive([&](SceneObject& o) {
         if (o.tag() != "monster") return;
-        const Vec3 m = o.position();
-        auto [it, fresh] = lastX_.try_emplace(o.id().index, Seen{o.id(), m.x});
-        const bool known = !fresh && it->second.id == o.id();
-        const float closing = known && dt > 0 ? (it->second.x - m.x) / dt : 0;
-        it->second = {o.id(), m.x};
-        if (threat || std::fabs(m.y - at.y) >= options_.heightBand) return;
-        const float ahead = m.x - at.x;
-        if (ahead < -options_.reach) return;
-        threat = known && closing > 0.1f ? (ahead - options_.reach) / (closing + runSpeed) < options_.leadSeconds
-                                         : ahead < options_.lookAhead;
+        Watched w{o.ref(), std::nullopt};
+        for (const Watched& old : watched_)
+            if (old.ref.id() == w.ref.id()) w.lastX = old.lastX;
+        found.push_back(w);
     });
-    return threat;
+    watched_ = std::move(found);
+    framesSinceScan_ = 0;
+}
+
+float Autopilot::Runner::secondsAbove(float height) const {
+    const float y = (body.minY + body.maxY) * 0.5f;
+    const float feet = y - (body.maxY - body.minY) * 0.5f;
+    if (feet <= height || fall <= 0) return 0;
+    // feet + riseSpeed t - fall t^2 / 2 = height
+    return (riseSpeed + std::sqrt(riseSpeed * riseSpeed + 2 * fall * (feet - height))) / fall;
+}
+
+Autopilot::Threats Autopilot::threatsAround(const Runner& me, const ObjectRef& cleared) {
+    constexpr float kMargin = 0.05f;
+    constexpr float kBehindDistance = 1.5f;
+    const float dt = engine_.time().deltaTime();
+    const PlaneRect& player = me.body;
+    const float halfHeight = (player.maxY - player.minY) * 0.5f;
+    const float feet = me.standY - halfHeight;
+    const float head = me.standY + halfHeight;
+    Threats t;
+    float nearestGap = 0;
+    for (Watched& w : watched_) {
+        SceneObject* o = w.ref.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        const float x = o->position().x;
+        const float closing = w.lastX && dt > 0 ? (*w.lastX - x) / dt : 0;
+        const bool moving = w.lastX && closing > 0.1f;
+        w.lastX = x;
+        const auto cut = sectionInPlayerPlane(*o);
+        if (!cut) continue; // never in the player's plane
+        const bool ground = cut->minY < head + kMargin && cut->maxY > feet - kMargin;
+        if (cut->maxX < player.minX - kMargin) {
+            t.groundBehind = t.groundBehind || (ground && cut->maxX > player.minX - kBehindDistance);
+            continue;
+        }
+        const float gap = cut->minX - player.maxX;
+        const bool overhead = !ground && cut->minY >= head && cut->minY < head + options_.jumpHeight;
+        if (ground && !(w.ref == cleared)) {
+            const float under = (cut->maxX - cut->minX) + (player.maxX - player.minX);
+            const bool runOver = !moving || under / closing > options_.clearSeconds;
+            const bool soon = !moving ? gap < options_.lookAhead
+                              : runOver ? gap / (closing + me.runSpeed) < options_.leadSeconds
+                                        : gap / closing < options_.standLeadSeconds;
+            if (soon && (!t.groundSoon || gap < nearestGap)) {
+                t.groundSoon = true;
+                t.nearestGround = w.ref;
+                t.runOver = runOver;
+                t.clearsInAir = moving && (std::max(gap, 0.0f) + under) / (closing + me.runSpeed) <
+                                              me.secondsAbove(cut->maxY + kMargin);
+                nearestGap = gap;
+            }
+        } else if (overhead) {
+            // A jump now, running at it, would still be in the air when it arrives.
+            const bool soon = gap <= 0 || (moving ? gap / (closing + me.runSpeed) < options_.airSeconds
+                                                  : gap < options_.lookAhead);
+            t.overheadSoon = t.overheadSoon || soon;
+        }
+    }
+    return t;
+}
+
+// True once the object has gone by behind the player (or is gone).
+bool Autopilot::passed(const ObjectRef& object, const PlaneRect& player) {
+    SceneObject* o = object.get();
+    if (!o || !o->activeInHierarchy()) return true;
+    const auto cut = sectionInPlayerPlane(*o);
+    return !cut || cut->maxX < player.minX;
 }
 
 void Autopilot::steer(const SceneObject& player) {
     const Vec3 at = player.position();
+    const auto* controller = player.getComponent<persJump>();
     if (!homeKnown_) {
         homeX_ = at.x;
+        standY_ = at.y;
         homeKnown_ = true;
     }
-    const auto* controller = player.getComponent<persJump>();
-    const float runSpeed = controller ? std::fabs(controller->speed) : 0;
+    if (controller && controller->isGrounded) standY_ = at.y;
+    const auto* body = player.getComponent<Rigidbody>();
+    const Runner me{sectionInPlayerPlane(player).value_or(PlaneRect{at.x, at.x, at.y, at.y}), standY_,
+                    controller ? std::fabs(controller->speed) : 0, body ? body->velocity().y : 0,
+                    -engine_.module<PhysicsWorld>().gravity().y};
     const double now = engine_.time().time();
-    const bool threat = threatAhead(at, runSpeed);
-    // A hop clears an obstacle that is too long to jump over standing: jump and run over it, then walk back.
+    if (++framesSinceScan_ >= options_.rescanFrames || watched_.empty()) rescan();
+    const Threats threats = threatsAround(me, hopStart_ >= 0 ? hopOver_ : ObjectRef());
+    // A hop clears an obstacle that is too long to jump over standing: jump and run until over it, then
+    // walk back. Nothing is jumped into a deadly object passing overhead.
+    const bool grounded = !controller || controller->isGrounded;
     if (hopStart_ < 0 || now - hopStart_ > options_.hopSeconds) {
         hopStart_ = -1;
-        if (threat) {
+        if (grounded && threats.groundSoon && !threats.overheadSoon) {
             hopStart_ = now;
+            hopOver_ = threats.nearestGround;
+            runOver_ = threats.runOver;
             ++jumpsAsked_;
         }
     }
     const bool hopping = hopStart_ >= 0;
     jump_ = hopping && now - hopStart_ < 0.1;
-    horizontal_ = hopping ? 1.0f : std::clamp((homeX_ - at.x) * 0.5f, -1.0f, 1.0f);
+    // In the air, one more obstacle coming close is cleared by running on over it before coming down.
+    const bool forward = (hopping && runOver_ && !passed(hopOver_, me.body)) ||
+                         (hopping && !grounded && threats.groundSoon && threats.clearsInAir);
+    if (forward)
+        horizontal_ = 1;
+    else if (!grounded || threats.groundBehind)
+        horizontal_ = 0; // do not come down on, or walk back into, what was just cleared
+    else
+        horizontal_ = std::clamp((homeX_ - at.x) * 0.5f, -1.0f, 1.0f);
 }
 
 void Autopilot::beginFrame() {

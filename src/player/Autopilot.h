@@ -27,7 +27,7 @@ struct AutopilotOptions {
     float clearSeconds = 0.4f;    // how long a standing jump keeps the feet above a low obstacle
     double hopSeconds = 0.65;     // a hop: jump (running forward until over an object that passes too
                                   // slowly for a standing jump), and jump again no sooner than this
-    int rescanFrames = 6;         // frames between two searches of the scene for deadly objects
+    int rescanFrames = 12;        // frames between two searches of the scene for deadly objects
     double restartAfter = 2.0;    // real seconds between a loss and the restart
 };
 

@@ -43,6 +43,7 @@ private:
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
     bool objectActive_ = false;
+    bool leaving_ = false; // its object is being removed at the end of this frame
 };
 
 // Base of every game behaviour. Each hook is called by the frame loop only while the behaviour's

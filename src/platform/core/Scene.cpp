@@ -22,8 +22,16 @@ SceneObject& Scene::makeObject(std::string name, SceneObject* parent, bool isTem
     else
         topLevel(*o).push_back(o);
     if (!o->isTemplate_) ++liveCount_;
-    orderDirty_ = true;
     return *o;
+}
+
+bool Scene::lastInOrder(const SceneObject& o) const {
+    if (!o.children_.empty()) return false;
+    for (const SceneObject* p = &o; p; p = p->parent_) {
+        const auto& siblings = p->parent_ ? p->parent_->children_ : roots_;
+        if (siblings.empty() || siblings.back() != p) return false;
+    }
+    return true;
 }
 
 SceneObject& Scene::createObject(std::string name, SceneObject* parent) { return makeObject(std::move(name), parent, false); }
@@ -38,8 +46,12 @@ Component& Scene::addComponent(SceneObject& object, const TypeInfo& type) {
     c->objectActive_ = object.activeInHierarchy_;
     Component& ref = *c;
     object.components_.push_back(std::move(c));
-    if (!object.isTemplate_)
-        if (auto* b = dynamic_cast<Behaviour*>(&ref)) append(b);
+    if (!object.isTemplate_ && type.isBehaviour) {
+        // A behaviour joins the end of the order (a copy is built parents first, so its behaviours
+        // arrive in order); one added anywhere else reorders the scene.
+        if (!lastInOrder(object)) orderDirty_ = true;
+        append(static_cast<Behaviour*>(&ref));
+    }
     return ref;
 }
 
@@ -110,10 +122,21 @@ void Scene::removeDestroyed() {
     std::vector<ObjectRef> queue;
     for (SceneObject* o : destroyQueue_) queue.push_back(o->ref());
     destroyQueue_.clear();
+    // The leaving behaviours drop out of the order, which keeps the order of the rest.
+    std::vector<SceneObject*> stack;
+    for (auto& r : queue)
+        if (SceneObject* o = r.get()) stack.push_back(o);
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        for (auto& c : o->components_) c->leaving_ = true;
+        for (SceneObject* child : o->children_) stack.push_back(child);
+    }
+    if (!orderDirty_)
+        for (auto* list : {&behaviours_, &updaters_, &fixedUpdaters_, &unstarted_})
+            std::erase_if(*list, [](const Behaviour* b) { return b->leaving_; });
     for (auto& r : queue)
         if (SceneObject* o = r.get()) removeNow(*o);
-    orderDirty_ = true;
-    rebuildOrder();
 }
 
 void Scene::clear() {
@@ -226,7 +249,7 @@ void Scene::rebuildOrder() {
     unstarted_.clear();
     forEach([&](SceneObject& o) {
         for (auto& c : o.components_)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) append(b);
+            if (c->type().isBehaviour) append(static_cast<Behaviour*>(c.get()));
     });
     orderDirty_ = false;
 }

@@ -92,6 +92,8 @@ private:
     SceneObject& copyTree(const SceneObject& src, SceneObject* parent, RefRemap& remap,
                           std::vector<std::pair<Component*, const Component*>>& pairs);
     void rebuildOrder();
+    // True when nothing comes after `o` in the depth-first order.
+    bool lastInOrder(const SceneObject& o) const;
     void removeNow(SceneObject& o);
 
     Engine& engine_;

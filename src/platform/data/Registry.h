@@ -27,6 +27,7 @@ public:
         Describe<T> d(*info);
         if constexpr (requires { T::describe(d); }) T::describe(d);
         if constexpr (std::is_base_of_v<Behaviour, T>) {
+            info->isBehaviour = true;
             // &T::update names Behaviour's own function unless T or a base between declares it.
             info->hasUpdate = !std::is_same_v<decltype(&T::update), void (Behaviour::*)()>;
             info->hasFixedUpdate = !std::is_same_v<decltype(&T::fixedUpdate), void (Behaviour::*)()>;

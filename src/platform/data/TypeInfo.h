@@ -61,6 +61,7 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     // Which frame hooks the type overrides; the loop only visits behaviours that have the hook.
+    bool isBehaviour = false;
     bool hasUpdate = false;
     bool hasFixedUpdate = false;
 

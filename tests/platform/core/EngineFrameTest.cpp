@@ -99,6 +99,33 @@ TEST_F(EngineFixture, CopyIsFirstUpdatedInTheNextFrameAndDestroyTakesEffectAtThe
     EXPECT_EQ(engine.scene().findByName("Victim").size(), 0u);
 }
 
+// The order follows the hierarchy through destroys, copies with children, late components and new parents.
+TEST_F(EngineFixture, SceneOrderStaysTheHierarchysAsObjectsComeAndGo) {
+    Scene& scene = engine.scene();
+    auto& a = scene.createObject("A");
+    auto& b = scene.createObject("B");
+    auto& c = scene.createObject("C");
+    recorder(a, "a");
+    recorder(b, "b");
+    recorder(c, "c");
+    auto& templ = scene.createTemplate("T");
+    recorder(templ, "t");
+    recorder(scene.createObject("Child", &templ), "t.child");
+    engine.frame(0.01);
+    scene.destroy(b);
+    engine.frame(0.01);
+    events.clear();
+    scene.instantiate(templ, {0, 0, 0}, identityRotation());
+    recorder(scene.createObject("AChild", &a), "a.child"); // under an object that is not last
+    recorder(c, "c2");                                     // a second behaviour on an object before the copy
+    engine.frame(0.01);
+    events.clear();
+    c.setParent(&a, false);
+    engine.frame(0.01);
+    EXPECT_EQ(events, (std::vector<std::string>{"a.update", "a.child.update", "c.update", "c2.update", "t.update",
+                                                "t.child.update"}));
+}
+
 TEST_F(EngineFixture, TimeScaleCapAndFixedSteps) {
     auto& a = engine.scene().createObject("A");
     recorder(a, "a").logFixed = true;

@@ -35,7 +35,6 @@ void Autopilot::onSceneCleared() {
 
 void Autopilot::onSceneLoaded() {
     watched_.clear();
-    framesSinceScan_ = 0;
     player_.reset();
     hopStart_ = -1;
     phase_ = Phase::Menu;
@@ -92,18 +91,17 @@ void Autopilot::restart() {
     engine_.requestReload();
 }
 
-// Finds the live deadly objects; the ones already watched keep their last place.
+// Takes the deadly objects now shown; the ones already watched keep their last place.
 void Autopilot::rescan() {
     std::vector<Watched> found;
-    engine_.scene().forEachActive([&](SceneObject& o) {
-        if (o.tag() != "monster") return;
-        Watched w{o.ref(), std::nullopt};
+    for (SceneObject* o : engine_.scene().withTag("monster")) {
+        if (!o->activeInHierarchy()) continue;
+        Watched w{o->ref(), std::nullopt};
         for (const Watched& old : watched_)
-            if (old.ref.id() == w.ref.id()) w.lastX = old.lastX;
+            if (old.ref == w.ref) w.lastX = old.lastX;
         found.push_back(w);
-    });
+    }
     watched_ = std::move(found);
-    framesSinceScan_ = 0;
 }
 
 float Autopilot::Runner::secondsAbove(float height) const {
@@ -126,7 +124,6 @@ Autopilot::Threats Autopilot::threatsAround(const Runner& me, const ObjectRef& c
     float nearestGap = 0;
     for (Watched& w : watched_) {
         SceneObject* o = w.ref.get();
-        if (!o || !o->activeInHierarchy()) continue;
         const float x = o->position().x;
         const float closing = w.lastX && dt > 0 ? (*w.lastX - x) / dt : 0;
         const bool moving = w.lastX && closing > 0.1f;
@@ -186,7 +183,7 @@ void Autopilot::steer(const SceneObject& player) {
                     controller ? std::fabs(controller->speed) : 0, body ? body->velocity().y : 0,
                     -engine_.module<PhysicsWorld>().gravity().y};
     const double now = engine_.time().time();
-    if (++framesSinceScan_ >= options_.rescanFrames || watched_.empty()) rescan();
+    rescan();
     const Threats threats = threatsAround(me, hopStart_ >= 0 ? hopOver_ : ObjectRef());
     // A hop clears an obstacle that is too long to jump over standing: jump and run until over it, then
     // walk back. Nothing is jumped into a deadly object passing overhead.

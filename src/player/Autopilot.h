@@ -27,7 +27,6 @@ struct AutopilotOptions {
     float clearSeconds = 0.4f;    // how long a standing jump keeps the feet above a low obstacle
     double hopSeconds = 0.65;     // a hop: jump (running forward until over an object that passes too
                                   // slowly for a standing jump), and jump again no sooner than this
-    int rescanFrames = 12;        // frames between two searches of the scene for deadly objects
     double restartAfter = 2.0;    // real seconds between a loss and the restart
 };
 
@@ -104,14 +103,13 @@ private:
     bool runOver_ = false;
     bool jump_ = false;
     float horizontal_ = 0;
-    // The deadly objects found by the last search, and where each was in the previous frame, to see how
-    // fast it comes.
+    // The deadly objects shown this frame, and where each was in the previous frame, to see how fast it
+    // comes.
     struct Watched {
         ObjectRef ref;
         std::optional<float> lastX;
     };
     std::vector<Watched> watched_;
-    std::int64_t framesSinceScan_ = 0;
     ObjectRef player_;
 };
 

@@ -7,6 +7,10 @@
 
 namespace tw {
 
+namespace {
+const std::string kUntagged = "Untagged";
+}
+
 Scene::Scene(Engine& engine) : engine_(engine) {}
 
 Scene::~Scene() { clear(); }
@@ -63,7 +67,7 @@ void Scene::attach(Component& component) {
 SceneObject& Scene::copyTree(const SceneObject& src, SceneObject* parent, RefRemap& remap,
                              std::vector<std::pair<Component*, const Component*>>& pairs) {
     SceneObject& o = makeObject(src.name_, parent, false);
-    o.tag_ = src.tag_;
+    o.setTag(src.tag_);
     o.layer_ = src.layer_;
     o.activeSelf_ = src.activeSelf_;
     o.activeInHierarchy_ = o.activeSelf_ && (!parent || parent->activeInHierarchy_);
@@ -114,6 +118,7 @@ void Scene::removeNow(SceneObject& o) {
     auto& list = o.parent_ ? o.parent_->children_ : topLevel(o);
     list.erase(std::remove(list.begin(), list.end(), &o), list.end());
     if (!o.isTemplate_) --liveCount_;
+    retag(o, o.tag_, kUntagged);
     pool_.remove(o.id_);
 }
 
@@ -143,11 +148,28 @@ void Scene::clear() {
     while (!roots_.empty()) removeNow(*roots_.back());
     while (!templates_.empty()) removeNow(*templates_.back());
     destroyQueue_.clear();
+    tagged_.clear();
     behaviours_.clear();
     updaters_.clear();
     fixedUpdaters_.clear();
     unstarted_.clear();
     orderDirty_ = false;
+}
+
+const std::vector<SceneObject*>& Scene::withTag(std::string_view tag) const {
+    static const std::vector<SceneObject*> none;
+    const auto it = tagged_.find(tag);
+    return it == tagged_.end() ? none : it->second;
+}
+
+void Scene::retag(SceneObject& o, const std::string& from, const std::string& to) {
+    if (o.isTemplate_) return;
+    if (from != kUntagged)
+        if (auto it = tagged_.find(from); it != tagged_.end()) {
+            std::erase(it->second, &o);
+            if (it->second.empty()) tagged_.erase(it);
+        }
+    if (to != kUntagged) tagged_[to].push_back(&o);
 }
 
 SceneObject* Scene::findTemplate(std::string_view name) const {

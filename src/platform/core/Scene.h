@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ public:
     // Live objects whose path ends with the given names ("Menu/Play", "Play").
     std::vector<SceneObject*> findBySuffix(std::string_view suffix) const;
     std::vector<SceneObject*> findByName(std::string_view name) const;
+    // Live objects (shown or hidden, templates excluded) whose tag is `tag`, oldest first. "Untagged"
+    // objects are not listed.
+    const std::vector<SceneObject*>& withTag(std::string_view tag) const;
     std::size_t liveObjectCount() const { return liveCount_; }
     // Depth-first in scene order; templates excluded.
     template <class F>
@@ -95,6 +99,8 @@ private:
     // True when nothing comes after `o` in the depth-first order.
     bool lastInOrder(const SceneObject& o) const;
     void removeNow(SceneObject& o);
+    friend class SceneObject;
+    void retag(SceneObject& o, const std::string& from, const std::string& to);
 
     Engine& engine_;
     ObjectPool pool_;
@@ -108,6 +114,7 @@ private:
     void append(Behaviour* b);
     bool orderDirty_ = false;
     std::size_t liveCount_ = 0;
+    std::map<std::string, std::vector<SceneObject*>, std::less<>> tagged_;
 };
 
 } // namespace tw

@@ -88,6 +88,12 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     refreshActive(parent_ ? parent_->activeInHierarchy_ : !isTemplate_);
 }
 
+void SceneObject::setTag(std::string tag) {
+    if (tag == tag_) return;
+    scene_.retag(*this, tag_, tag);
+    tag_ = std::move(tag);
+}
+
 ObjectRef SceneObject::ref() const { return ObjectRef(&scene_.pool(), id_); }
 
 std::string SceneObject::path() const {

@@ -86,3 +86,31 @@ TEST(Random, RangesIncludeAndExcludeTheirEnds) {
     EXPECT_EQ(a.range(0, 1), 0);
     EXPECT_EQ(a.range(5, 5), 5);
 }
+
+TEST(Instantiate, TaggedObjectsAreListedFromCopyToDestroyAndNeverFromTemplates) {
+    Engine engine{{.echoLog = false}};
+    Scene& scene = engine.scene();
+    auto& templ = scene.createTemplate("Group");
+    scene.createObject("Ring", &templ).setTag("ring");
+    EXPECT_TRUE(scene.withTag("ring").empty()) << "a template's objects are not live";
+
+    SceneObject& a = scene.instantiate(templ, {0, 0, 0}, identityRotation());
+    SceneObject& b = scene.instantiate(templ, {1, 0, 0}, identityRotation());
+    SceneObject* ringA = a.children()[0];
+    SceneObject* ringB = b.children()[0];
+    EXPECT_EQ(scene.withTag("ring"), (std::vector<SceneObject*>{ringA, ringB}));
+    b.setActive(false);
+    EXPECT_EQ(scene.withTag("ring").size(), 2u) << "hidden objects stay listed";
+
+    ringA->setTag("monster");
+    EXPECT_EQ(scene.withTag("ring"), (std::vector<SceneObject*>{ringB}));
+    EXPECT_EQ(scene.withTag("monster"), (std::vector<SceneObject*>{ringA}));
+    ringA->setTag("Untagged");
+    EXPECT_TRUE(scene.withTag("monster").empty());
+    EXPECT_TRUE(scene.withTag("Untagged").empty());
+
+    scene.destroy(b);
+    EXPECT_EQ(scene.withTag("ring").size(), 1u) << "listed until the end of the frame";
+    scene.removeDestroyed();
+    EXPECT_TRUE(scene.withTag("ring").empty());
+}

@@ -15,13 +15,31 @@ namespace tw {
 // (re)load of the scene, so it is no larger than a long run needs (a few hundred volumes).
 constexpr unsigned kMaxVolumes = 16384;
 
+// Bullet's world, except that moving triggers get no velocity: they push nothing, so working out how fast
+// each one turns and slides every step (most moving volumes are rings) would be wasted.
+class RunnerWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void saveKinematicState(btScalar timeStep) override {
+        // All objects, as Bullet does: a volume that began static and moved later is kinematic now.
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+            if (body && body->isKinematicObject() && body->getActivationState() != ISLAND_SLEEPING &&
+                body->hasContactResponse())
+                body->saveKinematicState(timeStep);
+        }
+    }
+};
+
 struct BulletScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     // Sweep and prune: rings drifting together barely change their order, so each step costs little.
     bt32BitAxisSweep3 broadphase{btVector3(-5000, -5000, -5000), btVector3(5000, 5000, 5000), kMaxVolumes, nullptr, true};
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    RunnerWorld world{&dispatcher, &broadphase, &solver, &config};
     // Only what is awake is re-boxed each step; a moved volume is awake (see place()).
     BulletScene() { world.setForceUpdateAllAabbs(false); }
 };
@@ -71,6 +89,7 @@ struct Volume {
 };
 
 struct PhysicsObject {
+    std::uint64_t key = 0;
     ObjectRef object;
     Rigidbody* rigidbody = nullptr;
     BodyState state;
@@ -140,6 +159,7 @@ void PhysicsWorld::drop(std::uint64_t key) {
     }
     if (entry.inWorld)
         for (auto& v : entry.volumes) bullet_->world.removeRigidBody(v->body.get());
+    if (entry.rigidbody) std::erase(bodies_, &entry);
     objects_.erase(it);
 }
 
@@ -153,6 +173,7 @@ void PhysicsWorld::rebuild(SceneObject& object) {
     if (colliders.empty() && !rb) return;
 
     auto entry = std::make_unique<PhysicsObject>();
+    entry->key = key;
     entry->object = object.ref();
     entry->scale = object.lossyScale();
     const Vec3 scale = entry->scale;
@@ -219,6 +240,12 @@ void PhysicsWorld::rebuild(SceneObject& object) {
     }
     PhysicsObject& e = *entry;
     objects_[key] = std::move(entry);
+    if (rb) {
+        // In key order, as the map: bodies are written back in the same order every run.
+        bodies_.insert(std::upper_bound(bodies_.begin(), bodies_.end(), key,
+                                        [](std::uint64_t k, const PhysicsObject* p) { return k < p->key; }),
+                       &e);
+    }
     if (rb) setBodyVelocity(e.state, rb->velocity_);
     if (object.activeInHierarchy()) enter(e, object);
 }
@@ -300,8 +327,8 @@ void PhysicsWorld::fixedStep(float dt) {
 }
 
 void PhysicsWorld::writeBack() {
-    for (auto& [key, entry] : objects_) {
-        if (!entry->rigidbody || !entry->inWorld) continue;
+    for (PhysicsObject* entry : bodies_) {
+        if (!entry->inWorld) continue;
         SceneObject* o = entry->object.get();
         if (!o) continue;
         const btTransform& t = entry->state.body->getWorldTransform();

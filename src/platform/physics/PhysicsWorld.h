@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/core/EngineModule.h"
 #include "platform/core/Math.h"
@@ -58,6 +59,7 @@ private:
     Vec3 gravity_{0, -9.81f, 0};
     std::unique_ptr<BulletScene> bullet_;
     std::map<std::uint64_t, std::unique_ptr<PhysicsObject>> objects_; // by objectKey: a stable order
+    std::vector<PhysicsObject*> bodies_;                             // those with a Rigidbody, same order
     DirtyObjects dirty_;
     ContactEvents events_;
 };

@@ -1,5 +1,6 @@
 // Restarting the scene "main" again and again leaves nothing behind: after each restart the objects,
-// routines, scheduled calls, physics volumes and playing voices are those of a freshly loaded scene.
+// routines, scheduled calls, 3D physics volumes, 2D physics bodies and playing voices are those of a
+// freshly loaded scene.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,6 +13,7 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/physics/Physics2D.h"
 #include "platform/physics/PhysicsWorld.h"
 
 using namespace tw;
@@ -32,13 +34,13 @@ private:
 };
 
 struct Counts {
-    std::size_t objects, routines, calls, volumes, voices;
+    std::size_t objects, routines, calls, volumes, bodies2d, voices;
     bool operator==(const Counts&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Counts& c) {
     return os << "objects " << c.objects << ", routines " << c.routines << ", scheduled calls " << c.calls
-              << ", physics volumes " << c.volumes << ", voices " << c.voices;
+              << ", physics volumes " << c.volumes << ", 2D bodies " << c.bodies2d << ", voices " << c.voices;
 }
 
 class ReloadHygiene : public ::testing::Test {
@@ -60,7 +62,7 @@ protected:
     }
     Counts counts() {
         return {engine.scene().liveObjectCount(), engine.routines().count(), engine.scheduler().count(),
-                engine.module<PhysicsWorld>().volumeCount(), playing.size()};
+                engine.module<PhysicsWorld>().volumeCount(), engine.module<Physics2D>().bodyCount(), playing.size()};
     }
     void startRun(int landscape) {
         SceneObject* host = engine.scene().findByPath("/GameCentr");
@@ -78,6 +80,7 @@ TEST_F(ReloadHygiene, AHundredRestartsLeaveOnlyTheScenesOwn) {
     frames(3);
     const Counts fresh = counts();
     ASSERT_GT(fresh.objects, 0u);
+    ASSERT_GT(fresh.bodies2d, 0u); // each landscape's ground
     for (int restart = 1; restart <= 100; ++restart) {
         // A run of each landscape in turn, with its copies, routines, calls, bodies and sounds, cut short.
         startRun(1 + restart % 2); // scenes 3 and 4 are locked in a fresh store

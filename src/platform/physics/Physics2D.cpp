@@ -74,6 +74,10 @@ void Physics2D::setGravity(Vec2 g) {
     box2d_->world.SetGravity(toB2(g));
 }
 
+std::size_t Physics2D::bodyCount() const {
+    return static_cast<std::size_t>(box2d_->world.GetBodyCount());
+}
+
 void Physics2D::onComponentAdded(Component& c) {
     dirty_.componentAdded<Collider2D, Rigidbody2D>(c);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,6 +84,8 @@ public:
     Collider2D* overlapCircle(Vec2 point, float radius, LayerMask layers);
     // Brings the world up to date with the scene now (queries and steps do this themselves).
     void sync();
+    // Bodies in the Box2D world (one per object with a 2D collider or Rigidbody2D, once synced).
+    std::size_t bodyCount() const;
 
     void onComponentAdded(Component& c) override;
     void onComponentRemoved(Component& c) override;

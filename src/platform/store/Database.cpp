@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <filesystem>
 #include <utility>
 
 namespace tw {
@@ -14,6 +15,28 @@ std::string describe(sqlite3* db, int rc) {
     // sqlite3_errmsg describes the latest failure on the connection; fall back to the generic text.
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return text ? text : "unknown error";
+}
+
+// file:///ABSOLUTE/PATH?immutable=1 (an empty authority), every byte but letters, digits and "/-._~"
+// percent-encoded.
+std::string immutableUri(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    const std::string full = ec ? path : absolute.string();
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = full.starts_with('/') ? "file://" : "file:";
+    for (const char ch : full) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xf];
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 } // namespace
@@ -208,9 +231,14 @@ Database& Database::operator=(Database&& other) noexcept {
 void Database::open(const std::string& path, Mode mode) {
     close();
     int flags = SQLITE_OPEN_NOMUTEX |
-                (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                (mode == Mode::ReadWriteCreate ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
+    std::string name = path;
+    if (mode == Mode::ReadOnlyMedia) {
+        flags |= SQLITE_OPEN_URI;
+        name = immutableUri(path);
+    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = describe(db, rc);
         int code = db ? sqlite3_extended_errcode(db) : rc;

@@ -83,7 +83,9 @@ class Statement {
 // they are destroyed themselves (sqlite3_close_v2).
 class Database {
   public:
-    enum class Mode { ReadWriteCreate, ReadOnly };
+    // ReadOnlyMedia: a file nobody can change while it is open (on a read-only file system), read without
+    // locks or the -shm index (which could not be made there); a WAL beside it is not read.
+    enum class Mode { ReadWriteCreate, ReadOnly, ReadOnlyMedia };
 
     Database() = default;
     ~Database();

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -59,20 +60,39 @@ std::string keys(std::size_t n) {
 }
 
 std::string describe(const DatabaseError& error) {
-    return std::string(error.what()) + " (" + error.codeName() + ")";
+    // SQLite calls it a plain I/O error; it means the disk had no room for the -shm index.
+    const char* detail = error.code() == SQLITE_IOERR_SHMSIZE ? ": no room for the -shm index" : "";
+    return std::string(error.what()) + " (" + error.codeName() + detail + ")";
 }
 
-// Errors that say nothing about the file itself: another process holds a lock, memory ran out.
+// Errors that say nothing about the file itself: another process holds a lock, memory or disk space ran out
+// (on a full disk SQLite cannot even make the -shm index a WAL file is read through).
 bool transient(const DatabaseError& error) {
+    if (error.code() == SQLITE_IOERR_SHMSIZE) return true;
     switch (error.primaryCode()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_NOMEM:
     case SQLITE_INTERRUPT:
+    case SQLITE_FULL:
         return true;
     default:
         return false;
     }
+}
+
+// The folder holding `path` may not be written (a read-only file system, a folder without write permission).
+bool folderReadOnly(const std::string& path) {
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    return ::access(folder.c_str(), W_OK) != 0;
+}
+
+// A WAL beside the file that holds commits not yet copied into it.
+bool pendingWal(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path + "-wal", ec);
+    return !ec && size > 0;
 }
 
 // Moves `path` and its companions to PATH.corrupt-UNIXTIME (".1", ".2" … when taken). Never overwrites.
@@ -264,11 +284,25 @@ void ProgressStore::open(const std::string& path) {
 ProgressStore::OpenResult ProgressStore::tryOpen(const std::string& path, std::string& problem) {
     problem.clear();
     if (!sniff(path, problem)) return OpenResult::Bad;
+    int code = 0;
+    const OpenResult result = tryOpenAs(path, Database::Mode::ReadWriteCreate, problem, code);
+    if (result != OpenResult::Bad || (code & 0xff) != SQLITE_CANTOPEN || !present(path) || !folderReadOnly(path))
+        return result;
+    // SQLite cannot make the -shm index of a WAL file in a folder it may not write: the place is read-only, not
+    // the file bad. Read it as read-only media; its commits then fail like any read-only file's.
+    if (pendingWal(path)) return OpenResult::Unavailable; // reading it without its WAL would give older values
+    return tryOpenAs(path, Database::Mode::ReadOnlyMedia, problem, code);
+}
 
+ProgressStore::OpenResult ProgressStore::tryOpenAs(const std::string& path, Database::Mode mode, std::string& problem,
+                                                   int& code) {
+    problem.clear();
+    code = 0;
     Database db;
     try {
-        db.open(path);
+        db.open(path, mode);
     } catch (const DatabaseError& error) {
+        code = error.code();
         problem = "cannot be opened: " + describe(error);
         return transient(error) ? OpenResult::Unavailable : OpenResult::Bad;
     }
@@ -296,6 +330,7 @@ ProgressStore::OpenResult ProgressStore::tryOpen(const std::string& path, std::s
         db.setBusyTimeout(0);
     } catch (const DatabaseError& error) {
         dropStatements();
+        code = error.code();
         problem = "cannot be read as a database: " + describe(error);
         return transient(error) ? OpenResult::Unavailable : OpenResult::Bad;
     }

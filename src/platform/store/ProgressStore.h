@@ -96,6 +96,8 @@ class ProgressStore : public EngineModule {
     enum class OpenResult { Opened, Bad, Unavailable };
 
     OpenResult tryOpen(const std::string& path, std::string& problem);
+    // One attempt in `mode`; `code` is SQLite's extended code of the failure (0 when none came from SQLite).
+    OpenResult tryOpenAs(const std::string& path, Database::Mode mode, std::string& problem, int& code);
     void startInMemory();
     void prepareStatements(Database& db);
     void dropStatements();

@@ -1,0 +1,515 @@
+// The store's faults seen through the built game: a bad progress file, a read-only one and a full disk each
+// give one "store: " line on stderr, the script goes on to its end with exit code 0, and nothing good on disk
+// is overwritten or moved away. Read-only places and full disks are made so they hold for root too (an
+// immutable file, a tmpfs remounted read-only, a small tmpfs filled up); where the machine cannot make
+// them the case is skipped with the reason.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "platform/core/Log.h"
+#include "platform/store/Database.h"
+#include "platform/store/ProgressStore.h"
+
+using namespace tw;
+using tw::test::ChildProcess;
+using tw::test::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> storeLinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.rfind("store: ", 0) == 0) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+// One run of the game on a store file.
+struct GameRun {
+    int status = -1;
+    std::vector<std::string> out; // stdout lines
+    std::string err;              // stderr: the log
+    std::vector<std::string> storeLines() const { return storeLinesOf(err); }
+    bool printed(const std::string& line) const {
+        for (const auto& l : out)
+            if (l == line) return true;
+        return false;
+    }
+    bool exitedCleanly() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+};
+
+std::ostream& operator<<(std::ostream& os, const GameRun& r) {
+    os << "exit status " << r.status << "\nstdout:\n";
+    for (const auto& l : r.out) os << "  " << l << "\n";
+    return os << "stderr:\n" << r.err;
+}
+
+// What a store file holds, read the way the next launch reads it.
+struct Reopened {
+    std::vector<std::string> storeLines;
+    bool inMemoryOnly = false;
+    std::int32_t gold = -1, record = -1;
+    std::string music;
+};
+
+Reopened reopen(const std::string& path) {
+    Log log;
+    log.setEcho(false);
+    Reopened r;
+    {
+        ProgressStore store(log);
+        store.open(path);
+        r.inMemoryOnly = store.inMemoryOnly();
+        r.gold = store.getInt("gold", -1);
+        r.record = store.getInt("Record", -1);
+        r.music = store.getString("Music");
+    }
+    for (const auto& l : log.lines())
+        if (l.text.rfind("store: ", 0) == 0) r.storeLines.push_back(l.text);
+    return r;
+}
+
+// An earlier session that left good values behind.
+void writeGoodValues(const std::string& path) {
+    Log log;
+    log.setEcho(false);
+    ProgressStore store(log);
+    store.open(path);
+    store.setInt("gold", 5);
+    store.setInt("Record", 7);
+    store.setString("Music", "before");
+    store.commit();
+    ASSERT_EQ(store.dirtyCount(), 0u) << "the good values did not commit";
+    ASSERT_FALSE(store.inMemoryOnly());
+}
+
+// A tmpfs of a few KiB mounted on a folder for the test's life (root only); unmounted whatever happens.
+class Tmpfs {
+public:
+    Tmpfs(fs::path dir, int kib) : dir_(std::move(dir)) {
+        fs::create_directories(dir_);
+        if (::geteuid() != 0) {
+            problem_ = "mounting a tmpfs needs root";
+            return;
+        }
+        const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
+        if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+            problem_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~Tmpfs() {
+        if (mounted_ && ::umount2(dir_.c_str(), 0) != 0) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& problem() const { return problem_; }
+    const fs::path& dir() const { return dir_; }
+    bool setReadOnly(bool readOnly) {
+        const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+        return ::mount(nullptr, dir_.c_str(), nullptr, flags, nullptr) == 0;
+    }
+    std::uint64_t freeBytes() const {
+        struct statvfs s {};
+        if (::statvfs(dir_.c_str(), &s) != 0) return 0;
+        return static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize;
+    }
+
+private:
+    fs::path dir_;
+    bool mounted_ = false;
+    std::string problem_;
+};
+
+// The immutable attribute (chattr +i) on a file: not even root may write it. Cleared whatever happens.
+class Immutable {
+public:
+    explicit Immutable(fs::path file) : file_(std::move(file)) {
+        if (!setFlag(true)) problem_ = "cannot set the immutable attribute (chattr +i) here: " + problem_;
+        else set_ = true;
+    }
+    ~Immutable() {
+        if (set_) setFlag(false);
+    }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+
+    bool set() const { return set_; }
+    const std::string& problem() const { return problem_; }
+    void clear() {
+        if (set_ && setFlag(false)) set_ = false;
+    }
+
+private:
+    bool setFlag(bool on) {
+        const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            problem_ = std::strerror(errno);
+            return false;
+        }
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (!ok) problem_ = std::strerror(errno);
+        ::close(fd);
+        return ok;
+    }
+
+    fs::path file_;
+    bool set_ = false;
+    std::string problem_;
+};
+
+class StoreFaults : public ::testing::Test {
+protected:
+    TempFolder folder{"tw-store-faults"}; // the script and stderr.txt live here, never on a filled disk
+    // Declared after the folder, so each is undone before the folder goes.
+    std::unique_ptr<Tmpfs> tmpfs;
+    std::unique_ptr<Immutable> immutable;
+
+    std::string storeIn(const fs::path& dir) const { return (dir / "progress.db").string(); }
+
+    GameRun runGame(const std::string& storePath, const std::string& script) {
+        const fs::path scriptPath = folder.path / "run.tws";
+        writeFile(scriptPath, script);
+        GameRun run;
+        ChildProcess child({TW_BINARY, "--headless", "--store", storePath, "--script", scriptPath.string()},
+                           folder.path);
+        while (auto line = child.readLine()) run.out.push_back(*line);
+        run.status = child.wait();
+        run.err = child.stderrText();
+        return run;
+    }
+
+    // Files moved aside beside `storePath`: NAME.corrupt-* without the companions.
+    static std::vector<fs::path> asideFiles(const std::string& storePath) {
+        std::vector<fs::path> found;
+        const std::string prefix = fs::path(storePath).filename().string() + ".corrupt-";
+        for (const auto& entry : fs::directory_iterator(fs::path(storePath).parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0) continue;
+            if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
+            found.push_back(entry.path());
+        }
+        return found;
+    }
+
+    // Mounts a tmpfs of `kib` KiB; false (with the reason in `why`) when the machine does not allow it.
+    bool mountTmpfs(int kib, std::string& why) {
+        tmpfs = std::make_unique<Tmpfs>(folder.path / "mnt", kib);
+        why = tmpfs->problem();
+        return tmpfs->mounted();
+    }
+
+    void expectReadOnlyRun(const std::string& path, const std::function<void()>& unlock);
+};
+
+// ---- Files that are not our store: moved aside intact, a fresh store in their place ----
+
+struct BadFile {
+    const char* name;
+    const char* problem; // part of the log line
+    std::function<void(const std::string& path)> make;
+};
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 rng(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() & 0xff);
+    bytes[0] = 'R'; // never an SQLite header by chance
+    return bytes;
+}
+
+// Another program's database, written through the same SQLite the game uses.
+void makeForeignDatabase(const std::string& path, const char* schemaAndRows) {
+    Database db;
+    db.open(path);
+    db.exec(schemaAndRows);
+}
+
+const BadFile kBadFiles[] = {
+    {"RandomBytes", "is not an SQLite database", [](const std::string& p) { writeFile(p, randomBytes(6000)); }},
+    {"TextFile", "is not an SQLite database",
+     [](const std::string& p) { writeFile(p, "Shopping list\n- eggs\n- flour\n- 2 lemons\n"); }},
+    {"OtherProgramsDatabase", "another program",
+     [](const std::string& p) {
+         makeForeignDatabase(p, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT NOT NULL);"
+                                "CREATE TABLE tags(note INTEGER, tag TEXT);"
+                                "INSERT INTO notes(body) VALUES ('call the plumber'), ('water the plants');"
+                                "INSERT INTO tags VALUES (1, 'home');");
+     }},
+    {"ProgressTableOfOtherColumns", "tables: progress",
+     [](const std::string& p) {
+         makeForeignDatabase(p, "CREATE TABLE progress(level TEXT, stars INTEGER);"
+                                "INSERT INTO progress VALUES ('1-1', 3), ('1-2', 2);");
+     }},
+};
+
+void PrintTo(const BadFile& file, std::ostream* os) { *os << file.name; }
+
+class StoreFaultsBadFile : public StoreFaults, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(StoreFaultsBadFile, IsMovedAsideIntactAndTheGameGoesOnWithAFreshStore) {
+    const BadFile& bad = GetParam();
+    const std::string path = storeIn(folder.path);
+    bad.make(path);
+    const std::string original = readFile(path);
+    ASSERT_FALSE(original.empty());
+
+    const auto before = std::time(nullptr);
+    const GameRun run = runGame(path, "put gold 42\nframes 2\nstore gold\nput Music \"on\"\nframes 1\nstore Music\n");
+    const auto after = std::time(nullptr);
+    ASSERT_TRUE(run.exitedCleanly()) << run;
+    EXPECT_TRUE(run.printed("store gold = 42")) << run;
+    EXPECT_TRUE(run.printed("store Music = on")) << run;
+
+    const auto aside = asideFiles(path);
+    ASSERT_EQ(aside.size(), 1u) << run;
+    const std::string asideName = aside[0].filename().string();
+    const std::string stamp = asideName.substr(std::string("progress.db.corrupt-").size());
+    ASSERT_FALSE(stamp.empty());
+    ASSERT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << asideName;
+    EXPECT_GE(std::stoll(stamp), before);
+    EXPECT_LE(std::stoll(stamp), after);
+    EXPECT_EQ(readFile(aside[0]), original) << "the moved-aside copy is not the file as it was";
+
+    const auto lines = run.storeLines();
+    ASSERT_EQ(lines.size(), 1u) << run;
+    EXPECT_EQ(lines[0].rfind("store: " + path + " ", 0), 0u) << lines[0];
+    EXPECT_TRUE(contains(lines[0], bad.problem)) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "moved it aside to " + aside[0].string() + " and started a fresh store")) << lines[0];
+
+    // The fresh store took the run's values.
+    const Reopened next = reopen(path);
+    EXPECT_EQ(joined(next.storeLines), "");
+    EXPECT_FALSE(next.inMemoryOnly);
+    EXPECT_EQ(next.gold, 42);
+    EXPECT_EQ(next.music, "on");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StoreFaultsBadFile, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A store that may not be written: values stay in memory, the file keeps the earlier ones ----
+
+// Runs a few frames of changes on the read-only store at `path` (one failing streak), makes it writable
+// again with `unlock`, and checks the run and what the file holds.
+void StoreFaults::expectReadOnlyRun(const std::string& path, const std::function<void()>& unlock) {
+    const GameRun run = runGame(path, "put gold 9\nframes 1\nput gold 10\nframes 2\nput Record 8\nput Music \"off\"\n"
+                                      "frames 3\nstore gold\nstore Record\nstore Music\n");
+    unlock();
+    ASSERT_TRUE(run.exitedCleanly()) << run;
+    // The session keeps its values in memory.
+    EXPECT_TRUE(run.printed("store gold = 10")) << run;
+    EXPECT_TRUE(run.printed("store Record = 8")) << run;
+    EXPECT_TRUE(run.printed("store Music = off")) << run;
+    const auto lines = run.storeLines();
+    ASSERT_EQ(lines.size(), 1u) << run;
+    EXPECT_EQ(lines[0].rfind("store: cannot commit ", 0), 0u) << lines[0];
+    EXPECT_TRUE(contains(lines[0], path)) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "SQLITE_READONLY")) << lines[0];
+    EXPECT_TRUE(asideFiles(path).empty());
+
+    const Reopened next = reopen(path);
+    EXPECT_EQ(joined(next.storeLines), "");
+    EXPECT_FALSE(next.inMemoryOnly);
+    EXPECT_EQ(next.gold, 5);
+    EXPECT_EQ(next.record, 7);
+    EXPECT_EQ(next.music, "before");
+}
+
+TEST_F(StoreFaults, ImmutableFileKeepsItsValuesWithOneLine) {
+    const std::string path = storeIn(folder.path);
+    writeGoodValues(path);
+    if (HasFatalFailure()) return;
+    immutable = std::make_unique<Immutable>(path);
+    if (!immutable->set()) GTEST_SKIP() << immutable->problem();
+    expectReadOnlyRun(path, [&] { immutable->clear(); });
+}
+
+TEST_F(StoreFaults, ReadOnlyFileSystemKeepsItsValuesWithOneLine) {
+    std::string why;
+    if (!mountTmpfs(256, why)) GTEST_SKIP() << why;
+    const std::string path = storeIn(tmpfs->dir());
+    writeGoodValues(path);
+    if (HasFatalFailure()) return;
+    if (!tmpfs->setReadOnly(true)) GTEST_SKIP() << "cannot remount the tmpfs read-only: " << std::strerror(errno);
+    expectReadOnlyRun(path, [&] { ASSERT_TRUE(tmpfs->setReadOnly(false)) << std::strerror(errno); });
+}
+
+// A WAL holding the last commit beside a file on a read-only file system, without the -shm index a reader needs
+// (it was deleted): the file cannot be read whole, so the session keeps to memory rather than show older values.
+TEST_F(StoreFaults, ReadOnlyFileSystemWithAnUnreadableWalShowsNoOlderValues) {
+    std::string why;
+    if (!mountTmpfs(256, why)) GTEST_SKIP() << why;
+    const std::string source = storeIn(folder.path);
+    writeGoodValues(source);
+    if (HasFatalFailure()) return;
+    const std::string path = storeIn(tmpfs->dir());
+    {
+        Database writer; // another launch, its last commit still in the WAL: the file and WAL are copied as they are
+        writer.open(source);
+        writer.exec("UPDATE progress SET ivalue = 77 WHERE key = 'Record'");
+        ASSERT_GT(fs::file_size(source + "-wal"), 0u);
+        fs::copy_file(source, path);
+        fs::copy_file(source + "-wal", path + "-wal");
+    }
+    if (!tmpfs->setReadOnly(true)) GTEST_SKIP() << "cannot remount the tmpfs read-only: " << std::strerror(errno);
+
+    const GameRun run = runGame(path, "put gold 9\nframes 2\nstore gold\nstore Record\n");
+    ASSERT_TRUE(tmpfs->setReadOnly(false)) << std::strerror(errno);
+    ASSERT_TRUE(run.exitedCleanly()) << run;
+    EXPECT_TRUE(run.printed("store gold = 9")) << run;
+    EXPECT_FALSE(run.printed("store Record = 7")) << "the file was read without its WAL\n" << run;
+    const auto lines = run.storeLines();
+    ASSERT_EQ(lines.size(), 1u) << run;
+    EXPECT_EQ(lines[0].rfind("store: " + path + " ", 0), 0u) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "in memory")) << lines[0];
+    EXPECT_TRUE(asideFiles(path).empty());
+
+    const Reopened next = reopen(path);
+    EXPECT_EQ(joined(next.storeLines), "");
+    EXPECT_EQ(next.gold, 5);
+    EXPECT_EQ(next.record, 77);
+}
+
+// ---- A full disk ----
+
+// Takes all but `leaveBytes` of the tmpfs's free space.
+void fill(const Tmpfs& disk, std::uint64_t leaveBytes) {
+    const std::uint64_t free = disk.freeBytes();
+    ASSERT_GT(free, leaveBytes) << "the tmpfs is fuller than expected";
+    const std::string chunk(4096, '\0');
+    std::ofstream out(disk.dir() / "filler", std::ios::binary);
+    for (std::uint64_t left = free - leaveBytes; left > 0 && out;) {
+        const std::uint64_t n = std::min<std::uint64_t>(left, chunk.size());
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    out.flush(); // writing past the end of a full disk fails here; the disk is full either way
+}
+
+void unfill(const Tmpfs& disk) { fs::remove(disk.dir() / "filler"); }
+
+// Frame k writes gold = 100 + k and Music = "mK" together.
+std::string manyChanges(int frames) {
+    std::string s;
+    for (int k = 1; k <= frames; ++k)
+        s += "put gold " + std::to_string(100 + k) + "\nput Music \"m" + std::to_string(k) + "\"\nframes 1\n";
+    return s + "store gold\nstore Music\n";
+}
+
+TEST_F(StoreFaults, DiskFillingUpKeepsWhatWasCommittedWithOneLine) {
+    std::string why;
+    if (!mountTmpfs(64, why)) GTEST_SKIP() << why;
+    const std::string path = storeIn(tmpfs->dir());
+    writeGoodValues(path);
+    if (HasFatalFailure()) return;
+    // Room for the shared-memory index SQLite makes beside the file (32 KiB) and a frame or two more.
+    fill(*tmpfs, 40 * 1024);
+    if (HasFatalFailure()) return;
+
+    const GameRun run = runGame(path, manyChanges(200));
+    ASSERT_TRUE(run.exitedCleanly()) << run;
+    EXPECT_TRUE(run.printed("store gold = 300")) << run;
+    EXPECT_TRUE(run.printed("store Music = m200")) << run;
+    const auto lines = run.storeLines();
+    ASSERT_EQ(lines.size(), 1u) << run;
+    EXPECT_EQ(lines[0].rfind("store: cannot commit ", 0), 0u) << lines[0];
+    EXPECT_TRUE(contains(lines[0], path)) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "SQLITE_FULL")) << lines[0];
+    EXPECT_TRUE(asideFiles(path).empty());
+
+    unfill(*tmpfs);
+    const Reopened next = reopen(path);
+    EXPECT_EQ(joined(next.storeLines), "");
+    EXPECT_FALSE(next.inMemoryOnly);
+    EXPECT_EQ(next.record, 7) << "a key the run never wrote changed";
+    // The last commit that landed, whole: the earlier values, or one frame's gold with its Music.
+    if (next.gold == 5) EXPECT_EQ(next.music, "before");
+    else {
+        EXPECT_GE(next.gold, 101);
+        EXPECT_LE(next.gold, 300);
+        EXPECT_EQ(next.music, "m" + std::to_string(next.gold - 100));
+    }
+}
+
+TEST_F(StoreFaults, DiskFullAtLaunchLeavesTheGoodFileWhereItIs) {
+    std::string why;
+    if (!mountTmpfs(64, why)) GTEST_SKIP() << why;
+    const std::string path = storeIn(tmpfs->dir());
+    writeGoodValues(path);
+    if (HasFatalFailure()) return;
+    const std::string good = readFile(path);
+    fill(*tmpfs, 0);
+    if (HasFatalFailure()) return;
+
+    const GameRun run = runGame(path, "put gold 42\nframes 3\nstore gold\n");
+    ASSERT_TRUE(run.exitedCleanly()) << run;
+    EXPECT_TRUE(run.printed("store gold = 42")) << run;
+    const auto lines = run.storeLines();
+    ASSERT_EQ(lines.size(), 1u) << run;
+    EXPECT_EQ(lines[0].rfind("store: " + path + " ", 0), 0u) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "no room")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "in memory")) << lines[0];
+    EXPECT_TRUE(asideFiles(path).empty()) << "a good file was moved aside for a full disk";
+    EXPECT_EQ(readFile(path), good);
+
+    unfill(*tmpfs);
+    const Reopened next = reopen(path);
+    EXPECT_EQ(joined(next.storeLines), "");
+    EXPECT_FALSE(next.inMemoryOnly);
+    EXPECT_EQ(next.gold, 5);
+    EXPECT_EQ(next.record, 7);
+    EXPECT_EQ(next.music, "before");
+}
+
+} // namespace

@@ -42,8 +42,10 @@ std::uint64_t SceneObject::transformVersion() const {
 }
 
 glm::mat4 SceneObject::localToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
+    // translate * rotate * scale, written out: the same numbers as the three products, a tenth of the work.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0), glm::vec4(r[1] * localScale_.y, 0),
+                          glm::vec4(r[2] * localScale_.z, 0), glm::vec4(localPosition_, 1));
     return parent_ ? parent_->localToWorld() * local : local;
 }
 

@@ -36,6 +36,9 @@ void Autopilot::onSceneCleared() {
 void Autopilot::onSceneLoaded() {
     watched_.clear();
     player_.reset();
+    playerJump_ = nullptr;
+    playerBody_ = nullptr;
+    playerColliders_.clear();
     hopStart_ = -1;
     phase_ = Phase::Menu;
     framesSinceLoad_ = 0;
@@ -49,14 +52,16 @@ GameCentr* Autopilot::controller() {
 
 SceneObject* Autopilot::livePlayer() {
     // The player found last stays the one until it is gone or lost.
-    if (SceneObject* o = player_.get(); o && o->activeInHierarchy())
-        if (auto* p = o->getComponent<persJump>(); p && !p->lose()) return o;
+    if (SceneObject* o = player_.get(); o && o->activeInHierarchy() && !playerJump_->lose()) return o;
     SceneObject* found = nullptr;
     engine_.scene().forEachActive([&](SceneObject& o) {
         if (!found)
             if (auto* p = o.getComponent<persJump>(); p && !p->lose()) found = &o;
     });
     player_ = found ? found->ref() : ObjectRef();
+    playerJump_ = found ? found->getComponent<persJump>() : nullptr;
+    playerBody_ = found ? found->getComponent<Rigidbody>() : nullptr;
+    playerColliders_ = found ? collidersOf(*found) : std::vector<const Collider*>();
     return found;
 }
 
@@ -96,10 +101,15 @@ void Autopilot::rescan() {
     std::vector<Watched> found;
     for (SceneObject* o : engine_.scene().withTag("monster")) {
         if (!o->activeInHierarchy()) continue;
-        Watched w{o->ref(), std::nullopt};
-        for (const Watched& old : watched_)
-            if (old.ref == w.ref) w.lastX = old.lastX;
-        found.push_back(w);
+        Watched w{o->ref(), std::nullopt, {}};
+        auto old = std::find_if(watched_.begin(), watched_.end(), [&](const Watched& v) { return v.ref == w.ref; });
+        if (old != watched_.end()) {
+            w.lastX = old->lastX;
+            w.colliders = std::move(old->colliders);
+        } else {
+            w.colliders = collidersOf(*o);
+        }
+        found.push_back(std::move(w));
     }
     watched_ = std::move(found);
 }
@@ -128,7 +138,7 @@ Autopilot::Threats Autopilot::threatsAround(const Runner& me, const ObjectRef& c
         const float closing = w.lastX && dt > 0 ? (*w.lastX - x) / dt : 0;
         const bool moving = w.lastX && closing > 0.1f;
         w.lastX = x;
-        const auto cut = sectionInPlayerPlane(*o);
+        const auto cut = sectionInPlayerPlane(*o, w.colliders);
         if (!cut) continue; // never in the player's plane
         const bool ground = cut->minY < head + kMargin && cut->maxY > feet - kMargin;
         if (cut->maxX < player.minX - kMargin) {
@@ -165,21 +175,22 @@ Autopilot::Threats Autopilot::threatsAround(const Runner& me, const ObjectRef& c
 bool Autopilot::passed(const ObjectRef& object, const PlaneRect& player) {
     SceneObject* o = object.get();
     if (!o || !o->activeInHierarchy()) return true;
-    const auto cut = sectionInPlayerPlane(*o);
+    auto w = std::find_if(watched_.begin(), watched_.end(), [&](const Watched& v) { return v.ref == object; });
+    const auto cut = w != watched_.end() ? sectionInPlayerPlane(*o, w->colliders) : sectionInPlayerPlane(*o);
     return !cut || cut->maxX < player.minX;
 }
 
 void Autopilot::steer(const SceneObject& player) {
     const Vec3 at = player.position();
-    const auto* controller = player.getComponent<persJump>();
+    const persJump* controller = playerJump_;
     if (!homeKnown_) {
         homeX_ = at.x;
         standY_ = at.y;
         homeKnown_ = true;
     }
     if (controller && controller->isGrounded) standY_ = at.y;
-    const auto* body = player.getComponent<Rigidbody>();
-    const Runner me{sectionInPlayerPlane(player).value_or(PlaneRect{at.x, at.x, at.y, at.y}), standY_,
+    const Rigidbody* body = playerBody_;
+    const Runner me{sectionInPlayerPlane(player, playerColliders_).value_or(PlaneRect{at.x, at.x, at.y, at.y}), standY_,
                     controller ? std::fabs(controller->speed) : 0, body ? body->velocity().y : 0,
                     -engine_.module<PhysicsWorld>().gravity().y};
     const double now = engine_.time().time();

@@ -15,6 +15,9 @@ namespace tw {
 class Engine;
 class GameCentr;
 class SceneObject;
+class Collider;
+class Rigidbody;
+class persJump;
 
 struct AutopilotOptions {
     int landscape = 0;            // 1..4 plays that one every run; 0 takes 1, 2, 3, 4 in turn
@@ -108,9 +111,14 @@ private:
     struct Watched {
         ObjectRef ref;
         std::optional<float> lastX;
+        std::vector<const Collider*> colliders;
     };
     std::vector<Watched> watched_;
+    // The player being steered, with its parts, found once.
     ObjectRef player_;
+    persJump* playerJump_ = nullptr;
+    Rigidbody* playerBody_ = nullptr;
+    std::vector<const Collider*> playerColliders_;
 };
 
 } // namespace tw

@@ -45,13 +45,23 @@ void addBoxCut(const std::array<Vec3, 8>& c, std::optional<PlaneRect>& rect) {
 
 } // namespace
 
+std::vector<const Collider*> collidersOf(const SceneObject& object) {
+    std::vector<const Collider*> out;
+    for (const auto& component : object.components())
+        if (const auto* collider = dynamic_cast<const Collider*>(component.get())) out.push_back(collider);
+    return out;
+}
+
 std::optional<PlaneRect> sectionInPlayerPlane(const SceneObject& object) {
+    return sectionInPlayerPlane(object, collidersOf(object));
+}
+
+std::optional<PlaneRect> sectionInPlayerPlane(const SceneObject& object, std::span<const Collider* const> colliders) {
     std::optional<PlaneRect> rect;
     bool haveMatrix = false;
     glm::mat4 world(1);
-    for (const auto& component : object.components()) {
-        const auto* collider = dynamic_cast<const Collider*>(component.get());
-        if (!collider || collider->isTrigger || !collider->enabled()) continue;
+    for (const Collider* collider : colliders) {
+        if (collider->isTrigger || !collider->enabled()) continue;
         if (!haveMatrix) {
             world = object.localToWorld();
             haveMatrix = true;

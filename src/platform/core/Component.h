@@ -11,6 +11,7 @@ class Engine;
 class SceneObject;
 struct TypeInfo;
 class Routine;
+class Behaviour;
 
 // Anything attached to a SceneObject: behaviours and the platform's own components (colliders,
 // labels, audio sources ...). Each concrete type has one static describe() list (see data/Describe.h).
@@ -34,6 +35,8 @@ public:
 
     // Kept equal to object().activeInHierarchy(), so the loop need not visit the object.
     bool objectActive() const { return objectActive_; }
+    // This component as a behaviour, or null: what a dynamic_cast would give, without the cast.
+    Behaviour* asBehaviour();
 
 private:
     friend class Scene;
@@ -44,6 +47,7 @@ private:
     bool enabled_ = true;
     bool objectActive_ = false;
     bool leaving_ = false; // its object is being removed at the end of this frame
+    bool behaviour_ = false;
 };
 
 // Base of every game behaviour. Each hook is called by the frame loop only while the behaviour's
@@ -85,5 +89,7 @@ private:
     friend class Engine;
     bool started_ = false;
 };
+
+inline Behaviour* Component::asBehaviour() { return behaviour_ ? static_cast<Behaviour*>(this) : nullptr; }
 
 } // namespace tw

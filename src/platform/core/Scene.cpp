@@ -47,6 +47,7 @@ Component& Scene::addComponent(SceneObject& object, const TypeInfo& type) {
     c->object_ = &object;
     c->engine_ = &engine_;
     c->type_ = &type;
+    c->behaviour_ = type.isBehaviour;
     c->objectActive_ = object.activeInHierarchy_;
     Component& ref = *c;
     object.components_.push_back(std::move(c));

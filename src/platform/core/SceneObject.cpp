@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/gtc/matrix_inverse.hpp>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 
@@ -59,7 +61,7 @@ void SceneObject::setPosition(Vec3 world) {
         setLocalPosition(world);
         return;
     }
-    setLocalPosition(Vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(world, 1)));
+    setLocalPosition(Vec3(glm::affineInverse(parent_->localToWorld()) * glm::vec4(world, 1)));
 }
 
 Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }

@@ -39,7 +39,7 @@ void forEachRunnableBehaviour(Engine& engine, SceneObject& object, const char* c
     // Collected first: a callback may add components or hide the object.
     std::vector<Behaviour*> targets;
     for (const auto& c : object.components())
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->runnable()) targets.push_back(b);
+        if (Behaviour* b = c->asBehaviour(); b && b->runnable()) targets.push_back(b);
     for (Behaviour* b : targets)
         if (b->runnable()) engine.guarded(*b, callback, [&] { f(*b); });
 }

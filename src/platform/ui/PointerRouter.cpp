@@ -107,7 +107,7 @@ void PointerRouter::down(Vec2 p) {
     pressed_ = h ? h->ref() : ObjectRef();
     if (!h) return;
     deliver(*h, "onPointerDown", [](Component& c) {
-        if (auto* b = dynamic_cast<Behaviour*>(&c); b && b->enabled()) b->onPointerDown();
+        if (auto* b = c.asBehaviour(); b && b->enabled()) b->onPointerDown();
     });
 }
 
@@ -128,11 +128,11 @@ void PointerRouter::up(Vec2 p) {
     SceneObject* h = ref.get();
     if (!h) return;
     deliver(*h, "onPointerUp", [](Component& c) {
-        if (auto* b = dynamic_cast<Behaviour*>(&c); b && b->enabled()) b->onPointerUp();
+        if (auto* b = c.asBehaviour(); b && b->enabled()) b->onPointerUp();
     });
     if (!ref.alive() || handlerAt(p) != h) return;
     deliver(*h, "onPointerClick", [](Component& c) {
-        if (auto* b = dynamic_cast<Behaviour*>(&c); b && b->enabled()) b->onPointerClick();
+        if (auto* b = c.asBehaviour(); b && b->enabled()) b->onPointerClick();
         if (auto* button = dynamic_cast<Button*>(&c); button && button->enabled()) button->click();
     });
 }

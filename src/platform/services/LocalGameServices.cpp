@@ -79,6 +79,7 @@ void LocalGameServices::reportScore(std::int64_t score, const std::string& leade
             bests_[leaderboard] = score;
             try {
                 tables_.saveBest(id_, leaderboard, score);
+                lastFault_.clear();
             } catch (const std::exception& e) {
                 databaseFault("cannot save a score (kept for this session)", e);
             }
@@ -97,6 +98,7 @@ void LocalGameServices::reportProgress(const std::string& achievement, double pr
     progress_[achievement] = progress;
     try {
         tables_.saveProgress(id_, achievement, progress);
+        lastFault_.clear();
     } catch (const std::exception& e) {
         databaseFault("cannot save an achievement (kept for this session)", e);
     }
@@ -187,7 +189,11 @@ std::string LocalGameServices::title(const std::string& id, const char* prefix) 
 }
 
 void LocalGameServices::databaseFault(const char* what, const std::exception& e) {
-    log_.write(std::string("services: ") + what + ": " + e.what());
+    // One line per kind of fault until a write works again: a read-only file would refuse every new best.
+    const std::string line = std::string("services: ") + what + ": " + e.what();
+    if (line == lastFault_) return;
+    lastFault_ = line;
+    log_.write(line);
 }
 
 } // namespace tw

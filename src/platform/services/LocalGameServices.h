@@ -64,6 +64,7 @@ private:
     // Records the call of a screen; false, with a line naming the screen, when no player is signed in.
     bool screenAllowed(const std::string& call, const char* screen);
     void databaseFault(const char* what, const std::exception& e);
+    std::string lastFault_; // the last database fault logged, until a write works again
 
     Services& services_;
     const LocalOutcomes& outcomes_;

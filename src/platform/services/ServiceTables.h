@@ -20,10 +20,12 @@ public:
 
 private:
     // Creates the tables and prepares the writes once per connection: the store may have reopened its
-    // file (or moved a bad one aside) since the last call.
-    void ensure();
+    // file (or moved a bad one aside) since the last call. False when a read-only file has no tables.
+    bool ensure();
+    void ensureWritable();
     Database& db_;
     std::uint64_t preparedFor_ = 0;
+    bool ready_ = false;
     Statement saveBest_;
     Statement saveProgress_;
 };

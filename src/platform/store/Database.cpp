@@ -44,6 +44,8 @@ std::string immutableUri(const std::string& path) {
 DatabaseError::DatabaseError(int code, const std::string& message)
     : std::runtime_error(message), code_(code) {}
 
+DatabaseError DatabaseError::readOnly(const std::string& message) { return DatabaseError(SQLITE_READONLY, message); }
+
 const char* DatabaseError::codeName() const {
     switch (primaryCode()) {
     case SQLITE_ERROR:

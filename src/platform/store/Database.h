@@ -21,6 +21,8 @@ namespace tw {
 class DatabaseError : public std::runtime_error {
   public:
     DatabaseError(int code, const std::string& message);
+    // A write refused because the file is read-only (SQLITE_READONLY).
+    static DatabaseError readOnly(const std::string& message);
     // SQLite's extended result code (e.g. SQLITE_READONLY_DBMOVED); primaryCode() is its low byte.
     int code() const { return code_; }
     int primaryCode() const { return code_ & 0xff; }

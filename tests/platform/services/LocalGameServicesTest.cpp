@@ -175,6 +175,46 @@ TEST(LocalGameServices, ScoresFollowTheStoreWhenItOpensAnotherFile) {
     std::filesystem::remove_all(dir);
 }
 
+// A progress file that can only be read: its scores are read; a refused write is logged once, not for
+// every new best, and the bests are kept for the session.
+TEST(LocalGameServices, AReadOnlyProgressFileIsReadAndARefusedWriteLoggedOnce) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tw-services-ro-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string withScores = (dir / "scores.db").string(), bare = (dir / "bare.db").string();
+    {
+        ServicesRig rig([](auto& j) { j["player"]["name"] = "Ada"; });
+        Database db;
+        db.open(withScores);
+        LocalGameServices games(*rig.services, rig.outcomes(), rig.overlay(), rig.engine.log(), &db, {});
+        games.authenticate(nullptr);
+        rig.frames(2);
+        games.reportScore(1234, kBoard, nullptr);
+        Database other;
+        other.open(bare);
+        other.exec("CREATE TABLE t(x)");
+    }
+    for (const auto& [path, best] : {std::pair{withScores, 1234}, std::pair{bare, 0}}) {
+        ServicesRig rig([](auto& j) { j["player"]["name"] = "Ada"; });
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        LocalGameServices games(*rig.services, rig.outcomes(), rig.overlay(), rig.engine.log(), &db, {});
+        games.authenticate(nullptr);
+        rig.frames(2);
+        ASSERT_TRUE(games.isSignedIn()) << path;
+        EXPECT_EQ(games.best(kBoard).value_or(0), best) << path;
+        for (int score : {2000, 3000, 4000}) games.reportScore(score, kBoard, nullptr);
+        games.reportProgress(kAch500, 50);
+        EXPECT_EQ(games.best(kBoard), 4000) << path << ": kept for the session";
+        int faults = 0;
+        for (const auto& l : rig.engine.log().lines())
+            faults += l.text.rfind("services: cannot", 0) == 0;
+        EXPECT_FALSE(rig.loggedStart("services: cannot read")) << path;
+        EXPECT_TRUE(rig.loggedStart("services: cannot save a score (kept for this session)")) << path;
+        EXPECT_EQ(faults, 2) << path << ": one line for the scores, one for the achievement";
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(LocalGameServices, ScreensOpenOverTheGameUntilClosedAndNeedASignedInPlayer) {
     ServicesRig rig([](auto& j) { j["player"]["name"] = "Ada"; });
     auto& games = rig.services->gameServices();

@@ -32,6 +32,8 @@ bool WindowControls::clickFirst(const char* const (&paths)[N]) {
     return false;
 }
 
+void WindowControls::frameDone() { keyboard_.frameDone(engine_.time().fixedStepCount()); }
+
 void WindowControls::focusLost() {
     keyboard_.releaseAll();
     const auto* settings = engine_.findModule<Settings>();

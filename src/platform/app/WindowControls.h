@@ -28,6 +28,8 @@ public:
 
     // True from a key or pad use until the next mouse or finger press: the on-screen stick and button hide.
     bool onScreenControlsHidden() const { return hideOnScreen_; }
+    // After each engine frame.
+    void frameDone();
     GamepadInput& gamepads() { return gamepads_; }
 
     // The objects Esc and M click, first reachable one wins.

@@ -150,6 +150,7 @@ int runWindowLoop(Engine& engine, const WindowOptions& options, const std::atomi
         }
         last = now;
         engine.frame(real); // the engine caps a long frame (a drag of the window, a breakpoint)
+        controls.frameDone();
     }
     return 0;
 }

@@ -87,6 +87,7 @@ void Engine::fixedPhase() {
         for (auto& m : modules_) m->fixedStep(step);
         time_.inFixedStep_ = false;
         time_.accumulator_ -= step;
+        ++time_.fixedSteps_;
     }
 }
 

@@ -21,6 +21,8 @@ public:
     float maxFrameSeconds() const { return maxFrameSeconds_; }
     void setMaxFrameSeconds(float s) { maxFrameSeconds_ = s; }
     std::uint64_t frameCount() const { return frame_; }
+    // Fixed steps run since the engine began.
+    std::uint64_t fixedStepCount() const { return fixedSteps_; }
     bool inFixedStep() const { return inFixedStep_; }
 
 private:
@@ -35,6 +37,7 @@ private:
     float maxFrameSeconds_ = 0.5f;
     double accumulator_ = 0;
     std::uint64_t frame_ = 0;
+    std::uint64_t fixedSteps_ = 0;
     bool inFixedStep_ = false;
 };
 

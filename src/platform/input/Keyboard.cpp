@@ -23,9 +23,25 @@ bool KeyboardInput::handle(const SDL_Event& event) {
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
     const SDL_Scancode s = event.key.keysym.scancode;
     if (!gameKey(s)) return false;
-    if (event.type == SDL_KEYDOWN) held_.insert(s);
-    else held_.erase(s);
+    if (event.type == SDL_KEYDOWN) {
+        if (held_.insert(s).second) fresh_.insert(s);
+    } else {
+        held_.erase(s);
+        if (fresh_.erase(s)) tapped_[s] = steps_;
+    }
     return true;
+}
+
+void KeyboardInput::frameDone(std::uint64_t fixedSteps) {
+    fresh_.clear();
+    std::erase_if(tapped_, [&](const auto& tap) { return fixedSteps > tap.second; });
+    steps_ = fixedSteps;
+}
+
+void KeyboardInput::releaseAll() {
+    held_.clear();
+    fresh_.clear();
+    tapped_.clear();
 }
 
 float KeyboardInput::axis(std::string_view name) const {
@@ -36,7 +52,7 @@ float KeyboardInput::axis(std::string_view name) const {
 }
 
 bool KeyboardInput::button(std::string_view name) const {
-    return name == "Jump" && (held(SDL_SCANCODE_SPACE, SDL_SCANCODE_W) || held_.count(SDL_SCANCODE_UP));
+    return name == "Jump" && (held(SDL_SCANCODE_SPACE, SDL_SCANCODE_W) || held(SDL_SCANCODE_UP));
 }
 
 } // namespace tw

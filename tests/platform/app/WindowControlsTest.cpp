@@ -68,6 +68,11 @@ struct Controls : ::testing::Test, tw::test::UiFixture {
     }
     WindowControls::Action send(const SDL_Event& e) { return controls->handle(e, window); }
     Input& input() { return engine.module<Input>(); }
+    // A frame with a physics step, as the window loop runs it.
+    void frame() {
+        engine.frame(0.02);
+        controls->frameDone();
+    }
 };
 
 } // namespace
@@ -78,12 +83,20 @@ TEST_F(Controls, KeysDriveTheAxisAndJumpAndHideTheOnScreenControlsUntilThePointe
     EXPECT_TRUE(controls->onScreenControlsHidden());
     send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT, SDLK_LEFT));
     EXPECT_FLOAT_EQ(input().axis("Horizontal"), 0); // both ways at once cancel
+    frame();
     send(keyEvent(SDL_KEYUP, SDL_SCANCODE_D, SDLK_d));
     EXPECT_FLOAT_EQ(input().axis("Horizontal"), -1);
     for (auto [code, sym] : {std::pair{SDL_SCANCODE_SPACE, SDLK_SPACE}, {SDL_SCANCODE_W, SDLK_w}, {SDL_SCANCODE_UP, SDLK_UP}}) {
         send(keyEvent(SDL_KEYDOWN, code, sym));
         EXPECT_TRUE(input().button("Jump")) << sym;
+        frame();
         send(keyEvent(SDL_KEYUP, code, sym));
+        EXPECT_FALSE(input().button("Jump")) << sym;
+        // A tap between two frames is held until a frame has seen it.
+        send(keyEvent(SDL_KEYDOWN, code, sym));
+        send(keyEvent(SDL_KEYUP, code, sym));
+        EXPECT_TRUE(input().button("Jump")) << sym;
+        frame();
         EXPECT_FALSE(input().button("Jump")) << sym;
     }
     // A mouse press brings the on-screen controls back; losing focus lets every key go.

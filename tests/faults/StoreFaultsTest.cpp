@@ -250,6 +250,8 @@ protected:
     }
 
     void expectReadOnlyRun(const std::string& path, const std::function<void()>& unlock);
+    // Exactly one `store: cannot commit` line, naming the file and SQLite's `code`; nothing moved aside.
+    static void expectOneRefusedStreak(const GameRun& run, const std::string& path, const char* code);
 };
 
 // ---- Files that are not our store: moved aside intact, a fresh store in their place ----
@@ -340,6 +342,15 @@ INSTANTIATE_TEST_SUITE_P(Files, StoreFaultsBadFile, ::testing::ValuesIn(kBadFile
 
 // ---- A store that may not be written: values stay in memory, the file keeps the earlier ones ----
 
+void StoreFaults::expectOneRefusedStreak(const GameRun& run, const std::string& path, const char* code) {
+    const auto lines = run.storeLines();
+    ASSERT_EQ(lines.size(), 1u) << run;
+    EXPECT_EQ(lines[0].rfind("store: cannot commit ", 0), 0u) << lines[0];
+    EXPECT_TRUE(contains(lines[0], path)) << lines[0];
+    EXPECT_TRUE(contains(lines[0], code)) << lines[0];
+    EXPECT_TRUE(asideFiles(path).empty());
+}
+
 // Runs a few frames of changes on the read-only store at `path` (one failing streak), makes it writable
 // again with `unlock`, and checks the run and what the file holds.
 void StoreFaults::expectReadOnlyRun(const std::string& path, const std::function<void()>& unlock) {
@@ -351,12 +362,7 @@ void StoreFaults::expectReadOnlyRun(const std::string& path, const std::function
     EXPECT_TRUE(run.printed("store gold = 10")) << run;
     EXPECT_TRUE(run.printed("store Record = 8")) << run;
     EXPECT_TRUE(run.printed("store Music = off")) << run;
-    const auto lines = run.storeLines();
-    ASSERT_EQ(lines.size(), 1u) << run;
-    EXPECT_EQ(lines[0].rfind("store: cannot commit ", 0), 0u) << lines[0];
-    EXPECT_TRUE(contains(lines[0], path)) << lines[0];
-    EXPECT_TRUE(contains(lines[0], "SQLITE_READONLY")) << lines[0];
-    EXPECT_TRUE(asideFiles(path).empty());
+    expectOneRefusedStreak(run, path, "SQLITE_READONLY");
 
     const Reopened next = reopen(path);
     EXPECT_EQ(joined(next.storeLines), "");
@@ -461,12 +467,7 @@ TEST_F(StoreFaults, DiskFillingUpKeepsWhatWasCommittedWithOneLine) {
     ASSERT_TRUE(run.exitedCleanly()) << run;
     EXPECT_TRUE(run.printed("store gold = 300")) << run;
     EXPECT_TRUE(run.printed("store Music = m200")) << run;
-    const auto lines = run.storeLines();
-    ASSERT_EQ(lines.size(), 1u) << run;
-    EXPECT_EQ(lines[0].rfind("store: cannot commit ", 0), 0u) << lines[0];
-    EXPECT_TRUE(contains(lines[0], path)) << lines[0];
-    EXPECT_TRUE(contains(lines[0], "SQLITE_FULL")) << lines[0];
-    EXPECT_TRUE(asideFiles(path).empty());
+    expectOneRefusedStreak(run, path, "SQLITE_FULL");
 
     unfill(*tmpfs);
     const Reopened next = reopen(path);

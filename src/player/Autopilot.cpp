@@ -115,8 +115,7 @@ void Autopilot::rescan() {
 }
 
 float Autopilot::Runner::secondsAbove(float height) const {
-    const float y = (body.minY + body.maxY) * 0.5f;
-    const float feet = y - (body.maxY - body.minY) * 0.5f;
+    const float feet = body.minY;
     if (feet <= height || fall <= 0) return 0;
     // feet + riseSpeed t - fall t^2 / 2 = height
     return (riseSpeed + std::sqrt(riseSpeed * riseSpeed + 2 * fall * (feet - height))) / fall;

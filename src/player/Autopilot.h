@@ -21,7 +21,6 @@ class persJump;
 
 struct AutopilotOptions {
     int landscape = 0;            // 1..4 plays that one every run; 0 takes 1, 2, 3, 4 in turn
-    float reach = 1.0f;           // centre distance at which a deadly object touches the player
     float leadSeconds = 0.3f;     // hop this long before it would touch (running at it)...
     float standLeadSeconds = 0.2f; // ...or this long before, for one a standing jump clears...
     float lookAhead = 2.5f;       // ...or, for one not yet seen moving, when it is this close ahead
@@ -35,8 +34,9 @@ struct AutopilotOptions {
 
 // Plays the game by itself (--autopilot, the soak benchmark, the headless demo): starts a run from the
 // menu, hops over objects tagged "monster" that would hit it on the ground, stays down while one passes
-// overhead, keeps the player near where it started, and restarts after each loss. It acts only as a player would, through the input and pointer clicks on the
-// buttons, so a recording of its run replays without it.
+// overhead, keeps the player near where it started, and restarts after each loss. It acts only as a
+// player would, through the input and pointer clicks on the buttons, so a recording of its run replays
+// without it.
 class Autopilot : public EngineModule, public InputSource {
 public:
     Autopilot(Engine& engine, AutopilotOptions options = {});

@@ -250,6 +250,8 @@ protected:
     }
 
     void expectReadOnlyRun(const std::string& path, const std::function<void()>& unlock);
+    // The file reopens without a line and holds what writeGoodValues() left there.
+    static void expectGoodValuesOnDisk(const std::string& path);
     // Exactly one `store: cannot commit` line, naming the file and SQLite's `code`; nothing moved aside.
     static void expectOneRefusedStreak(const GameRun& run, const std::string& path, const char* code);
 };
@@ -342,6 +344,15 @@ INSTANTIATE_TEST_SUITE_P(Files, StoreFaultsBadFile, ::testing::ValuesIn(kBadFile
 
 // ---- A store that may not be written: values stay in memory, the file keeps the earlier ones ----
 
+void StoreFaults::expectGoodValuesOnDisk(const std::string& path) {
+    const Reopened next = reopen(path);
+    EXPECT_EQ(joined(next.storeLines), "");
+    EXPECT_FALSE(next.inMemoryOnly);
+    EXPECT_EQ(next.gold, 5);
+    EXPECT_EQ(next.record, 7);
+    EXPECT_EQ(next.music, "before");
+}
+
 void StoreFaults::expectOneRefusedStreak(const GameRun& run, const std::string& path, const char* code) {
     const auto lines = run.storeLines();
     ASSERT_EQ(lines.size(), 1u) << run;
@@ -364,12 +375,7 @@ void StoreFaults::expectReadOnlyRun(const std::string& path, const std::function
     EXPECT_TRUE(run.printed("store Music = off")) << run;
     expectOneRefusedStreak(run, path, "SQLITE_READONLY");
 
-    const Reopened next = reopen(path);
-    EXPECT_EQ(joined(next.storeLines), "");
-    EXPECT_FALSE(next.inMemoryOnly);
-    EXPECT_EQ(next.gold, 5);
-    EXPECT_EQ(next.record, 7);
-    EXPECT_EQ(next.music, "before");
+    expectGoodValuesOnDisk(path);
 }
 
 TEST_F(StoreFaults, ImmutableFileKeepsItsValuesWithOneLine) {
@@ -505,12 +511,7 @@ TEST_F(StoreFaults, DiskFullAtLaunchLeavesTheGoodFileWhereItIs) {
     EXPECT_EQ(readFile(path), good);
 
     unfill(*tmpfs);
-    const Reopened next = reopen(path);
-    EXPECT_EQ(joined(next.storeLines), "");
-    EXPECT_FALSE(next.inMemoryOnly);
-    EXPECT_EQ(next.gold, 5);
-    EXPECT_EQ(next.record, 7);
-    EXPECT_EQ(next.music, "before");
+    expectGoodValuesOnDisk(path);
 }
 
 } // namespace

@@ -51,11 +51,11 @@ Component& Scene::addComponent(SceneObject& object, const TypeInfo& type) {
     c->objectActive_ = object.activeInHierarchy_;
     Component& ref = *c;
     object.components_.push_back(std::move(c));
-    if (!object.isTemplate_ && type.isBehaviour) {
+    if (Behaviour* b = ref.asBehaviour(); b && !object.isTemplate_) {
         // A behaviour joins the end of the order (a copy is built parents first, so its behaviours
         // arrive in order); one added anywhere else reorders the scene.
         if (!lastInOrder(object)) orderDirty_ = true;
-        append(static_cast<Behaviour*>(&ref));
+        append(b);
     }
     return ref;
 }
@@ -272,7 +272,7 @@ void Scene::rebuildOrder() {
     unstarted_.clear();
     forEach([&](SceneObject& o) {
         for (auto& c : o.components_)
-            if (c->type().isBehaviour) append(static_cast<Behaviour*>(c.get()));
+            if (Behaviour* b = c->asBehaviour()) append(b);
     });
     orderDirty_ = false;
 }

@@ -245,8 +245,8 @@ void PhysicsWorld::rebuild(SceneObject& object) {
         bodies_.insert(std::upper_bound(bodies_.begin(), bodies_.end(), key,
                                         [](std::uint64_t k, const PhysicsObject* p) { return k < p->key; }),
                        &e);
+        setBodyVelocity(e.state, rb->velocity_);
     }
-    if (rb) setBodyVelocity(e.state, rb->velocity_);
     if (object.activeInHierarchy()) enter(e, object);
 }
 

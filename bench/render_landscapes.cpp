@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/AllTypes.h"
-#include "platform/app/Modules.h"
+#include "app/AllTypes.h"
+#include "app/Modules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/render/FrameRenderer.h"

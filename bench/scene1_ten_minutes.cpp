@@ -10,8 +10,8 @@
 #include <string>
 
 #include "game/GameCentr.h"
-#include "platform/app/AllTypes.h"
-#include "platform/app/Modules.h"
+#include "app/AllTypes.h"
+#include "app/Modules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/store/ProgressStore.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/services/LocalServices.h"
 #include "platform/services/Services.h"

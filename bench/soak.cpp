@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "game/StoreKeys.h"
-#include "platform/app/AllTypes.h"
-#include "platform/app/ContentPaths.h"
-#include "platform/app/Modules.h"
+#include "app/AllTypes.h"
+#include "app/ContentPaths.h"
+#include "app/Modules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/store/ProgressStore.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/app/AllTypes.h"
+#include "app/AllTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/data/SceneLoader.h"

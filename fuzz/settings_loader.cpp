@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Errors.h"
 #include "services/GPGSIds.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Services.h"
 

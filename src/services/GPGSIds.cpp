@@ -1,6 +1,6 @@
 #include "services/GPGSIds.h"
 
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Services.h"
 #include "services/Post.h"

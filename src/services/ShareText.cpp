@@ -1,7 +1,7 @@
 #include "services/ShareText.h"
 
 #include "game/StoreKeys.h"
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"

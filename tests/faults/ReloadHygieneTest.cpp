@@ -7,8 +7,8 @@
 #include <string>
 
 #include "game/GameCentr.h"
-#include "platform/app/AllTypes.h"
-#include "platform/app/Modules.h"
+#include "app/AllTypes.h"
+#include "app/Modules.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/GameCentr.h"
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"

@@ -7,8 +7,8 @@
 
 #include "PlayerFixture.h"
 #include "game/StoreKeys.h"
-#include "platform/app/AllTypes.h"
-#include "platform/app/Modules.h"
+#include "app/AllTypes.h"
+#include "app/Modules.h"
 #include "platform/store/ProgressStore.h"
 #include "player/Autopilot.h"
 #include "player/PlaneSection.h"

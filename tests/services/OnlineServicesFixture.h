@@ -6,7 +6,7 @@
 
 #include "../platform/services/ServicesFixture.h"
 #include "../support/SceneFixture.h"
-#include "platform/app/AllTypes.h"
+#include "app/AllTypes.h"
 #include "platform/store/ProgressStore.h"
 #include "services/GPGSIds.h"
 

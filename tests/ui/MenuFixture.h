@@ -4,7 +4,7 @@
 
 #include "../support/SceneFixture.h"
 #include "platform/data/Describe.h" // before Audio.h, which uses it
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Types.h"
 #include "platform/input/Input.h"

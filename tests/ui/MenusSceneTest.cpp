@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/app/AllTypes.h"
-#include "platform/app/Modules.h"
+#include "app/AllTypes.h"
+#include "app/Modules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/ui/PointerRouter.h"

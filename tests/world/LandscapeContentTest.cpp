@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "platform/app/AllTypes.h"
-#include "platform/app/Modules.h"
+#include "app/AllTypes.h"
+#include "app/Modules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/physics/Colliders.h"

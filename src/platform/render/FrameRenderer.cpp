@@ -1,6 +1,6 @@
 #include "platform/render/FrameRenderer.h"
 
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Painter.h"

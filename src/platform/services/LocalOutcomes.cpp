@@ -1,6 +1,6 @@
 #include "platform/services/LocalOutcomes.h"
 
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Errors.h"
 
 namespace tw {

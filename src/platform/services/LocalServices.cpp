@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/services/LocalAdService.h"

@@ -1,6 +1,6 @@
-#include "platform/app/WindowControls.h"
+#include "app/WindowControls.h"
 
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/services/ServiceOverlay.h"

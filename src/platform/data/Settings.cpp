@@ -1,4 +1,4 @@
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 
 #include <filesystem>
 #include <fstream>

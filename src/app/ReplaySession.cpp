@@ -1,4 +1,4 @@
-#include "platform/app/ReplaySession.h"
+#include "app/ReplaySession.h"
 
 #include <CLI/CLI.hpp>
 #include <filesystem>

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "platform/app/ContentPaths.h"
+#include "app/ContentPaths.h"
 #include "platform/core/Errors.h"
 
 using namespace tw;

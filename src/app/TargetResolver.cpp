@@ -1,4 +1,4 @@
-#include "platform/app/TargetResolver.h"
+#include "app/TargetResolver.h"
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"

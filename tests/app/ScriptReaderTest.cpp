@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/app/ScriptReader.h"
+#include "app/ScriptReader.h"
 
 using namespace tw;
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/app/CommandLine.h"
+#include "app/CommandLine.h"
 
 using namespace tw;
 

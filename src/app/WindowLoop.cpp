@@ -1,4 +1,4 @@
-#include "platform/app/WindowLoop.h"
+#include "app/WindowLoop.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/app/WindowControls.h"
+#include "app/WindowControls.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/MixerOutput.h"
 #include "platform/core/Engine.h"

@@ -1,11 +1,11 @@
-#include "platform/app/WindowApp.h"
+#include "app/WindowApp.h"
 
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
-#include "platform/app/CommandLine.h"
-#include "platform/app/WindowLoop.h"
+#include "app/CommandLine.h"
+#include "app/WindowLoop.h"
 #include "platform/render/ScreenshotWriter.h"
 
 namespace tw {

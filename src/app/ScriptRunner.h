@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/ScriptReader.h"
+#include "app/ScriptReader.h"
 
 namespace tw {
 

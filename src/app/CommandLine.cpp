@@ -1,10 +1,10 @@
-#include "platform/app/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <ostream>
 
-#include "platform/app/ScriptReader.h"
+#include "app/ScriptReader.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "platform/app/HeadlessLoop.h"
+#include "app/HeadlessLoop.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/app/App.h"
+#include "app/App.h"
 
 #include <atomic>
 #include <csignal>
@@ -8,15 +8,15 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/app/AllTypes.h"
-#include "platform/app/CommandLine.h"
-#include "platform/app/ContentPaths.h"
-#include "platform/app/HeadlessLoop.h"
-#include "platform/app/Modules.h"
-#include "platform/app/ReplaySession.h"
-#include "platform/app/ScriptReader.h"
-#include "platform/app/ScriptRunner.h"
-#include "platform/app/WindowApp.h"
+#include "app/AllTypes.h"
+#include "app/CommandLine.h"
+#include "app/ContentPaths.h"
+#include "app/HeadlessLoop.h"
+#include "app/Modules.h"
+#include "app/ReplaySession.h"
+#include "app/ScriptReader.h"
+#include "app/ScriptRunner.h"
+#include "app/WindowApp.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/data/SceneLoader.h"

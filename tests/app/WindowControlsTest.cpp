@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "../ui/UiFixture.h"
-#include "platform/app/Settings.h"
-#include "platform/app/WindowControls.h"
+#include "../platform/ui/UiFixture.h"
+#include "platform/data/Settings.h"
+#include "app/WindowControls.h"
 #include "platform/input/Input.h"
 #include "platform/input/Types.h"
 #include "platform/services/ServiceOverlay.h"

@@ -1,10 +1,10 @@
-#include "platform/app/ScriptRunner.h"
+#include "app/ScriptRunner.h"
 
 #include <optional>
 #include <ostream>
 
-#include "platform/app/HeadlessLoop.h"
-#include "platform/app/TargetResolver.h"
+#include "app/HeadlessLoop.h"
+#include "app/TargetResolver.h"
 #include "platform/core/Engine.h" // before Audio.h, which needs Describe
 #include "platform/audio/Audio.h"
 #include "platform/data/FieldCodecs.h"

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "platform/app/HeadlessLoop.h"
-#include "platform/app/ScriptRunner.h"
-#include "platform/app/TargetResolver.h"
+#include "app/HeadlessLoop.h"
+#include "app/ScriptRunner.h"
+#include "app/TargetResolver.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/ui/PointerRouter.h"

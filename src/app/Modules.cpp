@@ -1,6 +1,6 @@
-#include "platform/app/Modules.h"
+#include "app/Modules.h"
 
-#include "platform/app/Settings.h"
+#include "platform/data/Settings.h"
 #include "platform/audio/Types.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Types.h"

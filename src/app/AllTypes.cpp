@@ -1,4 +1,4 @@
-#include "platform/app/AllTypes.h"
+#include "app/AllTypes.h"
 
 #include "game/Types.h"
 #include "platform/animation/Types.h"

@@ -1,3 +1,3 @@
-#include "platform/app/App.h"
+#include "app/App.h"
 
 int main(int argc, char** argv) { return tw::runApplication(argc, argv); }

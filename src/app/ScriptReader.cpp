@@ -1,4 +1,4 @@
-#include "platform/app/ScriptReader.h"
+#include "app/ScriptReader.h"
 
 #include <charconv>
 #include <cmath>

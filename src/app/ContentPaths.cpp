@@ -1,4 +1,4 @@
-#include "platform/app/ContentPaths.h"
+#include "app/ContentPaths.h"
 
 #include <filesystem>
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/app/Modules.h"
-#include "platform/app/ReplaySession.h"
+#include "app/Modules.h"
+#include "app/ReplaySession.h"
 
 namespace tw {
 

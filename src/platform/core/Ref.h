@@ -18,6 +18,9 @@ struct ObjectId {
     bool operator==(const ObjectId&) const = default;
 };
 
+// A number that orders objects by their ids (index first), for sorted maps and pair orders.
+inline std::uint64_t objectKey(ObjectId id) { return (static_cast<std::uint64_t>(id.index) << 32) | id.generation; }
+
 // Owns every SceneObject of an engine (live objects and templates) and answers whether an id is alive.
 class ObjectPool {
 public:

@@ -110,4 +110,6 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+inline std::uint64_t objectKey(const SceneObject& object) { return objectKey(object.id()); }
+
 } // namespace tw

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct Touch {
     Vec3 normal{0}; // from b toward a
 };
 
+// One touch per pair of distinct objects, the lower id first as `a` (the normal turned with it), in the
+// order of the pairs' ids. A pair seen through several volumes counts once: its first touch, a trigger
+// when any of them is.
+std::vector<Touch> orderedPairs(std::vector<Touch> touches);
+
 // Turns each step's touches into behaviour calls: one onCollisionStay per touching pair to both objects,
 // and onTriggerEnter to both objects when a trigger pair begins to overlap (again only after it separated).
 // Pairs are delivered in the order of their objects' ids, so the same run gives the same calls.
@@ -33,15 +39,8 @@ private:
     std::vector<PairKey> overlapping_; // sorted
 };
 
-// Calls `f(behaviour)` for every behaviour of `object` whose hooks run now, guarded as `callback`.
-template <class F>
-void forEachRunnableBehaviour(Engine& engine, SceneObject& object, const char* callback, F&& f) {
-    // Collected first: a callback may add components or hide the object.
-    std::vector<Behaviour*> targets;
-    for (const auto& c : object.components())
-        if (Behaviour* b = c->asBehaviour(); b && b->runnable()) targets.push_back(b);
-    for (Behaviour* b : targets)
-        if (b->runnable()) engine.guarded(*b, callback, [&] { f(*b); });
-}
+// A body's mass as the world uses it: one that is not above 0 is logged (naming the object and `type`)
+// and taken as 1.
+float usableMass(Engine& engine, const SceneObject& object, const char* type, float mass);
 
 } // namespace tw

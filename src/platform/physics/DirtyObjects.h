@@ -8,9 +8,6 @@
 
 namespace tw {
 
-// A key that orders objects by their ids.
-std::uint64_t objectKey(const SceneObject& object);
-
 // The objects whose physics components changed since the last step, by objectKey: at the next step each
 // is built again, or dropped once it is gone. The components of a template are never built.
 class DirtyObjects {

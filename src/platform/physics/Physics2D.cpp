@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
-#include "platform/data/FieldCodecs.h"
+#include "platform/core/BehaviourCalls.h"
 #include "platform/physics/ContactEvents.h"
 
 namespace tw {
@@ -107,6 +107,59 @@ void Physics2D::drop(std::uint64_t key) {
     objects_.erase(it);
 }
 
+namespace {
+
+// A fixture of one collider at the object's scale; false for a kind of collider Box2D is not given.
+bool addFixture(b2Body& body, Collider2D& c, Vec3 scale) {
+    const Vec3 k = glm::abs(scale);
+    b2FixtureDef fd;
+    fd.isSensor = c.isTrigger;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    fd.density = 1;
+    const Vec2 offset = c.offset * Vec2(scale.x, scale.y);
+    b2CircleShape circle;
+    b2PolygonShape box;
+    if (auto* cc = dynamic_cast<CircleCollider2D*>(&c)) {
+        circle.m_p = toB2(offset);
+        circle.m_radius = std::abs(cc->radius) * std::max(k.x, k.y);
+        fd.shape = &circle;
+    } else if (auto* bc = dynamic_cast<BoxCollider2D*>(&c)) {
+        // Box2D wants a box of some size; a zero one is kept a hair wide.
+        const float hx = std::max(std::abs(bc->size.x) * k.x * 0.5f, 0.001f);
+        const float hy = std::max(std::abs(bc->size.y) * k.y * 0.5f, 0.001f);
+        box.SetAsBox(hx, hy, toB2(offset), 0);
+        fd.shape = &box;
+    } else {
+        return false;
+    }
+    body.CreateFixture(&fd);
+    return true;
+}
+
+} // namespace
+
+b2Body* Physics2D::makeBody(SceneObject& object, Rigidbody2D* rb) {
+    b2BodyDef def;
+    def.type = !rb ? b2_staticBody : rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
+    const Vec3 p = object.position();
+    def.position.Set(p.x, p.y);
+    def.angle = zTurn(object.rotation());
+    def.awake = true;
+    def.allowSleep = false;
+    def.gravityScale = rb ? rb->gravityScale : 1;
+    def.linearVelocity = rb ? toB2(rb->velocity_) : b2Vec2(0, 0);
+    def.enabled = object.activeInHierarchy();
+    return box2d_->world.CreateBody(&def);
+}
+
+void Physics2D::setMass(b2Body& body, SceneObject& object, const Rigidbody2D& rb) {
+    b2MassData md;
+    body.GetMassData(&md);
+    md.mass = usableMass(engine_, object, "Rigidbody2D", rb.mass);
+    md.I = std::max(md.I, 1e-4f);
+    body.SetMassData(&md);
+}
+
 void Physics2D::rebuild(SceneObject& object) {
     const std::uint64_t key = objectKey(object);
     drop(key);
@@ -120,59 +173,14 @@ void Physics2D::rebuild(SceneObject& object) {
     entry->object = object.ref();
     entry->rigidbody = rb;
     entry->scale = object.lossyScale();
-    const Vec3 k = glm::abs(entry->scale);
-
-    b2BodyDef def;
-    def.type = !rb ? b2_staticBody : rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
-    const Vec3 p = object.position();
-    def.position.Set(p.x, p.y);
-    def.angle = zTurn(object.rotation());
-    def.awake = true;
-    def.allowSleep = false;
-    def.gravityScale = rb ? rb->gravityScale : 1;
-    def.linearVelocity = rb ? toB2(rb->velocity_) : b2Vec2(0, 0);
-    def.enabled = object.activeInHierarchy();
-    b2Body* body = box2d_->world.CreateBody(&def);
-
-    for (Collider2D* c : colliders) {
-        b2FixtureDef fd;
-        fd.isSensor = c->isTrigger;
-        fd.userData.pointer = reinterpret_cast<uintptr_t>(c);
-        const Vec2 offset = c->offset * Vec2(entry->scale.x, entry->scale.y);
-        b2CircleShape circle;
-        b2PolygonShape box;
-        if (auto* cc = dynamic_cast<CircleCollider2D*>(c)) {
-            circle.m_p = toB2(offset);
-            circle.m_radius = std::abs(cc->radius) * std::max(k.x, k.y);
-            fd.shape = &circle;
-        } else if (auto* bc = dynamic_cast<BoxCollider2D*>(c)) {
-            // Box2D wants a box of some size; a zero one is kept a hair wide.
-            const float hx = std::max(std::abs(bc->size.x) * k.x * 0.5f, 0.001f);
-            const float hy = std::max(std::abs(bc->size.y) * k.y * 0.5f, 0.001f);
-            box.SetAsBox(hx, hy, toB2(offset), 0);
-            fd.shape = &box;
-        } else {
-            continue;
-        }
-        fd.density = 1;
-        body->CreateFixture(&fd);
-    }
+    b2Body* body = makeBody(object, rb);
+    for (Collider2D* c : colliders) addFixture(*body, *c, entry->scale);
     if (rb) {
-        float mass = rb->mass;
-        if (!(mass > 0)) {
-            engine_.log().write("physics: " + object.path() + " Rigidbody2D: mass " + formatNumber(mass) +
-                                " is not above 0; using 1");
-            mass = 1;
-        }
-        b2MassData md;
-        body->GetMassData(&md);
-        md.mass = mass;
-        md.I = std::max(md.I, 1e-4f);
-        body->SetMassData(&md);
+        setMass(*body, object, *rb);
         rb->body_ = &entry->handle;
     }
     entry->handle.body = body;
-    entry->enabled = def.enabled;
+    entry->enabled = body->IsEnabled();
     entry->version = object.transformVersion();
     objects_[key] = std::move(entry);
 }
@@ -235,17 +243,9 @@ void Physics2D::fixedStep(float dt) {
     box2d_->listener.begun.clear();
     box2d_->world.Step(dt, 8, 3);
     writeBack();
-    std::vector<Touch> begun = std::move(box2d_->listener.begun);
+    std::vector<Touch> begun = orderedPairs(std::move(box2d_->listener.begun));
     box2d_->listener.begun.clear();
-    // Once per pair of objects, in the order of their ids.
-    for (Touch& t : begun)
-        if (objectKey(*t.b) < objectKey(*t.a)) std::swap(t.a, t.b);
-    auto key = [](const Touch& t) { return std::pair(objectKey(*t.a), objectKey(*t.b)); };
-    std::sort(begun.begin(), begun.end(), [&](const Touch& l, const Touch& r) { return key(l) < key(r); });
-    begun.erase(std::unique(begun.begin(), begun.end(), [&](const Touch& l, const Touch& r) { return key(l) == key(r); }),
-                begun.end());
     for (const Touch& t : begun) {
-        if (t.a == t.b) continue;
         forEachRunnableBehaviour(engine_, *t.a, "onCollisionEnter2D", [&](Behaviour& b) { b.onCollisionEnter2D({t.b}); });
         forEachRunnableBehaviour(engine_, *t.b, "onCollisionEnter2D", [&](Behaviour& b) { b.onCollisionEnter2D({t.a}); });
     }

@@ -13,6 +13,8 @@
 #include "platform/physics/DirtyObjects.h"
 #include "platform/physics/LayerMask.h"
 
+class b2Body;
+
 namespace tw {
 
 class Engine;
@@ -95,6 +97,8 @@ public:
 private:
     struct Entry;
     void rebuild(SceneObject& object);
+    b2Body* makeBody(SceneObject& object, Rigidbody2D* rb);
+    void setMass(b2Body& body, SceneObject& object, const Rigidbody2D& rb);
     void drop(std::uint64_t key);
     void place(Entry& entry, SceneObject& object);
     void writeBack();

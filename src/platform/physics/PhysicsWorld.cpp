@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
-#include "platform/data/FieldCodecs.h"
 #include "platform/physics/Colliders.h"
 
 namespace tw {
@@ -163,6 +162,59 @@ void PhysicsWorld::drop(std::uint64_t key) {
     objects_.erase(it);
 }
 
+// The body of an object with a Rigidbody: one shape of its solid colliders (none, one, or a compound).
+std::unique_ptr<Volume> PhysicsWorld::makeBody(SceneObject& object, Rigidbody& rb, const std::vector<Collider*>& colliders,
+                                               Vec3 scale) {
+    auto v = std::make_unique<Volume>();
+    v->object = &object;
+    std::vector<Collider*> solid;
+    for (Collider* c : colliders)
+        if (!c->isTrigger) solid.push_back(c);
+    if (solid.empty()) {
+        v->shapes.push_back(std::make_unique<btEmptyShape>());
+    } else if (solid.size() == 1 && solid[0]->center == Vec3(0)) {
+        v->shapes.push_back(makeShape(solid[0]->shape(), scale));
+    } else {
+        auto compound = std::make_unique<btCompoundShape>();
+        for (Collider* c : solid) {
+            v->shapes.push_back(makeShape(c->shape(), scale));
+            compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(c->center * scale)),
+                                    v->shapes.back().get());
+        }
+        v->shapes.push_back(std::move(compound));
+    }
+    const float mass = usableMass(engine_, object, "Rigidbody", rb.mass);
+    btCollisionShape* shape = v->shapes.back().get();
+    btVector3 inertia(0, 0, 0);
+    if (!solid.empty()) shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    // A body has one friction: its smoothest collider's.
+    if (!solid.empty()) info.m_friction = solid[0]->friction;
+    for (Collider* c : solid) info.m_friction = std::min(info.m_friction, c->friction);
+    v->body = std::make_unique<btRigidBody>(info);
+    v->body->setLinearFactor(freeAxes(rb.freezePosition));
+    v->body->setAngularFactor(freeAxes(rb.freezeRotation));
+    if (!rb.useGravity) v->body->setFlags(v->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    v->body->setActivationState(DISABLE_DEACTIVATION);
+    return v;
+}
+
+// The kinematic volume of one collider (a trigger, or any collider of an object without a Rigidbody).
+std::unique_ptr<Volume> PhysicsWorld::makeVolume(SceneObject& object, Collider& c, Vec3 scale) {
+    auto v = std::make_unique<Volume>();
+    v->object = &object;
+    v->collider = &c;
+    v->trigger = c.isTrigger;
+    v->shapes.push_back(makeShape(c.shape(), scale));
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, v->shapes.back().get());
+    info.m_friction = c.friction;
+    v->body = std::make_unique<btRigidBody>(info);
+    // Static and at rest (costing nothing per step) until its object first moves.
+    if (c.isTrigger) v->body->setCollisionFlags(v->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    v->body->setActivationState(ISLAND_SLEEPING);
+    return v;
+}
+
 void PhysicsWorld::rebuild(SceneObject& object) {
     const std::uint64_t key = objectKey(object);
     drop(key);
@@ -176,68 +228,16 @@ void PhysicsWorld::rebuild(SceneObject& object) {
     entry->key = key;
     entry->object = object.ref();
     entry->scale = object.lossyScale();
-    const Vec3 scale = entry->scale;
-
     if (rb) {
-        auto v = std::make_unique<Volume>();
-        v->object = &object;
-        std::vector<Collider*> solid;
-        for (Collider* c : colliders)
-            if (!c->isTrigger) solid.push_back(c);
-        if (solid.empty()) {
-            v->shapes.push_back(std::make_unique<btEmptyShape>());
-        } else if (solid.size() == 1 && solid[0]->center == Vec3(0)) {
-            v->shapes.push_back(makeShape(solid[0]->shape(), scale));
-        } else {
-            auto compound = std::make_unique<btCompoundShape>();
-            for (Collider* c : solid) {
-                v->shapes.push_back(makeShape(c->shape(), scale));
-                compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(c->center * scale)),
-                                        v->shapes.back().get());
-            }
-            v->shapes.push_back(std::move(compound));
-        }
-        float mass = rb->mass;
-        if (!(mass > 0)) {
-            engine_.log().write("physics: " + object.path() + " Rigidbody: mass " + formatNumber(mass) +
-                                " is not above 0; using 1");
-            mass = 1;
-        }
-        btCollisionShape* shape = v->shapes.back().get();
-        btVector3 inertia(0, 0, 0);
-        if (!solid.empty()) shape->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-        // A body has one friction: its smoothest collider's.
-        if (!solid.empty()) info.m_friction = solid[0]->friction;
-        for (Collider* c : solid) info.m_friction = std::min(info.m_friction, c->friction);
-        v->body = std::make_unique<btRigidBody>(info);
-        v->body->setLinearFactor(freeAxes(rb->freezePosition));
-        v->body->setAngularFactor(freeAxes(rb->freezeRotation));
-        if (!rb->useGravity) v->body->setFlags(v->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        entry->volumes.push_back(makeBody(object, *rb, colliders, entry->scale));
         entry->rigidbody = rb;
-        entry->state = {this, v->body.get(), rb->freezePosition};
+        entry->state = {this, entry->volumes.back()->body.get(), rb->freezePosition};
         rb->state_ = &entry->state;
-        entry->volumes.push_back(std::move(v));
     }
-    for (Collider* c : colliders) {
-        if (rb && !c->isTrigger) continue;
-        auto v = std::make_unique<Volume>();
-        v->object = &object;
-        v->collider = c;
-        v->trigger = c->isTrigger;
-        v->shapes.push_back(makeShape(c->shape(), scale));
-        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, v->shapes.back().get());
-        info.m_friction = c->friction;
-        v->body = std::make_unique<btRigidBody>(info);
-        // Static and at rest (costing nothing per step) until its object first moves.
-        if (c->isTrigger) v->body->setCollisionFlags(v->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        v->body->setActivationState(ISLAND_SLEEPING);
-        entry->volumes.push_back(std::move(v));
-    }
-    for (auto& v : entry->volumes) {
-        if (!v->collider) v->body->setActivationState(DISABLE_DEACTIVATION);
-        v->body->setUserPointer(v.get());
-    }
+    for (Collider* c : colliders)
+        if (!rb || c->isTrigger) entry->volumes.push_back(makeVolume(object, *c, entry->scale));
+    for (auto& v : entry->volumes) v->body->setUserPointer(v.get());
+
     PhysicsObject& e = *entry;
     objects_[key] = std::move(entry);
     if (rb) {

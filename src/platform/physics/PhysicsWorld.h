@@ -13,7 +13,9 @@ namespace tw {
 class Engine;
 class SceneObject;
 class Rigidbody;
+class Collider;
 struct BulletScene;
+struct Volume;
 struct BodyState;
 struct PhysicsObject;
 
@@ -49,6 +51,9 @@ public:
 
 private:
     void rebuild(SceneObject& object);
+    std::unique_ptr<Volume> makeBody(SceneObject& object, Rigidbody& rb, const std::vector<Collider*>& colliders,
+                                     Vec3 scale);
+    std::unique_ptr<Volume> makeVolume(SceneObject& object, Collider& c, Vec3 scale);
     void drop(std::uint64_t key);
     void enter(PhysicsObject& entry, SceneObject& object);
     void place(PhysicsObject& entry, SceneObject& object);

@@ -18,12 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "../support/StoreFiles.h"
 #include "ChildProcess.h"
 #include "platform/core/Log.h"
 #include "platform/store/Database.h"
@@ -32,31 +31,14 @@
 using namespace tw;
 using tw::test::ChildProcess;
 using tw::test::TempFolder;
+using tw::test::asideFiles;
+using tw::test::execOn;
+using tw::test::readFile;
+using tw::test::storeLinesOf;
+using tw::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> storeLinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (line.rfind("store: ", 0) == 0) lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -229,19 +211,6 @@ protected:
         return run;
     }
 
-    // Files moved aside beside `storePath`: NAME.corrupt-* without the companions.
-    static std::vector<fs::path> asideFiles(const std::string& storePath) {
-        std::vector<fs::path> found;
-        const std::string prefix = fs::path(storePath).filename().string() + ".corrupt-";
-        for (const auto& entry : fs::directory_iterator(fs::path(storePath).parent_path())) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) != 0) continue;
-            if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
-            found.push_back(entry.path());
-        }
-        return found;
-    }
-
     // Mounts a tmpfs of `kib` KiB; false (with the reason in `why`) when the machine does not allow it.
     bool mountTmpfs(int kib, std::string& why) {
         tmpfs = std::make_unique<Tmpfs>(folder.path / "mnt", kib);
@@ -264,35 +233,20 @@ struct BadFile {
     std::function<void(const std::string& path)> make;
 };
 
-std::string randomBytes(std::size_t size) {
-    std::mt19937 rng(7);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(rng() & 0xff);
-    bytes[0] = 'R'; // never an SQLite header by chance
-    return bytes;
-}
-
-// Another program's database, written through the same SQLite the game uses.
-void makeForeignDatabase(const std::string& path, const char* schemaAndRows) {
-    Database db;
-    db.open(path);
-    db.exec(schemaAndRows);
-}
-
 const BadFile kBadFiles[] = {
-    {"RandomBytes", "is not an SQLite database", [](const std::string& p) { writeFile(p, randomBytes(6000)); }},
+    {"RandomBytes", "is not an SQLite database", [](const std::string& p) { writeFile(p, tw::test::randomBytes(6000, 7)); }},
     {"TextFile", "is not an SQLite database",
      [](const std::string& p) { writeFile(p, "Shopping list\n- eggs\n- flour\n- 2 lemons\n"); }},
     {"OtherProgramsDatabase", "another program",
      [](const std::string& p) {
-         makeForeignDatabase(p, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT NOT NULL);"
+         execOn(p, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT NOT NULL);"
                                 "CREATE TABLE tags(note INTEGER, tag TEXT);"
                                 "INSERT INTO notes(body) VALUES ('call the plumber'), ('water the plants');"
                                 "INSERT INTO tags VALUES (1, 'home');");
      }},
     {"ProgressTableOfOtherColumns", "tables: progress",
      [](const std::string& p) {
-         makeForeignDatabase(p, "CREATE TABLE progress(level TEXT, stars INTEGER);"
+         execOn(p, "CREATE TABLE progress(level TEXT, stars INTEGER);"
                                 "INSERT INTO progress VALUES ('1-1', 3), ('1-2', 2);");
      }},
 };

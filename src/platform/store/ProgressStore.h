@@ -14,6 +14,7 @@
 // Main-loop use only (not thread-safe).
 #include "platform/core/EngineModule.h"
 #include "platform/store/Database.h"
+#include "platform/store/StoreFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,8 @@ class Log;
 class ProgressStore : public EngineModule {
   public:
     // Marks the file as ours: PRAGMA application_id ("TWLY") and PRAGMA user_version (the layout version).
-    static constexpr std::int32_t kApplicationId = 0x54574C59;
-    static constexpr std::int32_t kLayoutVersion = 1;
+    static constexpr std::int32_t kApplicationId = kStoreApplicationId;
+    static constexpr std::int32_t kLayoutVersion = kStoreLayoutVersion;
 
     explicit ProgressStore(Log& log);
     // Flushes.
@@ -93,12 +94,6 @@ class ProgressStore : public EngineModule {
         }
     };
     using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
-    enum class OpenResult { Opened, Bad, Unavailable };
-
-    OpenResult tryOpen(const std::string& path, std::string& problem);
-    // One attempt in `mode`; `code` is SQLite's extended code of the failure (0 when none came from SQLite).
-    OpenResult tryOpenAs(const std::string& path, Database::Mode mode, std::string& problem, int& code);
-    void startInMemory();
     void prepareStatements(Database& db);
     void dropStatements();
     void load(Database& db);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/Database.h"
+#include "../../support/StoreFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using tw::Database;
 using tw::ProgressStore;
+using tw::test::execOn;
+using tw::test::randomBytes;
+using tw::test::readFile;
+using tw::test::writeFile;
 
 namespace {
 
@@ -37,32 +40,6 @@ constexpr KeyKind kKeys[] = {
     {"Score", false},  {"HasPlayed", false}, {"AlreadyAuthenticated", false},
     {"Рекорд", false}, {"Music", true},      {"Pause", true},
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Runs `sql` on the file directly, as another program would.
-void execOn(const std::string& path, const std::string& sql) {
-    Database db;
-    db.open(path);
-    db.exec(sql);
-}
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(rng() & 0xff);
-    bytes[0] = 'X'; // never an SQLite header by chance
-    return bytes;
-}
 
 class ProgressStoreTest : public ::testing::Test {
   protected:
@@ -81,29 +58,14 @@ class ProgressStoreTest : public ::testing::Test {
         fs::remove_all(dir, ec);
     }
 
-    std::vector<std::string> storeLines() const {
-        std::vector<std::string> out;
-        for (const auto& line : log.lines())
-            if (line.text.rfind("store: ", 0) == 0) out.push_back(line.text);
-        return out;
-    }
+    std::vector<std::string> storeLines() const { return tw::test::storeLinesOf(log); }
     std::size_t failureLines() const {
         std::size_t n = 0;
         for (const auto& line : storeLines())
             if (line.find("cannot commit") != std::string::npos) ++n;
         return n;
     }
-    // Files moved aside: progress.db.corrupt-* without the companions' suffixes.
-    std::vector<fs::path> asideFiles() const {
-        std::vector<fs::path> out;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            std::string name = entry.path().filename().string();
-            if (name.rfind("progress.db.corrupt-", 0) != 0) continue;
-            if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
-            out.push_back(entry.path());
-        }
-        return out;
-    }
+    std::vector<fs::path> asideFiles() const { return tw::test::asideFiles(path); }
     // A store opened on the file, given `body`, and closed: an earlier run of the game.
     void session(const std::function<void(ProgressStore&)>& body = {}) {
         ProgressStore store(log);

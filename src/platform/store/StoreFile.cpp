@@ -1,0 +1,310 @@
+#include "platform/store/StoreFile.h"
+
+#include "platform/core/Log.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace tw {
+
+namespace fs = std::filesystem;
+
+std::string describeStoreError(const DatabaseError& error) {
+    // SQLite calls it a plain I/O error; it means the disk had no room for the -shm index.
+    const char* detail = error.code() == SQLITE_IOERR_SHMSIZE ? ": no room for the -shm index" : "";
+    return std::string(error.what()) + " (" + error.codeName() + detail + ")";
+}
+
+namespace {
+
+static_assert(kStoreApplicationId == 1415007321, "the SQL texts below spell the marker out");
+
+// Every SQL text the store runs. Fixed literals; values are bound parameters.
+constexpr const char* kCreateLayout = "BEGIN IMMEDIATE;"
+                                      "PRAGMA application_id = 1415007321;"
+                                      "PRAGMA user_version = 1;"
+                                      "CREATE TABLE progress("
+                                      " key TEXT PRIMARY KEY NOT NULL,"
+                                      " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"
+                                      " ivalue INTEGER,"
+                                      " tvalue TEXT"
+                                      ") WITHOUT ROWID;"
+                                      "COMMIT;";
+constexpr std::string_view kColumns = "SELECT name, pk FROM pragma_table_info('progress') ORDER BY cid";
+constexpr std::string_view kTables =
+    "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name LIMIT 8";
+constexpr std::array<std::string_view, 4> kColumnNames = {"key", "kind", "ivalue", "tvalue"};
+
+// How long open() waits for another connection's lock; commits never wait (they retry next frame).
+constexpr int kOpenBusyTimeoutMs = 250;
+
+// The companion files SQLite keeps beside a database.
+constexpr std::array<const char*, 3> kCompanions = {"-wal", "-shm", "-journal"};
+
+bool present(const std::string& path) {
+    std::error_code ec;
+    auto type = fs::symlink_status(path, ec).type();
+    return !ec && type != fs::file_type::not_found && type != fs::file_type::none;
+}
+
+
+// Errors that say nothing about the file itself: another process holds a lock, memory or disk space ran out
+// (on a full disk SQLite cannot even make the -shm index a WAL file is read through).
+bool transient(const DatabaseError& error) {
+    if (error.code() == SQLITE_IOERR_SHMSIZE) return true;
+    switch (error.primaryCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_FULL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The folder holding `path` may not be written (a read-only file system, a folder without write permission).
+bool folderReadOnly(const std::string& path) {
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    return ::access(folder.c_str(), W_OK) != 0;
+}
+
+// A WAL beside the file that holds commits not yet copied into it.
+bool pendingWal(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path + "-wal", ec);
+    return !ec && size > 0;
+}
+
+// Moves `path` and its companions to PATH.corrupt-UNIXTIME (".1", ".2" … when taken). Never overwrites.
+bool moveAside(const std::string& path, std::string& aside, std::string& error) {
+    const std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    for (int n = 0; n < 10000; ++n) {
+        std::string candidate = n == 0 ? base : base + "." + std::to_string(n);
+        bool taken = present(candidate);
+        for (const char* suffix : kCompanions)
+            taken = taken || present(candidate + suffix);
+        if (taken) continue;
+        std::error_code ec;
+        fs::rename(path, candidate, ec);
+        if (ec) {
+            error = ec.message();
+            return false;
+        }
+        aside = candidate;
+        for (const char* suffix : kCompanions) {
+            if (!present(path + suffix)) continue;
+            fs::rename(path + suffix, candidate + suffix, ec);
+            // A stale WAL left beside the fresh file would be replayed into it: then the path is unusable.
+            if (ec) {
+                error = "cannot move " + path + suffix + ": " + ec.message();
+                return false;
+            }
+        }
+        return true;
+    }
+    error = "every name " + base + ".N is taken";
+    return false;
+}
+
+// A non-empty regular file must start with SQLite's header before SQLite is let near it.
+bool sniff(const std::string& path, std::string& problem) {
+    std::error_code ec;
+    auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) return true; // SQLite creates it (or reports why it cannot)
+    if (fs::is_directory(status)) {
+        problem = "is a directory";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        problem = "is not a regular file";
+        return false;
+    }
+    auto size = fs::file_size(path, ec);
+    if (ec || size == 0) return true; // an empty file is an empty database
+    static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                         'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    char header[16] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problem = "cannot be opened for reading";
+        return false;
+    }
+    in.read(header, sizeof header);
+    if (in.gcount() != static_cast<std::streamsize>(sizeof header) || std::memcmp(header, kHeader, 16) != 0) {
+        problem = "is not an SQLite database (its first bytes are not an SQLite header)";
+        return false;
+    }
+    return true;
+}
+
+// Why an opened database is not our store; empty when it is. `fresh` is set for an empty database.
+std::string inspect(Database& db, bool& fresh) {
+    fresh = false;
+    const std::int64_t appId = db.queryInt("PRAGMA application_id");
+    const std::int64_t version = db.queryInt("PRAGMA user_version");
+    const std::int64_t objects = db.queryInt("SELECT count(*) FROM sqlite_master");
+    if (appId == 0 && version == 0 && objects == 0) {
+        fresh = true;
+        return {};
+    }
+    if (appId != kStoreApplicationId) {
+        std::string tables;
+        Statement list = db.prepare(kTables);
+        while (list.step())
+            tables += (tables.empty() ? "" : ", ") + list.columnText(0);
+        return "is an SQLite database of another program (application_id " + std::to_string(appId) +
+               ", no Tumbleway marker; tables: " + (tables.empty() ? "none" : tables) + ")";
+    }
+    if (version != kStoreLayoutVersion) {
+        return "has the unknown store layout version " + std::to_string(version) + " (this build knows " +
+               std::to_string(kStoreLayoutVersion) + ")";
+    }
+    std::string columns;
+    bool matches = true;
+    std::size_t count = 0;
+    Statement info = db.prepare(kColumns);
+    while (info.step()) {
+        std::string name = info.columnText(0);
+        if (count >= kColumnNames.size() || name != kColumnNames[count] ||
+            (info.columnInt(1) == 1) != (count == 0))
+            matches = false;
+        columns += (count ? ", " : "") + name;
+        ++count;
+    }
+    if (count == 0) return "lacks the table progress";
+    if (!matches || count != kColumnNames.size())
+        return "has a table progress with the columns (" + columns +
+               ") instead of (key, kind, ivalue, tvalue)";
+    Statement check = db.prepare("PRAGMA quick_check");
+    std::string verdict = check.step() ? check.columnText(0) : "no answer";
+    if (verdict != "ok") {
+        for (char& c : verdict) // one log line
+            if (c == '\n' || c == '\r') c = ' ';
+        return "is damaged (" + verdict + ")";
+    }
+    return {};
+}
+
+} // namespace
+
+StoreFile::Opened StoreFile::open(const std::string& path, const Loader& load) {
+    if (path == ":memory:") {
+        Opened asked = inMemory();
+        asked.memoryOnly = false; // asked for, not a fault
+        return asked;
+    }
+
+    Opened opened;
+    const bool existed = present(path);
+    std::string problem;
+    Result result = tryOpen(path, load, opened.db, problem);
+    if (result == Result::Opened) return opened;
+
+    if (result == Result::Unavailable) {
+        log_.write("store: " + path + " cannot be used now: " + problem +
+                   "; progress is kept in memory for this session");
+        return inMemory();
+    }
+    if (!existed || !present(path)) {
+        log_.write("store: the progress file " + path + " " + problem +
+                   "; progress is kept in memory for this session");
+        return inMemory();
+    }
+
+    std::string aside;
+    std::string moveError;
+    if (!moveAside(path, aside, moveError)) {
+        log_.write("store: " + path + " " + problem + ", and it cannot be moved aside (" + moveError +
+                   "); progress is kept in memory for this session");
+        return inMemory();
+    }
+    log_.write("store: " + path + " " + problem + "; moved it aside to " + aside +
+               " and started a fresh store");
+
+    std::string freshProblem;
+    if (tryOpen(path, load, opened.db, freshProblem) == Result::Opened) return opened;
+    log_.write("store: a fresh progress file " + path + " " + freshProblem +
+               "; progress is kept in memory for this session");
+    return inMemory();
+}
+
+StoreFile::Result StoreFile::tryOpen(const std::string& path, const Loader& load, Database& out,
+                                     std::string& problem) {
+    problem.clear();
+    if (!sniff(path, problem)) return Result::Bad;
+    int code = 0;
+    const Result result = tryOpenAs(path, Database::Mode::ReadWriteCreate, load, out, problem, code);
+    if (result != Result::Bad || (code & 0xff) != SQLITE_CANTOPEN || !present(path) || !folderReadOnly(path))
+        return result;
+    // SQLite cannot make the -shm index of a WAL file in a folder it may not write: the place is read-only, not
+    // the file bad. Read it as read-only media; its commits then fail like any read-only file's.
+    if (pendingWal(path)) return Result::Unavailable; // reading it without its WAL would give older values
+    return tryOpenAs(path, Database::Mode::ReadOnlyMedia, load, out, problem, code);
+}
+
+StoreFile::Result StoreFile::tryOpenAs(const std::string& path, Database::Mode mode, const Loader& load,
+                                       Database& out, std::string& problem, int& code) {
+    problem.clear();
+    code = 0;
+    Database db;
+    try {
+        db.open(path, mode);
+    } catch (const DatabaseError& error) {
+        code = error.code();
+        problem = "cannot be opened: " + describeStoreError(error);
+        return transient(error) ? Result::Unavailable : Result::Bad;
+    }
+    try {
+        db.setBusyTimeout(kOpenBusyTimeoutMs);
+        bool fresh = false;
+        problem = inspect(db, fresh);
+        if (!problem.empty()) return Result::Bad;
+        // A file opened read-only keeps its journal mode; its commits fail and are retried like any other.
+        try {
+            db.exec("PRAGMA journal_mode = WAL");
+        } catch (const DatabaseError&) {
+        }
+        db.exec("PRAGMA synchronous = NORMAL"); // a setting of the connection: WAL commits do not fsync
+        if (fresh) {
+            try {
+                db.exec(kCreateLayout);
+            } catch (const DatabaseError&) {
+                if (db.inTransaction()) db.exec("ROLLBACK");
+                throw;
+            }
+        }
+        load(db);
+        db.setBusyTimeout(0);
+    } catch (const DatabaseError& error) {
+        code = error.code();
+        problem = "cannot be read as a database: " + describeStoreError(error);
+        return transient(error) ? Result::Unavailable : Result::Bad;
+    }
+    out = std::move(db);
+    return Result::Opened;
+}
+
+StoreFile::Opened StoreFile::inMemory() {
+    Opened opened;
+    opened.memoryOnly = true;
+    try {
+        opened.db = Database::memory();
+        opened.db.exec(kCreateLayout);
+    } catch (const DatabaseError& error) {
+        log_.write("store: cannot create an in-memory database: " + describeStoreError(error));
+        opened.db.close();
+    }
+    return opened;
+}
+
+} // namespace tw

@@ -79,6 +79,7 @@ bool Autopilot::click(std::string_view suffix) {
 void Autopilot::startRun(GameCentr& controller) {
     if (controller.Starts) {
         ++runsStarted_;
+        runStartedAt_ = engine_.time().time();
         phase_ = Phase::Running;
         return;
     }
@@ -231,9 +232,10 @@ void Autopilot::beginFrame() {
         break;
     case Phase::Running:
         if (SceneObject* player = livePlayer(); player && !gc->onDeath) {
-            steer(*player);
+            if (!options_.standStill) steer(*player);
         } else {
             ++losses_;
+            lastRunSeconds_ = engine_.time().time() - runStartedAt_;
             jump_ = false;
             horizontal_ = 0;
             lostAt_ = engine_.time().unscaledTime();

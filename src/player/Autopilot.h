@@ -30,6 +30,7 @@ struct AutopilotOptions {
     double hopSeconds = 0.65;     // a hop: jump (running forward until over an object that passes too
                                   // slowly for a standing jump), and jump again no sooner than this
     double restartAfter = 2.0;    // real seconds between a loss and the restart
+    bool standStill = false;      // start runs but never move nor jump (how long does an idle player last?)
 };
 
 // Plays the game by itself (--autopilot, the soak benchmark, the headless demo): starts a run from the
@@ -57,6 +58,8 @@ public:
     std::int64_t runsStarted() const { return runsStarted_; }
     std::int64_t losses() const { return losses_; }
     std::int64_t jumpsAsked() const { return jumpsAsked_; }
+    // Game seconds from the start of the last run that was lost to its loss; negative before any loss.
+    double lastRunSeconds() const { return lastRunSeconds_; }
 
 private:
     enum class Phase { Menu, Running, Lost };
@@ -98,6 +101,8 @@ private:
     std::int64_t losses_ = 0;
     std::int64_t jumpsAsked_ = 0;
     double lostAt_ = 0;
+    double runStartedAt_ = 0;
+    double lastRunSeconds_ = -1;
     float homeX_ = 0;
     bool homeKnown_ = false;
     float standY_ = 0;

@@ -73,15 +73,13 @@ PilotRun pilotPlays(int landscape, double seconds) {
 
 } // namespace
 
-// Each landscape for 80 s: long enough for the hills' mace, spike and rock in close order, two passes of
-// the sea's eagle (it only hits a player who jumps into it), the night's monsters and the desert's cowboys.
+// Each landscape for 80 s: long enough for the hills' mace, spike and rock in close order, three low passes
+// of the sea's eagle, the night's prowler three times with the monsters behind it, and the desert's cowboys.
 TEST(Autopilot, ClearsTheFirstEightySecondsOfEveryLandscapeWithoutALoss) {
     for (int landscape = 1; landscape <= 4; ++landscape) {
         const PilotRun run = pilotPlays(landscape, 82);
         EXPECT_EQ(run.runs, 1) << "landscape " << landscape;
         EXPECT_EQ(run.losses, 0) << "landscape " << landscape;
-        if (landscape == 1 || landscape == 4) {
-            EXPECT_GT(run.jumps, 5) << "landscape " << landscape;
-        }
+        EXPECT_GE(run.jumps, landscape == 1 || landscape == 4 ? 6 : 3) << "landscape " << landscape;
     }
 }

@@ -1,12 +1,25 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cmath>
 #include <ostream>
 
 #include "app/ScriptReader.h"
 
 namespace tw {
+
+std::uint32_t launchSeed(const LaunchOptions& options, bool windowed, std::uint64_t clockTicks) {
+    if (options.seedGiven || !windowed) return options.seedGiven ? options.app.seed : 1;
+    // Both halves of the clock count: the low bits change every launch, the high ones every few seconds.
+    return static_cast<std::uint32_t>(clockTicks ^ (clockTicks >> 32));
+}
+
+std::uint64_t clockTicks() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
 
 CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CommandLineResult result;
@@ -36,7 +49,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostre
                 return v > 0 && std::isfinite(v) ? std::string() : "must be a number above 0: " + s;
             },
             "F>0"));
-    app.add_option("--seed", o.app.seed, "Seed of the random source (default 1)");
+    auto* seed = app.add_option("--seed", o.app.seed,
+                                "Seed of the random source (default: 1 headless, from the clock in the window)");
     app.add_option("--screenshot", o.screenshotPath, "Write the last frame as PNG");
     app.add_option("--platform", o.app.platform, "Platform the game believes it runs on (default standalone)")
         ->check(CLI::IsMember({"android", "ios", "standalone", "webgl"}));
@@ -46,6 +60,7 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostre
 
     try {
         app.parse(argc, argv);
+        o.seedGiven = seed->count() > 0;
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e, out, err);
         result.exitCode = code == 0 ? 0 : 2;

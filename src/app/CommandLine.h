@@ -18,6 +18,7 @@ struct LaunchOptions {
     double fps = 60;                    // --fps F
     std::string screenshotPath;         // --screenshot PATH
     ReplayOptions replay;               // --record, --replay, --state-hash, --autopilot
+    bool seedGiven = false;             // --seed was on the command line (its value is app.seed)
 };
 
 // The outcome of parsing: either options to run with, or an exit code (after --help, --version or a bad
@@ -26,6 +27,12 @@ struct CommandLineResult {
     std::optional<int> exitCode;
     LaunchOptions options;
 };
+
+// The seed a launch plays with: the one given with --seed, else 1 headless (so runs repeat) or, in the
+// window, one made from `clockTicks` (so each launch plays a run of its own).
+std::uint32_t launchSeed(const LaunchOptions& options, bool windowed, std::uint64_t clockTicks);
+// The system clock now, in nanoseconds since the epoch.
+std::uint64_t clockTicks();
 
 // Parses argv with CLI11. Help and version go to `out`, errors to `err` (exit code 2).
 CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -92,3 +92,31 @@ TEST(CommandLine, BadArgumentsExitTwoWithAMessage) {
         EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
     }
 }
+
+// Headless runs repeat (seed 1 unless given); a window launch takes its seed from the clock unless one is
+// given, so two launches a moment apart play different runs and a given seed plays one again.
+TEST(CommandLine, LaunchSeedIsTheGivenOneElseOneHeadlessElseTheClocks) {
+    const LaunchOptions none = parse({}).result.options;
+    const LaunchOptions seven = parse({"--seed", "7"}).result.options;
+    const LaunchOptions one = parse({"--seed", "1"}).result.options;
+    EXPECT_FALSE(none.seedGiven);
+    EXPECT_TRUE(seven.seedGiven);
+    const std::uint64_t t0 = 1798000000123456789ull, t1 = t0 + 16'000'000; // one frame later
+    struct Case {
+        const LaunchOptions* options;
+        bool windowed;
+        std::uint64_t clock;
+        std::uint32_t expected;
+    } cases[] = {
+        {&none, false, t0, 1},
+        {&seven, false, t0, 7},
+        {&seven, true, t0, 7},
+        {&one, true, t0, 1},
+        {&none, true, t0, static_cast<std::uint32_t>(t0 ^ (t0 >> 32))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(launchSeed(*c.options, c.windowed, c.clock), c.expected)
+            << "windowed " << c.windowed << " given " << c.options->seedGiven;
+    EXPECT_NE(launchSeed(none, true, t0), launchSeed(none, true, t1));
+    EXPECT_NE(launchSeed(none, true, clockTicks()), 1u);
+}

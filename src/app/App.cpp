@@ -65,8 +65,6 @@ int run(LaunchOptions& o) {
     config.platform = o.app.platform;
     session.configure(config);
     Engine engine(config);
-    // A windowed run's seed comes from the clock: this line (and a recording) lets it be played again.
-    if (windowed) engine.log().write("Seed: " + std::to_string(config.seed) + " (--seed " + std::to_string(config.seed) + " plays this run again)");
     registerAllTypes(engine.registry());
     installModules(engine, o.app);
     loadSceneFile(engine, o.app.scenePath);

@@ -21,6 +21,9 @@ bool wantsWindow(const LaunchOptions& o) {
 int runWindowed(Engine& engine, const LaunchOptions& o, const std::atomic<bool>& stop) {
     WindowOptions w;
     w.sceneFolder = sceneFolder(o);
+    // The seed may come from the clock: this line (and a recording) lets the run be played again.
+    const std::string seed = std::to_string(o.app.seed);
+    w.openedLine = "Seed: " + seed + " (--seed " + seed + " plays this run again)";
     return runWindowLoop(engine, w, stop, std::cerr);
 }
 

@@ -114,6 +114,7 @@ int runWindowLoop(Engine& engine, const WindowOptions& options, const std::atomi
     }
     Window window;
     if (!openWindow(window, options, err)) return 1;
+    if (!options.openedLine.empty()) engine.log().write(options.openedLine);
 
     auto* audio = engine.findModule<AudioSystem>();
     if (audio) {

@@ -12,6 +12,7 @@ struct WindowOptions {
     int width = 1280; // window points; the picture is drawn at the screen's full pixel density
     int height = 720;
     std::string sceneFolder; // where sprites' PNG files are found
+    std::string openedLine;  // written to the engine's log once the window is open (when not empty)
 };
 
 // The game in a resizable window: real frame times into Engine::frame (capped there), vsync, F11 and

@@ -25,10 +25,12 @@ void Engine::frame(double realSeconds) {
     ++time_.frame_;
     log_.setFrame(time_.frame_);
     const double capped = std::min(realSeconds, static_cast<double>(time_.maxFrameSeconds_));
-    time_.deltaTime_ = static_cast<float>(capped * time_.timeScale_);
+    const double scaled = capped * time_.timeScale_;
+    time_.deltaTime_ = static_cast<float>(scaled);
     time_.unscaledDeltaTime_ = static_cast<float>(realSeconds);
     time_.realDeltaTime_ = realSeconds;
-    time_.gameTime_ += time_.deltaTime_;
+    // Summed in double: float frame times (1/50 s is 0.0199999996) left long waits a frame late.
+    time_.gameTime_ += scaled;
     time_.unscaledTime_ += realSeconds;
     for (auto& m : modules_) m->beginFrame();
 

@@ -7,7 +7,7 @@
 namespace tw {
 
 namespace {
-// Game time is a sum of float frame times; a wait that lands within this of its end counts as over.
+// Game time is a sum of frame times that are rarely exact; a wait that lands within this of its end is over.
 constexpr double kTimeSlack = 1e-6;
 } // namespace
 

@@ -11,6 +11,7 @@ public:
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     // This frame's real seconds exactly as given to Engine::frame (replays record it).
     double realDeltaTime() const { return realDeltaTime_; }
+    // Seconds of game time, summed in double precision from the scaled frame times.
     double time() const { return gameTime_; }
     double unscaledTime() const { return unscaledTime_; }
     float timeScale() const { return timeScale_; }

@@ -1,5 +1,6 @@
 #include "app/WindowControls.h"
 
+#include "platform/audio/Audio.h"
 #include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
@@ -62,6 +63,11 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
     switch (e.type) {
     case SDL_QUIT: return Action::Quit;
     case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            // The sound ducks while another window is in front, whether or not the game pauses.
+            if (auto* audio = engine_.findModule<AudioSystem>())
+                audio->setFocused(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost();
         return Action::None;
     case SDL_KEYDOWN:

@@ -14,7 +14,8 @@ class SceneObject;
 
 // Turns the window's events into the game's controls: keys and pads feed the input axes and buttons,
 // the mouse and fingers are the pointer, Esc and M click the pause control and the music button, and
-// losing focus during a run pauses it (unless the setting "window.pauseOnFocusLoss" is false).
+// losing focus during a run pauses it (unless the setting "window.pauseOnFocusLoss" is false), and the
+// sound ducks while the window is not in front.
 class WindowControls {
 public:
     explicit WindowControls(Engine& engine);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/ui/UiFixture.h"
+#include "platform/audio/Audio.h"
 #include "platform/data/Settings.h"
 #include "app/WindowControls.h"
 #include "platform/input/Input.h"
@@ -123,8 +124,12 @@ TEST_F(Controls, EscClicksThePauseControlAndMTheFirstReachableMusicButton) {
 }
 
 TEST_F(Controls, LosingFocusPausesARunningGameOnlyUnlessTheSettingSaysNo) {
+    auto& audio = engine.addModule(std::make_unique<AudioSystem>(engine));
     send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
+    EXPECT_FALSE(audio.focused());
+    send(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_TRUE(audio.focused());
     // Already paused: a click would resume, so none comes.
     engine.time().setTimeScale(0);
     send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
@@ -133,6 +138,7 @@ TEST_F(Controls, LosingFocusPausesARunningGameOnlyUnlessTheSettingSaysNo) {
     engine.addModule(std::make_unique<Settings>(Settings::fromText("s.json", R"({"window": {"pauseOnFocusLoss": false}})")));
     send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
+    EXPECT_FALSE(audio.focused()) << "the sound ducks even when the game goes on";
 }
 
 TEST_F(Controls, TheMouseIsThePointerInWindowPointsAndShortcutsToggleFullscreen) {

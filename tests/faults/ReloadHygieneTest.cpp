@@ -28,6 +28,7 @@ public:
     void stop(const void* channel) override { playing_.erase(channel); }
     void stopAll() override { playing_.clear(); }
     void setListenerVolume(float) override {}
+    void setDuckVolume(float) override {}
 
 private:
     std::set<const void*>& playing_;

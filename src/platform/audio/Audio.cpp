@@ -66,6 +66,15 @@ void AudioSystem::setOutput(std::unique_ptr<AudioOutput> output) {
     output_->stopAll();
     output_ = output ? std::move(output) : std::make_unique<SilentOutput>();
     output_->setListenerVolume(listenerVolume_);
+    output_->setDuckVolume(duck_);
+}
+
+void AudioSystem::beginFrame() {
+    const float target = engine_.time().timeScale() == 0 || !focused_ ? kDuckVolume : 1.0f;
+    if (duck_ == target) return;
+    const float step = (1 - kDuckVolume) * engine_.time().unscaledDeltaTime() / kDuckSeconds;
+    duck_ = duck_ < target ? std::min(target, duck_ + step) : std::max(target, duck_ - step);
+    output_->setDuckVolume(duck_);
 }
 
 const AudioClip* AudioSystem::findClip(const std::string& name) const {

@@ -64,6 +64,17 @@ public:
     float listenerVolume() const { return listenerVolume_; }
     void setListenerVolume(float v);
 
+    // The sound ducks to kDuckVolume, fading over kDuckSeconds of real time, while the game is paused
+    // (time scale 0) or the window has lost the focus, and comes back after. The listener volume stays.
+    static constexpr float kDuckVolume = 0.2f; // about -14 dB
+    static constexpr float kDuckSeconds = 0.3f;
+    // The window tells whether it is in front; a game without a window always is.
+    void setFocused(bool focused) { focused_ = focused; }
+    bool focused() const { return focused_; }
+    // The gain the output applies now on top of the listener volume: 1, kDuckVolume, or between.
+    float duckVolume() const { return duck_; }
+    void beginFrame() override;
+
     const AudioClip* findClip(const std::string& name) const;
     void addClip(std::unique_ptr<AudioClip> clip);
     // Reads the scene file's "clips" section (registered as a section loader).
@@ -81,6 +92,8 @@ public:
 private:
     Engine& engine_;
     float listenerVolume_ = 1;
+    float duck_ = 1;
+    bool focused_ = true;
     std::unique_ptr<AudioOutput> output_;
     std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;
     std::unordered_map<std::string, Json> clipParams_; // what each clip was made from

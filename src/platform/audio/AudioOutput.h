@@ -12,6 +12,9 @@ public:
     virtual void stop(const void* channel) = 0;
     virtual void stopAll() = 0;
     virtual void setListenerVolume(float volume) = 0;
+    // A gain of the output's own on top of the listener volume: lowered while the game is paused or its
+    // window is not in front (AudioSystem), so the listener volume keeps what the music switch set.
+    virtual void setDuckVolume(float volume) = 0;
 };
 
 // The headless output: nothing is heard.
@@ -21,6 +24,7 @@ public:
     void stop(const void*) override {}
     void stopAll() override {}
     void setListenerVolume(float) override {}
+    void setDuckVolume(float) override {}
 };
 
 } // namespace tw

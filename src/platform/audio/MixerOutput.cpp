@@ -92,6 +92,14 @@ void MixerOutput::stopAll() {
     chunks_.clear();
 }
 
-void MixerOutput::setListenerVolume(float volume) { Mix_MasterVolume(mixerVolume(volume)); }
+void MixerOutput::setListenerVolume(float volume) {
+    listener_ = volume;
+    Mix_MasterVolume(mixerVolume(listener_ * duck_));
+}
+
+void MixerOutput::setDuckVolume(float volume) {
+    duck_ = volume;
+    Mix_MasterVolume(mixerVolume(listener_ * duck_));
+}
 
 } // namespace tw

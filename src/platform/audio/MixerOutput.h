@@ -12,7 +12,8 @@ namespace tw {
 class Log;
 
 // Sound through SDL_mixer: each playing source has a mixer channel, a looping source (the music) loops
-// there until stopped, and the listener volume is the mixer's master volume, so it applies at once.
+// there until stopped, and the listener volume times the duck volume is the mixer's master volume, so
+// both apply at once.
 class MixerOutput : public AudioOutput {
 public:
     // The device output, or null (after one "audio: " log line) when there is no sound device.
@@ -25,6 +26,7 @@ public:
     void stop(const void* channel) override;
     void stopAll() override;
     void setListenerVolume(float volume) override;
+    void setDuckVolume(float volume) override;
 
     // Whether the source's sound is still coming out of the device.
     bool playing(const void* channel) const;
@@ -39,6 +41,8 @@ private:
     };
     std::map<const AudioClip*, Converted> chunks_;
     std::map<const void*, int> channels_;
+    float listener_ = 1;
+    float duck_ = 1;
 };
 
 } // namespace tw

@@ -23,6 +23,7 @@ struct RecordingOutput : AudioOutput {
     void stop(const void*) override { calls->push_back("stop"); }
     void stopAll() override { calls->push_back("stopAll"); }
     void setListenerVolume(float v) override { calls->push_back("volume " + formatNumber(v)); }
+    void setDuckVolume(float v) override { calls->push_back("duck " + formatNumber(v)); }
 };
 
 int signChanges(const std::vector<float>& s, std::size_t from, std::size_t to) {
@@ -165,4 +166,44 @@ TEST_F(Sources, AReloadKeepsClipsWhoseParametersDidNotChangeAndRemakesTheOthers)
     ASSERT_NE(audio.findClip("beep"), nullptr);
     EXPECT_NE(audio.findClip("beep")->samples, beepSamples) << "new parameters: a new sound";
     EXPECT_EQ(audio.findClip("music"), nullptr) << "a clip the new scene does not name is gone";
+}
+
+// Paused (time scale 0) or out of focus, the sound fades down to the duck volume over its fade time and
+// comes back after; the listener volume keeps what the music switch set all along.
+TEST_F(Sources, TheSoundDucksWhilePausedOrUnfocusedAndTheListenerVolumeStays) {
+    AudioSystem& audio = engine.module<AudioSystem>();
+    auto framesFor = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds * 60)); ++i) engine.frame(1.0 / 60);
+    };
+    framesFor(1);
+    EXPECT_EQ(audio.duckVolume(), 1.0f);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("duck 0"); }), 0);
+
+    engine.time().setTimeScale(0);
+    framesFor(AudioSystem::kDuckSeconds / 2);
+    EXPECT_GT(audio.duckVolume(), AudioSystem::kDuckVolume);
+    EXPECT_LT(audio.duckVolume(), 1.0f);
+    framesFor(AudioSystem::kDuckSeconds / 2 + 0.05);
+    EXPECT_FLOAT_EQ(audio.duckVolume(), AudioSystem::kDuckVolume);
+    EXPECT_EQ(calls.back(), "duck " + formatNumber(AudioSystem::kDuckVolume));
+    EXPECT_EQ(audio.listenerVolume(), 1.0f);
+    engine.time().setTimeScale(1);
+    framesFor(AudioSystem::kDuckSeconds + 0.05);
+    EXPECT_EQ(audio.duckVolume(), 1.0f);
+    EXPECT_EQ(calls.back(), "duck 1");
+
+    // The music switched off stays off through a duck and after it.
+    audio.setListenerVolume(0);
+    audio.setFocused(false);
+    framesFor(AudioSystem::kDuckSeconds + 0.05);
+    EXPECT_FLOAT_EQ(audio.duckVolume(), AudioSystem::kDuckVolume);
+    EXPECT_EQ(audio.listenerVolume(), 0.0f);
+    audio.setFocused(true);
+    framesFor(AudioSystem::kDuckSeconds + 0.05);
+    EXPECT_EQ(audio.duckVolume(), 1.0f);
+    EXPECT_EQ(audio.listenerVolume(), 0.0f);
+    // Slowed (the loss's time scale 0.1) is not paused.
+    engine.time().setTimeScale(0.1f);
+    framesFor(0.5);
+    EXPECT_EQ(audio.duckVolume(), 1.0f);
 }

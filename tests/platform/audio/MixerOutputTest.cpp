@@ -46,6 +46,15 @@ TEST(MixerOutput, PlaysStopsLoopsAndAppliesTheListenerVolumeAtOnce) {
     EXPECT_EQ(Mix_MasterVolume(-1), 0);
     out->setListenerVolume(0.5f);
     EXPECT_EQ(Mix_MasterVolume(-1), 64);
+    // The duck volume multiplies the listener volume and leaves it as it was.
+    out->setDuckVolume(0.5f);
+    EXPECT_EQ(Mix_MasterVolume(-1), 32);
+    out->setListenerVolume(0);
+    EXPECT_EQ(Mix_MasterVolume(-1), 0);
+    out->setListenerVolume(1);
+    EXPECT_EQ(Mix_MasterVolume(-1), 64);
+    out->setDuckVolume(1);
+    EXPECT_EQ(Mix_MasterVolume(-1), 128);
     // Playing again on the same source replaces its sound.
     out->stop(&a);
     out->play(&a, jump, 1, true);

@@ -146,3 +146,38 @@ TEST_F(AppRun, TheMenusExitCommitsWhatTheNextLaunchReads) {
     EXPECT_EQ(run(game + "second.tws"), 0) << err;
     EXPECT_EQ(out, "store Music = off\nvolume = 0\nComp500 active=1 position=(0, 0, 0)\nGameCentr:GameCentr.gold = 540\n");
 }
+
+// A window run takes its seed from the clock: its log line and its recording name the same seed, two
+// launches get two seeds, and --seed keeps the one given. The window opens on SDL's dummy drivers and
+// closes on the SIGTERM that `timeout` sends.
+TEST_F(AppRun, AWindowRunsSeedComesFromTheClockAndIsLoggedAndRecorded) {
+    struct Seeds {
+        std::string logged, recorded;
+    };
+    auto windowed = [&](const std::string& name, const std::string& args) {
+        const std::string cmd = "cd '" + dir.string() +
+                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s TERM -k 3 0.7 '" + TW_BINARY +
+                                "' --store store.db --scene scene.json --record " + name + ".twr " + args + " > " +
+                                name + ".txt 2>&1";
+        [[maybe_unused]] const int status = std::system(cmd.c_str());
+        auto after = [](const std::string& text, const std::string& mark) {
+            const auto at = text.find(mark);
+            if (at == std::string::npos) return std::string("<none>");
+            const auto from = at + mark.size();
+            return text.substr(from, text.find_first_not_of("0123456789", from) - from);
+        };
+        return Seeds{after(read(name + ".txt"), "Seed: "), after(read(name + ".twr"), "\nseed ")};
+    };
+    const Seeds first = windowed("first", "");
+    const Seeds second = windowed("second", "");
+    const Seeds given = windowed("given", "--seed 4242");
+    EXPECT_NE(first.logged, "<none>") << read("first.txt");
+    EXPECT_EQ(first.logged, first.recorded);
+    EXPECT_EQ(second.logged, second.recorded);
+    EXPECT_NE(first.logged, second.logged);
+    EXPECT_EQ(given.logged, "4242");
+    EXPECT_EQ(given.recorded, "4242");
+    // Headless keeps seed 1.
+    EXPECT_EQ(run("--headless --scene scene.json --frames 2 --record headless.twr"), 0);
+    EXPECT_NE(read("headless.twr").find("\nseed 1\n"), std::string::npos);
+}

@@ -6,6 +6,7 @@
 #include "game/ServiceSteps.h"
 #include "game/StoreKeys.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Saturating.h"
 #include "platform/store/ProgressStore.h"
 
 namespace tw {
@@ -174,11 +175,11 @@ void GameCentr::tickTimeScore() {
     if (!Starts || onDeath) return;
     timer_ += engine().time().deltaTime();
     if (!(timer_ > 1.0f)) return;
-    ++Score_Player;
-    ++Score_ring;
+    addSaturated(Score_Player, 1);
+    addSaturated(Score_ring, 1);
     if (Score_ring >= kPointsPerCoin) {
         Score_ring -= kPointsPerCoin;
-        ++gold;
+        addSaturated(gold, 1);
     }
     storeGold();
     timer_ = 0; // the part beyond one second is dropped
@@ -233,7 +234,7 @@ void GameCentr::fixedUpdate() {
 void GameCentr::onTriggerEnter(SceneObject& other) {
     if (other.tag() != "ring") return;
     storeOf(*this).setInt(keys::Score, Score_Player);
-    Score_Player += kRingPoints;
+    addSaturated(Score_Player, kRingPoints);
     score->setText("Score: " + std::to_string(Score_Player));
 }
 
@@ -262,7 +263,7 @@ Routine GameCentr::survival() {
         GameServicesClient& client = gameServices();
         if (client.isSignedIn()) {
             client.reportProgress(*achievement, 100.0);
-            gold += kSurvivalGold;
+            addSaturated(gold, kSurvivalGold);
             storeGold();
         }
     }
@@ -300,7 +301,7 @@ void GameCentr::ADSButton() {
 
 void GameCentr::onVideoResult(ShowResult result) {
     if (result != ShowResult::Finished) return;
-    gold += kVideoGold;
+    addSaturated(gold, kVideoGold);
     storeGold();
     AdsBt->setActive(false);
 }

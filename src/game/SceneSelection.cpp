@@ -5,6 +5,7 @@
 #include "game/GameCentr.h"
 #include "game/StoreKeys.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Saturating.h"
 #include "platform/store/ProgressStore.h"
 #include "ui/ScrollObjects.h"
 
@@ -130,7 +131,7 @@ void GameCentr::unlock(const SceneUnlock& scene) {
     GameServicesClient& client = gameServices();
     if (client.isSignedIn()) {
         client.reportProgress(scene.achievement, 100.0);
-        gold += kUnlockBonus;
+        addSaturated(gold, kUnlockBonus);
         store.setInt(keys::gold, gold);
     }
 }

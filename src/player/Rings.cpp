@@ -1,6 +1,7 @@
 #include "player/Rings.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Saturating.h"
 
 namespace tw {
 
@@ -24,8 +25,8 @@ void collectRing::Sec() {
 
 void collectRing::onTriggerEnter(SceneObject& other) {
     if (other.tag() != "ring") return;
-    sc->Score_Player += kRingPoints;
-    sc->Score_ring += kRingPoints;
+    addSaturated(sc->Score_Player, kRingPoints);
+    addSaturated(sc->Score_ring, kRingPoints);
     AudioSource* source = object().getComponent<AudioSource>();
     if (!source) throw MissingReference("no AudioSource on " + object().path());
     source->setClip(ring);

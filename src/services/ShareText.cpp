@@ -3,6 +3,7 @@
 #include "game/StoreKeys.h"
 #include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Saturating.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
 
@@ -39,7 +40,7 @@ Routine ShareText::ShareAndroidText() { return shareOnAndroid(engine(), subject,
 
 void ShareText::payOnce(std::int32_t& counter, std::int32_t amount) {
     if (counter != 0) return;
-    sc->gold += amount;
+    addSaturated(sc->gold, amount);
     engine().module<ProgressStore>().setInt(keys::gold, sc->gold);
     counter += 1;
 }

@@ -1,8 +1,15 @@
 #include "ui/CanvasManager.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 
 namespace tw {
+
+namespace {
+// An opacity is a fraction: a step past the target, or two fades at once, must not leave [0, 1].
+float opacity(float a) { return std::clamp(a, 0.0f, 1.0f); }
+} // namespace
 
 void CanvasManager::describe(Describe<CanvasManager>& d) {
     d.field("fadeOutDuration", &CanvasManager::fadeOutDuration).op("fadeOutCanvas", &CanvasManager::fadeOutCanvas);
@@ -32,11 +39,11 @@ Routine CanvasManager::FadeOutThreeD(float targetAlpha, bool isVanish, float dur
     float counter = 0;
     while (counter < duration) {
         const float dt = engine().time().deltaTime();
-        cg->alpha = cg->alpha + (dt * diffAlpha) / duration;
+        cg->alpha = opacity(cg->alpha + (dt * diffAlpha) / duration);
         counter += dt;
         co_await nextFrame();
     }
-    cg->alpha = targetAlpha;
+    cg->alpha = opacity(targetAlpha);
     if (isVanish) canvas->setEnabled(false);
 }
 

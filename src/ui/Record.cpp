@@ -2,6 +2,7 @@
 
 #include "game/StoreKeys.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Saturating.h"
 #include "platform/store/ProgressStore.h"
 
 namespace tw {
@@ -19,7 +20,7 @@ void Record::update() {
     timer += engine().time().deltaTime();
     if (timer > 1) {
         timer = 0;
-        ++Score_Player;
+        addSaturated(Score_Player, 1);
     }
 }
 

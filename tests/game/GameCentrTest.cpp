@@ -122,6 +122,27 @@ TEST_F(GameCentrTest, RingSurplusCarriesOverWithAtMostOneCoinPerTick) {
     }
 }
 
+// Counters stop at the 32-bit limit instead of overflowing: a tick, a coin and a ring at the top.
+TEST_F(GameCentrTest, CountersSaturateAtTheThirtyTwoBitLimit) {
+    constexpr std::int32_t kMax = 2147483647;
+    engine.frame(0.02);
+    gc->Starts = true;
+    gc->Score_Player = kMax;
+    gc->Score_ring = kMax;
+    gc->gold = kMax;
+    run(1.25, 0.25); // one tick: the ring counter turns 100 into a coin that the gold cannot hold
+    EXPECT_EQ(gc->Score_Player, kMax);
+    EXPECT_EQ(gc->Score_ring, kMax - 100);
+    EXPECT_EQ(gc->gold, kMax);
+    EXPECT_EQ(store->getInt("Record"), kMax);
+    SceneObject& ring = engine.scene().createObject("Ring");
+    ring.setTag("ring");
+    gc->Score_Player = kMax - 3;
+    gc->onTriggerEnter(ring);
+    EXPECT_EQ(gc->Score_Player, kMax);
+    EXPECT_EQ(gc->score->text, "Score: 2147483647");
+}
+
 TEST_F(GameCentrTest, TimeScoreFollowsTheTimeScale) {
     engine.frame(0.02);
     gc->Starts = true;

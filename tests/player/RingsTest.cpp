@@ -56,6 +56,16 @@ TEST_F(Rings, TenRingsRaiseBothCountersByAHundredAndVanishWithTheSound) {
     EXPECT_EQ(controller().Score_Player, 100) << "each ring counts once";
 }
 
+TEST_F(Rings, ARingAtTheTopOfTheCountersSaturatesThem) {
+    load(playerScene(R"(, { "name": "Ring", "tag": "ring", "position": [0, 0.5, 0],
+                            "components": [ { "type": "SphereCollider", "radius": 0.3, "isTrigger": true } ] })"));
+    controller().Score_Player = 2147483640;
+    controller().Score_ring = 2147483647;
+    engine.frame(0.02);
+    EXPECT_EQ(controller().Score_Player, 2147483647);
+    EXPECT_EQ(controller().Score_ring, 2147483647);
+}
+
 TEST_F(Rings, AGroupAtTwentyDriftingAtThreeReachesMinusTwentyAfterThirteenPointThreeSeconds) {
     load();
     SceneObject& g = group({20, 0, -5});

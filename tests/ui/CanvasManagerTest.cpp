@@ -67,3 +67,22 @@ TEST_F(Fades, FlashShowsHoldsOneSecondFadesAndSwitchesOff) {
     EXPECT_EQ(alpha(), 0);
     EXPECT_FALSE(canvas().enabled());
 }
+
+// At 60 fps the last step of a fade overshoots its target, and two flashes close together each take the
+// whole way down: the opacity must stay a fraction in every frame.
+TEST_F(Fades, OpacityStaysBetweenZeroAndOneThroughOneFlashAndTwoCloseTogether) {
+    const double secondFlashAt[] = {-1, 0.5, 1.5};
+    for (double second : secondFlashAt) {
+        manager().fadeOutCanvas();
+        float low = 1, high = 0;
+        for (int i = 1; i <= 360; ++i) {
+            engine.frame(1.0 / 60);
+            if (second > 0 && i == static_cast<int>(second * 60)) manager().fadeOutCanvas();
+            low = std::min(low, alpha());
+            high = std::max(high, alpha());
+        }
+        EXPECT_GE(low, 0.0f) << "second flash at " << second;
+        EXPECT_LE(high, 1.0f) << "second flash at " << second;
+        EXPECT_EQ(alpha(), 0) << "second flash at " << second;
+    }
+}

@@ -52,6 +52,14 @@ TEST_F(RecordLabel, OnDeathFreezesTheCountButStillWritesIt) {
     EXPECT_EQ(store->getInt("Рекорд"), 0) << "written again every frame";
 }
 
+TEST_F(RecordLabel, TheCountStopsAtTheThirtyTwoBitLimit) {
+    store->setInt("Рекорд", 2147483646);
+    build();
+    for (int i = 0; i < 12; ++i) engine.frame(0.5); // four counts
+    EXPECT_EQ(comp<Record>("/R").Score_Player, 2147483647);
+    EXPECT_EQ(text(), "Рекорд: 2147483647");
+}
+
 TEST(PlatformFilter, ShowsTheObjectOnlyWhenTheRunningPlatformsFlagIsSet) {
     struct Case {
         const char* platform;

@@ -181,3 +181,16 @@ TEST_F(AppRun, AWindowRunsSeedComesFromTheClockAndIsLoggedAndRecorded) {
     EXPECT_EQ(run("--headless --scene scene.json --frames 2 --record headless.twr"), 0);
     EXPECT_NE(read("headless.twr").find("\nseed 1\n"), std::string::npos);
 }
+
+// The menu differs per platform: a quit button has no meaning on iOS or in a browser page.
+TEST_F(AppRun, EachPlatformsMenuShowsOnlyWhatMeansSomethingThere) {
+    const std::string game = "--headless --scene '" + std::string(TW_SOURCE_DIR) + "/content/scenes/main.json' --script s.tws";
+    write("s.tws", "frames 2\nprint Buttons/Exit\nprint Buttons/Play\nprint Buttons/Music\nprint ShareButton\n");
+    const std::pair<const char*, int> cases[] = {{"android", 1}, {"ios", 0}, {"standalone", 1}, {"webgl", 0}};
+    for (const auto& [platform, exitShown] : cases) {
+        ASSERT_EQ(run(game + " --platform " + platform), 0) << platform << ": " << err;
+        EXPECT_NE(out.find("Buttons/Exit active=" + std::to_string(exitShown)), std::string::npos) << platform << ":\n" << out;
+        for (const char* shown : {"Buttons/Play active=1", "Buttons/Music active=1", "ShareButton active=1"})
+            EXPECT_NE(out.find(shown), std::string::npos) << platform << ": " << shown;
+    }
+}

@@ -37,7 +37,7 @@ TEST_F(MenusScene, EveryMappedObjectIsThere) {
         "/Canvas/Menu/AdsBt", "/Canvas/Menu/InfoPanel/Exit", "/Canvas/Menu/FreeGoldPanel/ExitFr",
         "/Canvas/LevelPanel/Level1", "/Canvas/LevelPanel/Level2", "/Canvas/LevelPanel/Level3/gold1000",
         "/Canvas/LevelPanel/Level3/Rounds1", "/Canvas/LevelPanel/Level3/v1", "/Canvas/LevelPanel/Level4/gold3000",
-        "/Canvas/LevelPanel/Level4/Rounds2", "/Canvas/LevelPanel/Level4/v2", "/Canvas/LevelPanel/LevelExit",
+        "/Canvas/LevelPanel/Level4/Rounds2", "/Canvas/LevelPanel/Level4/v2", "/Canvas/LevelPanel/Exit1",
         "/Canvas/ShopPanel/Shop1", "/Canvas/ShopPanel/Shop2", "/Canvas/ShopPanel/Page1/Map1",
         "/Canvas/ShopPanel/Page1/Map2", "/Canvas/ShopPanel/Page1/Buy3", "/Canvas/ShopPanel/Page1/Buy4",
         "/Canvas/ShopPanel/Page1/shop1", "/Canvas/ShopPanel/Page1/shop2", "/Canvas/ShopPanel/Page2/Character",
@@ -66,4 +66,20 @@ TEST_F(MenusScene, MainMenuButtonsAreReachable) {
         EXPECT_EQ(router.whyUnreachable(*at(p)), "") << p;
     for (const char* p : {"/Canvas/LevelPanel", "/Canvas/ShopPanel", "/Canvas/HUD/PauseMenu", "/Canvas/fon_lose"})
         EXPECT_FALSE(at(p)->activeInHierarchy()) << p;
+}
+
+// Play, then the level panel's Back: the whole main menu comes back, the panel goes.
+TEST_F(MenusScene, TheLevelPanelsBackBringsTheWholeMenuBack) {
+    auto& router = engine.module<PointerRouter>();
+    engine.frame(1.0 / 60);
+    const char* menu[] = {"/Canvas/Menu/Buttons", "/Canvas/Menu/GameName", "/Canvas/Menu/persBG",
+                          "/Canvas/Menu/InfoButton", "/Canvas/Menu/ShareButton", "/Canvas/Menu/FreeGold"};
+    ASSERT_EQ(router.click(*at("/Canvas/Menu/Buttons/Play")), "");
+    engine.frame(1.0 / 60);
+    for (const char* p : menu) EXPECT_FALSE(at(p)->activeSelf()) << p;
+    ASSERT_EQ(router.click(*at("/Canvas/LevelPanel/Exit1")), "");
+    engine.frame(1.0 / 60);
+    EXPECT_FALSE(at("/Canvas/LevelPanel")->activeSelf());
+    for (const char* p : menu) EXPECT_TRUE(at(p)->activeSelf()) << p;
+    EXPECT_EQ(router.whyUnreachable(*at("/Canvas/Menu/Buttons/Play")), "");
 }

@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps play test bench build release clean
+.PHONY: deps play test bench build release clean server
 
 deps:
 	@scripts/install-deps
@@ -25,6 +25,10 @@ bench: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build-release -j $(JOBS)
 	@for b in build-release/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# The game-services server and its Redis (scripts/run-server; ARGS="--listen HOST:PORT --data DIR").
+server: deps
+	scripts/run-server $(ARGS)
 
 clean:
 	rm -rf $(BUILD) build-release

@@ -1,0 +1,93 @@
+#include "server/ReplayVerifier.h"
+
+#include <cmath>
+
+#include "app/AllTypes.h"
+#include "app/Modules.h"
+#include "game/StoreKeys.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Errors.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/replay/ReplayFile.h"
+#include "platform/replay/ReplayPlayer.h"
+#include "platform/store/ProgressStore.h"
+
+namespace tw::server {
+
+namespace {
+
+// The store values a run may start from. The record and the score are not among them.
+const std::string_view kStartKeys[] = {keys::gold,      keys::Round, keys::Round2,
+                                       keys::Rating,    keys::Sharing, keys::HasPlayed,
+                                       keys::AlreadyAuthenticated, keys::Music, keys::Pause};
+
+Verdict refused(std::string why) {
+    Verdict v;
+    v.reason = std::move(why);
+    return v;
+}
+
+} // namespace
+
+ReplayVerifier::ReplayVerifier(const std::string& scenePath, const std::string& settingsPath, Limits limits)
+    : scene_(std::make_shared<SceneDocument>(readSceneFile(scenePath))),
+      settingsPath_(settingsPath),
+      digest_(tw::sceneDigest(*scene_)),
+      limits_(limits) {}
+
+ReplayVerifier::~ReplayVerifier() = default;
+
+Verdict ReplayVerifier::verify(const std::string& replayText, const nlohmann::json& start, std::int64_t claimed) {
+    if (replayText.size() > limits_.maxBytes)
+        return refused("replay is over " + std::to_string(limits_.maxBytes) + " bytes");
+    Replay replay;
+    try {
+        replay = readReplay("replay", replayText);
+    } catch (const DataError& e) {
+        return refused(e.what());
+    }
+    if (replay.sceneDigest != digest_)
+        return refused("replay was recorded on another scene (digest " + digestText(replay.sceneDigest) +
+                       "; this server plays " + digestText(digest_) + ")");
+    const std::int64_t frames = replay.frameCount();
+    if (frames > limits_.maxFrames)
+        return refused("replay is longer than " + std::to_string(limits_.maxFrames) + " frames");
+    for (const auto& f : replay.frames)
+        if (!std::isfinite(f.seconds) || f.seconds < 0 || f.seconds > 1) return refused("replay has a bad frame time");
+
+    std::lock_guard lock(mutex_);
+    EngineConfig config;
+    config.seed = replay.seed;
+    config.platform = replay.platform;
+    config.echoLog = false;
+    Engine engine(config);
+    registerAllTypes(engine.registry());
+    AppOptions options;
+    options.headless = true;
+    options.settingsPath = settingsPath_;
+    options.storePath = ":memory:";
+    options.platform = replay.platform;
+    options.seed = replay.seed;
+    installModules(engine, options);
+    ProgressStore& store = engine.module<ProgressStore>();
+    for (std::string_view key : kStartKeys) {
+        auto it = start.find(std::string(key));
+        if (it == start.end()) continue;
+        if (it->is_number_integer()) store.setInt(key, it->get<std::int32_t>());
+        else if (it->is_string()) store.setString(key, it->get<std::string>());
+    }
+    auto scene = scene_;
+    engine.setSceneBuilder([scene](Engine& e) { buildScene(e, *scene); });
+    engine.loadScene();
+    ReplayPlayer& player = ReplayPlayer::install(engine, std::move(replay));
+
+    Verdict v;
+    v.frames = player.run();
+    v.reached = store.getInt(keys::Record);
+    v.accepted = v.reached >= claimed;
+    if (!v.accepted)
+        v.reason = "replay reaches " + std::to_string(v.reached) + ", short of " + std::to_string(claimed);
+    return v;
+}
+
+} // namespace tw::server

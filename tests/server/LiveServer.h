@@ -1,0 +1,137 @@
+#pragma once
+// A real Redis and a real tumbleway-server on free loopback ports, each in the test's own temporary
+// folder; both can be killed (SIGKILL) and started again on the same data.
+#include <httplib.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "server/RedisStore.h"
+
+namespace tw::test {
+
+inline int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+inline pid_t spawn(const std::vector<std::string>& args, const std::string& outFile,
+                   const std::vector<std::string>& env = {}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+inline void stopProcess(pid_t& pid, int sig) {
+    if (pid <= 0) return;
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+class LiveServer {
+public:
+    // No rate limit unless the options set one: the tests send from one address.
+    explicit LiveServer(std::vector<std::string> serverOptions = {"--rate", "0"}) : options_(std::move(serverOptions)) {
+        char tmpl[] = "/tmp/tw-server-test-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        redisPort_ = freePort();
+        port_ = freePort();
+        startRedis();
+        startServer();
+    }
+    ~LiveServer() {
+        stopProcess(server_, SIGKILL);
+        stopProcess(redis_, SIGKILL);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    const std::string& dir() const { return dir_; }
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    server::RedisStore& redis() { return *store_; }
+
+    void startRedis() {
+        redis_ = spawn({"redis-server", "--bind", "127.0.0.1", "--port", std::to_string(redisPort_), "--dir", dir_,
+                        "--appendonly", "yes", "--appendfsync", "always", "--save", "", "--protected-mode", "yes",
+                        "--requirepass", kPassword},
+                       dir_ + "/redis.log");
+        store_ = std::make_unique<server::RedisStore>("127.0.0.1", redisPort_, kPassword);
+        for (int i = 0; i < 200 && !store_->ping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    void startServer() {
+        std::vector<std::string> args{TW_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port_), "--redis",
+                                      "127.0.0.1:" + std::to_string(redisPort_), "--threads", "8"};
+        args.insert(args.end(), options_.begin(), options_.end());
+        server_ = spawn(args, dir_ + "/server.log", {std::string("TUMBLEWAY_REDIS_PASSWORD=") + kPassword});
+        httplib::Client c("127.0.0.1", port_);
+        c.set_connection_timeout(0, 200000);
+        for (int i = 0; i < 300; ++i) {
+            if (auto r = c.Get("/v1/health"); r && r->status == 200) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    void killRedis() { stopProcess(redis_, SIGKILL); }
+    void killServer() { stopProcess(server_, SIGKILL); }
+    void restartAll() {
+        killServer();
+        killRedis();
+        startRedis();
+        startServer();
+    }
+
+private:
+    static constexpr const char* kPassword = "test-password-only";
+    std::vector<std::string> options_;
+    std::string dir_;
+    int redisPort_ = 0;
+    int port_ = 0;
+    pid_t redis_ = -1;
+    pid_t server_ = -1;
+    std::unique_ptr<server::RedisStore> store_;
+};
+
+// Records an autopilot run of the game as a replay text (seconds of play at 60 frames a second).
+inline std::string recordRun(const std::string& dir, int frames) {
+    const std::string path = dir + "/run-" + std::to_string(frames) + ".twr";
+    const std::string cmd = std::string(TW_BINARY) + " --headless --autopilot --autopilot-scene 1 --store :memory: --frames " +
+                            std::to_string(frames) + " --record " + path + " > " + dir + "/record.log 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace tw::test

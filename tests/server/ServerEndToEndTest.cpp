@@ -1,0 +1,256 @@
+// The server on a real Redis: sign-up, verified records, the lists, achievements, bad input, restarts
+// and kills.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/replay/ReplayFile.h"
+#include "server/ReplayVerifier.h"
+#include "LiveServer.h"
+
+using nlohmann::json;
+using tw::test::LiveServer;
+
+namespace {
+
+const std::string kBoard = "CgkI_tumbleway_lb_bouncer";
+const std::string kAchievement = "CgkI_tumbleway_ach_500";
+
+struct Answer {
+    int status = 0; // 0: no answer (connection dropped)
+    json body;
+};
+
+Answer call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body = "",
+            const std::string& token = "") {
+    httplib::Headers h;
+    if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+    httplib::Result r = method == "GET" ? c.Get(path.c_str(), h) : c.Post(path.c_str(), h, body, "application/json");
+    if (!r) return {};
+    return {r->status, json::parse(r->body, nullptr, false)};
+}
+
+std::string signUp(httplib::Client& c, const std::string& name) {
+    const Answer a = call(c, "POST", "/v1/players", json{{"name", name}}.dump());
+    EXPECT_EQ(a.status, 201) << a.body.dump();
+    return a.status == 201 ? a.body["token"].get<std::string>() : std::string();
+}
+
+std::string scoreBody(std::int64_t score, const std::string& replay) {
+    return json{{"score", score}, {"replay", replay}}.dump();
+}
+
+// The first `frames` frames of a replay.
+std::string cut(const std::string& text, std::int64_t frames) {
+    tw::Replay r = tw::readReplay("run", text);
+    std::vector<tw::ReplayFrame> kept;
+    std::int64_t n = 0;
+    for (auto f : r.frames) {
+        if (n >= frames) break;
+        f.repeat = std::min<std::int64_t>(f.repeat, frames - n - 1);
+        n += f.repeat + 1;
+        kept.push_back(f);
+    }
+    r.frames = kept;
+    return tw::writeReplay(r);
+}
+
+std::int64_t reached(const std::string& replay) {
+    static tw::server::ReplayVerifier verifier(TW_SOURCE_DIR "/content/scenes/main.json",
+                                               TW_SOURCE_DIR "/content/settings.json");
+    return verifier.verify(replay, json::object(), INT64_MAX).reached;
+}
+
+class ServerEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/tw-run-XXXXXX";
+        runDir_ = ::mkdtemp(tmpl);
+        run_ = tw::test::recordRun(runDir_, 1500); // 25 s of autopilot play
+        ASSERT_FALSE(run_.empty());
+        runScore_ = reached(run_);
+        ASSERT_GT(runScore_, 5);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(runDir_, ec);
+    }
+    static inline std::string runDir_;
+    static inline std::string run_;
+    static inline std::int64_t runScore_ = 0;
+};
+
+} // namespace
+
+TEST_F(ServerEndToEnd, VerifiedRecordsAreListedAndRanked) {
+    LiveServer s;
+    httplib::Client c("127.0.0.1", s.port());
+    const std::string ann = signUp(c, "Ann"), bob = signUp(c, "Bob");
+    EXPECT_EQ(call(c, "GET", "/v1/me", "", ann).body["name"], "Ann");
+
+    const std::string path = "/v1/leaderboards/" + kBoard + "/scores";
+    Answer a = call(c, "POST", path, scoreBody(runScore_, run_), ann);
+    ASSERT_EQ(a.status, 200) << a.body.dump();
+    EXPECT_EQ(a.body["newBest"], true);
+    EXPECT_EQ(a.body["rank"], 1);
+    // Bob's shorter run reaches less.
+    const std::string shorter = cut(run_, 700);
+    const std::int64_t bobScore = reached(shorter);
+    ASSERT_LT(bobScore, runScore_);
+    EXPECT_EQ(call(c, "POST", path, scoreBody(bobScore, shorter), bob).body["rank"], 2);
+    // A lower score is no new best and needs no replay.
+    a = call(c, "POST", path, json{{"score", 1}}.dump(), ann);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body["newBest"], false);
+    EXPECT_EQ(a.body["best"], runScore_);
+
+    a = call(c, "GET", "/v1/leaderboards/" + kBoard + "/top?limit=10");
+    ASSERT_EQ(a.status, 200);
+    ASSERT_EQ(a.body["entries"].size(), 2u);
+    EXPECT_EQ(a.body["entries"][0]["name"], "Ann");
+    EXPECT_EQ(a.body["entries"][0]["score"], runScore_);
+    EXPECT_EQ(a.body["entries"][1]["name"], "Bob");
+    EXPECT_EQ(a.body["entries"][1]["rank"], 2);
+    a = call(c, "GET", "/v1/leaderboards/" + kBoard + "/me?around=1", "", bob);
+    EXPECT_EQ(a.body["rank"], 2);
+    EXPECT_EQ(a.body["score"], bobScore);
+    EXPECT_EQ(a.body["entries"].size(), 2u);
+
+    a = call(c, "POST", "/v1/achievements/" + kAchievement, json{{"progress", 100.0}}.dump(), ann);
+    EXPECT_EQ(a.body["newlyUnlocked"], true);
+    a = call(c, "POST", "/v1/achievements/" + kAchievement, json{{"progress", 100.0}}.dump(), ann);
+    EXPECT_EQ(a.body["newlyUnlocked"], false) << "a repeat changes nothing";
+    EXPECT_EQ(call(c, "GET", "/v1/achievements", "", ann).body["achievements"][kAchievement], 100.0);
+
+    // Everything acknowledged survives SIGKILL of both the server and Redis.
+    s.restartAll();
+    a = call(c, "GET", "/v1/leaderboards/" + kBoard + "/top");
+    ASSERT_EQ(a.status, 200);
+    EXPECT_EQ(a.body["entries"].size(), 2u);
+    EXPECT_EQ(a.body["entries"][0]["score"], runScore_);
+    EXPECT_EQ(call(c, "GET", "/v1/me", "", bob).body["name"], "Bob");
+    EXPECT_EQ(call(c, "GET", "/v1/achievements", "", ann).body["achievements"][kAchievement], 100.0);
+}
+
+TEST_F(ServerEndToEnd, BadInputIsA4xxWithAJsonError) {
+    LiveServer s;
+    httplib::Client c("127.0.0.1", s.port());
+    const std::string token = signUp(c, "Cy");
+    const std::string forged = token.substr(0, 33) + std::string(64, '0');
+    const std::string scores = "/v1/leaderboards/" + kBoard + "/scores";
+    std::string otherScene = run_;
+    const auto at = otherScene.find("scene ");
+    otherScene.replace(at + 6, 16, "0123456789abcdef");
+    struct Case {
+        const char* what;
+        std::string method, path, body, token;
+        int status;
+    } cases[] = {
+        {"no token", "GET", "/v1/me", "", "", 401},
+        {"forged token", "GET", "/v1/me", "", forged, 401},
+        {"token of no player", "GET", "/v1/me", "", std::string(32, 'c') + "." + std::string(64, 'd'), 401},
+        {"malformed JSON", "POST", "/v1/players", "{\"name\":", "", 400},
+        {"body over the route's limit", "POST", "/v1/players", json{{"name", std::string(5000, 'x')}}.dump(), "", 413},
+        {"name of 25 characters", "POST", "/v1/players", json{{"name", std::string(25, 'x')}}.dump(), "", 400},
+        {"a control character", "POST", "/v1/players", json{{"name", "a\tb"}}.dump(), "", 400},
+        {"no such leaderboard", "GET", "/v1/leaderboards/nope/top", "", "", 404},
+        {"limit out of range", "GET", "/v1/leaderboards/" + kBoard + "/top?limit=1000", "", "", 400},
+        {"no such route", "GET", "/v2/anything", "", "", 404},
+        {"score without a token", "POST", scores, scoreBody(5, run_), "", 401},
+        {"score as text", "POST", scores, json{{"score", "5"}}.dump(), token, 400},
+        {"new best without a replay", "POST", scores, json{{"score", 5}}.dump(), token, 422},
+        {"replay of another scene", "POST", scores, scoreBody(5, otherScene), token, 422},
+        {"replay that falls short", "POST", scores, scoreBody(runScore_ + 1, run_), token, 422},
+        {"replay that is not one", "POST", scores, scoreBody(5, "not a replay"), token, 422},
+        {"replay over the body limit", "POST", scores, scoreBody(5, std::string(5 * 1024 * 1024, 'x')), token, 413},
+        {"no such achievement", "POST", "/v1/achievements/nope", json{{"progress", 100}}.dump(), token, 404},
+        {"progress over 100", "POST", "/v1/achievements/" + kAchievement, json{{"progress", 101}}.dump(), token, 400},
+    };
+    for (const auto& k : cases) {
+        const Answer a = call(c, k.method, k.path, k.body, k.token);
+        EXPECT_EQ(a.status, k.status) << k.what;
+        EXPECT_TRUE(a.body.is_object() && a.body.contains("error")) << k.what << ": " << a.body.dump();
+    }
+    // None of it reached the board.
+    EXPECT_TRUE(call(c, "GET", "/v1/leaderboards/" + kBoard + "/top").body["entries"].empty());
+}
+
+TEST_F(ServerEndToEnd, AClientOverItsRateGets429) {
+    LiveServer s({"--rate", "5", "--burst", "5"});
+    httplib::Client c("127.0.0.1", s.port());
+    int limited = 0, ok = 0;
+    for (int i = 0; i < 20; ++i) {
+        const Answer a = call(c, "GET", "/v1/leaderboards/" + kBoard + "/top");
+        if (a.status == 429 && a.body.contains("error")) ++limited;
+        if (a.status == 200) ++ok;
+    }
+    EXPECT_GE(ok, 3); // the burst, less the start-up's health checks
+    EXPECT_GE(limited, 10);
+}
+
+TEST_F(ServerEndToEnd, RedisKilledUnderLoadLosesNoAcknowledgedWrite) {
+    LiveServer s;
+    std::mutex m;
+    std::vector<std::string> acknowledged; // tokens of players whose sign-up and achievement were answered 2xx
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 4; ++t) {
+        clients.emplace_back([&, t] {
+            httplib::Client c("127.0.0.1", s.port());
+            c.set_connection_timeout(1);
+            c.set_read_timeout(3);
+            for (int i = 0; !stop && i < 2000; ++i) {
+                const Answer a = call(c, "POST", "/v1/players", json{{"name", "p" + std::to_string(t)}}.dump());
+                if (a.status != 201) continue;
+                const std::string token = a.body["token"];
+                if (call(c, "POST", "/v1/achievements/" + kAchievement, json{{"progress", 100}}.dump(), token).status == 200) {
+                    std::lock_guard lock(m);
+                    acknowledged.push_back(token);
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    s.killRedis();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.startRedis();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    stop = true;
+    for (auto& t : clients) t.join();
+
+    s.killRedis();
+    s.startRedis();
+    ASSERT_GT(acknowledged.size(), 20u);
+    httplib::Client c("127.0.0.1", s.port());
+    std::size_t kept = 0;
+    for (const auto& token : acknowledged)
+    {
+        const Answer a = call(c, "GET", "/v1/achievements", "", token);
+        kept += a.status == 200 && a.body["achievements"].value(kAchievement, 0.0) == 100.0;
+    }
+    EXPECT_EQ(kept, acknowledged.size());
+}
+
+TEST_F(ServerEndToEnd, ServerKilledMidRequestLeavesNoHalfWrittenPlayer) {
+    LiveServer s;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 4; ++t) {
+        clients.emplace_back([&] {
+            httplib::Client c("127.0.0.1", s.port());
+            c.set_connection_timeout(1);
+            for (int i = 0; !stop && i < 5000; ++i) call(c, "POST", "/v1/players", json{{"name", "half"}}.dump());
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    s.killServer();
+    stop = true;
+    for (auto& t : clients) t.join();
+    const auto players = s.redis().allPlayers();
+    ASSERT_GT(players.size(), 10u);
+    for (const auto& p : players) {
+        EXPECT_EQ(p.size(), 3u);
+        EXPECT_EQ(p.count("name") + p.count("token") + p.count("created"), 3u);
+    }
+}

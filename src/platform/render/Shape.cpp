@@ -38,7 +38,8 @@ void Shape::describe(Describe<Shape>& d) {
         .field("size", &Shape::size)
         .field("color", &Shape::color)
         .field("color2", &Shape::color2)
-        .field("points", &Shape::points);
+        .field("points", &Shape::points)
+        .field("drawLayer", &Shape::drawLayer);
 }
 
 } // namespace tw

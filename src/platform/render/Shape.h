@@ -12,7 +12,8 @@ namespace tw {
 enum class ShapeKind { Rect, Ellipse, Polygon, Gradient };
 
 // A flat picture in the object's own x/y plane, centred on the object, drawn through the scene's camera.
-// Shapes are drawn far to near (distance in front of the camera), equal distances in scene order.
+// Shapes are drawn by `drawLayer` (lower first), inside a layer far to near (distance in front of the camera),
+// equal distances in scene order: a figure on a higher layer is never covered by the world around it.
 //   rect      a size.x × size.y rectangle in `color`
 //   ellipse   the ellipse inscribed in that rectangle
 //   polygon   `points` in 0..1 of the rectangle (0,0 lower left, 1,1 upper right)
@@ -24,6 +25,7 @@ public:
     Color color;
     Color color2;
     std::vector<Vec2> points;
+    int drawLayer = 0;
 
     static void describe(Describe<Shape>& d);
 };

@@ -52,6 +52,7 @@ void WorldPass::draw(const Scene& scene, const Camera* camera, Painter& painter,
         }
     });
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+        if (a.shape->drawLayer != b.shape->drawLayer) return a.shape->drawLayer < b.shape->drawLayer;
         return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
     });
 

@@ -10,7 +10,8 @@ class Camera;
 class Painter;
 class Shape;
 
-// Draws every enabled Shape on an active object through the camera's perspective projection, far to near.
+// Draws every enabled Shape on an active object through the camera's perspective projection: by layer,
+// then far to near.
 class WorldPass {
 public:
     // Nothing is drawn without a camera.

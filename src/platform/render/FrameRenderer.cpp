@@ -25,7 +25,7 @@ void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideO
     painter.clear(options_.background);
     Scene& scene = const_cast<Engine&>(engine).scene();
     world_.draw(scene, findMainCamera(scene), painter, width, height);
-    ui_.draw(scene, painter, text_, images_, width, height, hideOnScreenControls);
+    ui_.draw(scene, painter, text_, images_, width, height, hideOnScreenControls, &world_);
     // The providers' own screens (leaderboard, achievements, the video) lie over everything.
     if (const auto* overlay = engine.findModule<ServiceOverlay>(); overlay && overlay->open())
         drawServiceOverlay(*overlay, painter, text_, width, height);

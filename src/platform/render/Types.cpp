@@ -4,6 +4,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RunnerPose.h"
 #include "platform/render/Shape.h"
+#include "platform/render/WorldView.h"
 
 namespace tw {
 
@@ -11,6 +12,7 @@ void registerRenderTypes(Registry& registry) {
     registry.add<Camera>("Camera");
     registry.add<Shape>("Shape");
     registry.add<RunnerPose>("RunnerPose");
+    registry.add<WorldView>("WorldView");
 }
 
 } // namespace tw

@@ -7,6 +7,8 @@
 #include "platform/render/ImageCache.h"
 #include "platform/render/Painter.h"
 #include "platform/render/TextCache.h"
+#include "platform/render/WorldPass.h"
+#include "platform/render/WorldView.h"
 #include "platform/ui/OnScreenInput.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
@@ -31,14 +33,14 @@ bool isOnScreenControl(const SceneObject& o) { return o.getComponent<Joystick>()
 } // namespace
 
 void UiPass::draw(const Scene& scene, Painter& painter, TextCache& text, ImageCache& images, int width, int height,
-                  bool hideOnScreenControls) {
+                  bool hideOnScreenControls, WorldPass* world) {
     std::vector<std::pair<int, const SceneObject*>> canvases;
     scene.forEach([&](const SceneObject& o) {
         const Canvas* c = o.getComponent<Canvas>();
         if (c && rootCanvasOf(o) == c) canvases.emplace_back(c->sortOrder, &o);
     });
     std::stable_sort(canvases.begin(), canvases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const Target t{painter, text, images, static_cast<float>(width), static_cast<float>(height), hideOnScreenControls};
+    const Target t{painter, text, images, static_cast<float>(width), static_cast<float>(height), hideOnScreenControls, world};
     for (const auto& [order, root] : canvases) {
         const Canvas* c = root->getComponent<Canvas>();
         if (!root->activeInHierarchy() || !c->enabled()) continue;
@@ -51,12 +53,13 @@ void UiPass::visit(const SceneObject& o, const Target& t) {
     if (!o.activeSelf()) return;
     if (t.hideControls && isOnScreenControl(o)) return;
     if (auto* group = o.getComponent<CanvasGroup>(); group && group->alpha <= 0) return;
-    const bool drawsSomething = o.getComponent<Image>() || o.getComponent<Label>();
+    const bool drawsSomething = o.getComponent<Image>() || o.getComponent<Label>() || o.getComponent<WorldView>();
     if (drawsSomething) {
         const float alpha = groupAlpha(o);
         if (alpha > 0) {
             const UiRect rect = screenRect(o);
             drawImage(o, rect, alpha, t);
+            drawWorldView(o, rect, t);
             drawLabel(o, rect, alpha, t);
         }
     }
@@ -76,31 +79,44 @@ void UiPass::drawImage(const SceneObject& o, const UiRect& rect, float alpha, co
             t.painter.texture(t.images.get(sprite->file), dst, c);
             continue;
         }
-        const Outline outline = sprite ? outlineOf(sprite->shape) : Outline::Rect;
-        if (outline == Outline::Rect || outline == Outline::Gradient) {
-            const SDL_FRect r{rect.min.x * sx, t.height - rect.max.y * sy, rect.size().x * sx, rect.size().y * sy};
-            if (outline == Outline::Gradient) t.painter.verticalGradient(r, tint, times(image->color, sprite->color2), alpha);
-            else t.painter.rect(r, tint, alpha);
+        if (!sprite) {
+            fill(t, rect, Outline::Rect, tint, tint, nullptr, alpha);
             continue;
         }
-        if (outline == Outline::RoundRect) {
-            roundRect(t, rect, tint, alpha);
-            continue;
+        if (sprite->shape != "none")
+            fill(t, rect, outlineOf(sprite->shape), tint, times(image->color, sprite->color2), &sprite->points, alpha);
+        const Vec2 size = rect.size();
+        for (const SpritePart& part : sprite->parts) {
+            const UiRect box{rect.min + Vec2(part.box.x, part.box.y) * size, rect.min + Vec2(part.box.z, part.box.w) * size};
+            fill(t, box, outlineOf(part.shape), times(image->color, part.color), times(image->color, part.color2),
+                 &part.points, alpha);
         }
-        OutlineSpec spec;
-        spec.outline = outline;
-        spec.min = {rect.min.x * sx, rect.min.y * sy};
-        spec.max = {rect.max.x * sx, rect.max.y * sy};
-        spec.color = tint;
-        spec.color2 = sprite ? times(image->color, sprite->color2) : tint;
-        spec.points = sprite ? &sprite->points : nullptr;
-        spec.segments = 48;
-        spec.maxCorner = 40 * sy; // canvas units: big panels keep small corners
-        points_.clear();
-        fillOutline(spec, points_);
-        for (auto& p : points_) p.pos.y = t.height - p.pos.y; // y up → y down
-        t.painter.triangles(points_, alpha);
     }
+}
+
+void UiPass::fill(const Target& t, const UiRect& rect, Outline outline, Color tint, Color tint2,
+                  const std::vector<Vec2>* points, float alpha) {
+    const float sx = t.width / kCanvasWidth, sy = t.height / kCanvasHeight;
+    if (outline == Outline::Rect || outline == Outline::Gradient) {
+        const SDL_FRect r{rect.min.x * sx, t.height - rect.max.y * sy, rect.size().x * sx, rect.size().y * sy};
+        if (outline == Outline::Gradient) t.painter.verticalGradient(r, tint, tint2, alpha);
+        else t.painter.rect(r, tint, alpha);
+        return;
+    }
+    if (outline == Outline::RoundRect) return roundRect(t, rect, tint, alpha);
+    OutlineSpec spec;
+    spec.outline = outline;
+    spec.min = {rect.min.x * sx, rect.min.y * sy};
+    spec.max = {rect.max.x * sx, rect.max.y * sy};
+    spec.color = tint;
+    spec.color2 = tint2;
+    spec.points = points;
+    spec.segments = 48;
+    spec.maxCorner = 40 * sy; // canvas units: big panels keep small corners
+    points_.clear();
+    fillOutline(spec, points_);
+    for (auto& p : points_) p.pos.y = t.height - p.pos.y; // y up → y down
+    t.painter.triangles(points_, alpha);
 }
 
 // The straight parts as upright rectangles, only the corners as triangles.
@@ -130,6 +146,15 @@ void UiPass::roundRect(const Target& t, const UiRect& rect, Color color, float a
     t.painter.flush();
 }
 
+void UiPass::drawWorldView(const SceneObject& o, const UiRect& rect, const Target& t) {
+    const WorldView* view = o.getComponent<WorldView>();
+    if (!t.world || !view || !view->enabled() || !view->root.alive()) return;
+    const float sx = t.width / kCanvasWidth, sy = t.height / kCanvasHeight;
+    t.painter.flush();
+    t.world->drawView(*view->root, view->eye, view->fieldOfView, t.painter,
+                      {rect.min.x * sx, t.height - rect.max.y * sy, rect.size().x * sx, rect.size().y * sy});
+}
+
 void UiPass::drawLabel(const SceneObject& o, const UiRect& rect, float alpha, const Target& t) {
     const Label* label = o.getComponent<Label>();
     if (!label || !label->enabled() || label->text.empty()) return;
@@ -146,9 +171,20 @@ void UiPass::drawLabel(const SceneObject& o, const UiRect& rect, float alpha, co
     if (label->alignment == "left") x = left;
     else if (label->alignment == "right") x = left + boxW - static_cast<float>(text.width);
     const float y = top + (boxH - static_cast<float>(text.height)) * 0.5f;
+    const float tw = static_cast<float>(text.width), th = static_cast<float>(text.height);
+    if (label->outline.a > 0) {
+        // The letters in the outline's colour, shifted round a circle of about a fifteenth of the text size.
+        const float r = std::max(1.0f, std::round(static_cast<float>(pixelSize) / 15.0f));
+        Color o = label->outline;
+        o.a *= alpha;
+        for (int i = 0; i < 8; ++i) {
+            const float a = 0.7853982f * static_cast<float>(i);
+            t.painter.texture(text.texture, {x + std::round(std::cos(a) * r), y + std::round(std::sin(a) * r), tw, th}, o);
+        }
+    }
     Color c = label->color;
     c.a *= alpha;
-    t.painter.texture(text.texture, {x, y, static_cast<float>(text.width), static_cast<float>(text.height)}, c);
+    t.painter.texture(text.texture, {x, y, tw, th}, c);
 }
 
 } // namespace tw

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Painter.h"
@@ -24,39 +26,65 @@ Outline outlineOf(ShapeKind k) {
 
 } // namespace
 
+void WorldPass::collect(const SceneObject& o, const glm::mat4& view) {
+    bool placed = false;
+    glm::mat4 world{1};
+    float depth = 0;
+    for (const auto& c : o.components()) {
+        const auto* s = dynamic_cast<const Shape*>(c.get());
+        if (!s || !s->enabled()) continue;
+        if (!placed) {
+            world = o.localToWorld();
+            depth = (view * world[3]).z;
+            placed = true;
+        }
+        items_.push_back({s, world, depth, items_.size()});
+    }
+}
+
 void WorldPass::draw(const Scene& scene, const Camera* camera, Painter& painter, int width, int height) {
     drawn_ = 0;
     if (!camera || width <= 0 || height <= 0) return;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const glm::mat4 view = camera->view();
-    const glm::mat4 viewProj = camera->projection(aspect) * view;
-    const float nearClip = camera->nearClip;
-
     items_.clear();
-    std::size_t order = 0;
     // Hidden subtrees (the landscapes not in play) are skipped whole; each object's world matrix is
     // made once and serves both the depth and the projection.
-    scene.forEachActive([&](const SceneObject& o) {
-        bool placed = false;
-        glm::mat4 world{1};
-        float depth = 0;
-        for (const auto& c : o.components()) {
-            const auto* s = dynamic_cast<const Shape*>(c.get());
-            if (!s || !s->enabled()) continue;
-            if (!placed) {
-                world = o.localToWorld();
-                depth = (view * world[3]).z;
-                placed = true;
-            }
-            items_.push_back({s, world, depth, order++});
-        }
-    });
+    scene.forEachActive([&](const SceneObject& o) { collect(o, view); });
+    render(camera->projection(aspect) * view, camera->nearClip, painter,
+           {0, 0, static_cast<float>(width), static_cast<float>(height)});
+}
+
+void WorldPass::drawView(const SceneObject& root, Vec3 eye, float fieldOfView, Painter& painter, const SDL_FRect& dst) {
+    if (dst.w < 1 || dst.h < 1) return;
+    const glm::mat4 view = glm::translate(glm::mat4(1), -eye);
+    items_.clear();
+    auto visit = [&](auto& self, const SceneObject& o) -> void {
+        collect(o, view);
+        for (const SceneObject* child : o.children())
+            if (child->activeSelf()) self(self, *child);
+    };
+    visit(visit, root);
+    constexpr float kNear = 0.3f;
+    const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(fieldOfView), dst.w / dst.h, kNear, 1000.0f);
+    painter.flush();
+    const SDL_Rect clip{static_cast<int>(std::floor(dst.x)), static_cast<int>(std::floor(dst.y)),
+                        static_cast<int>(std::ceil(dst.w)), static_cast<int>(std::ceil(dst.h))};
+    SDL_RenderSetClipRect(painter.renderer(), &clip);
+    const std::size_t counted = drawn_; // only the main picture counts
+    render(projection * view, kNear, painter, dst);
+    drawn_ = counted;
+    SDL_RenderSetClipRect(painter.renderer(), nullptr);
+}
+
+void WorldPass::render(const glm::mat4& viewProj, float nearClip, Painter& painter, const SDL_FRect& dst) {
     std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         if (a.shape->drawLayer != b.shape->drawLayer) return a.shape->drawLayer < b.shape->drawLayer;
         return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
     });
 
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float w = dst.w, h = dst.h;
+    const float left = dst.x, top = dst.y, right = dst.x + dst.w, bottom = dst.y + dst.h;
     // A rectangle or gradient that the projection left upright (no turn, no shake) is filled as a rectangle.
     auto upright = [&](ShapeKind kind) {
         if (kind != ShapeKind::Rect && kind != ShapeKind::Gradient) return false;
@@ -90,12 +118,12 @@ void WorldPass::draw(const Scene& scene, const Camera* camera, Painter& painter,
                 behind = true;
                 break;
             }
-            const Vec2 p{(clip.x / clip.w * 0.5f + 0.5f) * w, (0.5f - clip.y / clip.w * 0.5f) * h};
+            const Vec2 p{left + (clip.x / clip.w * 0.5f + 0.5f) * w, top + (0.5f - clip.y / clip.w * 0.5f) * h};
             pixels_[i] = {p, local_[i].color};
             lo = glm::min(lo, p);
             hi = glm::max(hi, p);
         }
-        if (behind || hi.x < 0 || hi.y < 0 || lo.x > w || lo.y > h) continue;
+        if (behind || hi.x < left || hi.y < top || lo.x > right || lo.y > bottom) continue;
         ++drawn_;
         if (upright(s.shape)) {
             const SDL_FRect r{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};

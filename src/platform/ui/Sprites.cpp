@@ -7,7 +7,7 @@ namespace tw {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kShapes = {"rect", "roundrect", "circle", "ellipse", "polygon", "gradient"};
+constexpr std::array<std::string_view, 7> kShapes = {"rect", "roundrect", "circle", "ellipse", "polygon", "gradient", "none"};
 
 bool knownShape(const std::string& s) {
     for (std::string_view k : kShapes)
@@ -20,13 +20,56 @@ Vec2 readVec2(const Json& j) {
     return {readFloat(j[0]), readFloat(j[1])};
 }
 
+std::vector<Vec2> readPoints(const Json& value) {
+    if (!value.is_array()) throw FieldError("expected a list of [x, y] points");
+    std::vector<Vec2> out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        try {
+            out.push_back(readVec2(value[i]));
+        } catch (const FieldError& e) {
+            throw FieldError("item " + std::to_string(i) + ": " + e.what());
+        }
+    }
+    return out;
+}
+
+SpritePart readPart(const Json& j, LoadContext& ctx) {
+    if (!j.is_object()) throw FieldError("expected a part {shape, box, color ...}");
+    SpritePart p;
+    for (const auto& [key, value] : j.items()) {
+        try {
+            if (key == "shape") {
+                if (!value.is_string() || !knownShape(value.get<std::string>()) || value.get<std::string>() == "none")
+                    throw FieldError("expected one of rect, roundrect, circle, ellipse, polygon, gradient");
+                p.shape = value.get<std::string>();
+            } else if (key == "box") {
+                if (!value.is_array() || value.size() != 4) throw FieldError("expected [min x, min y, max x, max y]");
+                p.box = {readFloat(value[0]), readFloat(value[1]), readFloat(value[2]), readFloat(value[3])};
+                if (p.box.z < p.box.x || p.box.w < p.box.y) throw FieldError("the box's max lies below its min");
+            } else if (key == "color") {
+                FieldCodec<Color>::load(p.color, value, ctx);
+            } else if (key == "color2") {
+                FieldCodec<Color>::load(p.color2, value, ctx);
+            } else if (key == "points") {
+                p.points = readPoints(value);
+            } else {
+                throw FieldError("unknown field '" + key + "' of a sprite part");
+            }
+        } catch (const FieldError& e) {
+            throw FieldError("/" + key + ": " + e.what());
+        }
+    }
+    if (p.shape == "polygon" && p.points.size() < 3) throw FieldError("/points: a polygon needs at least three points");
+    return p;
+}
+
 void readSprite(Sprite& s, const Json& j, LoadContext& ctx) {
     if (!j.is_object()) throw FieldError("expected a sprite object {shape, size, color ...}");
     for (const auto& [key, value] : j.items()) {
         try {
             if (key == "shape") {
                 if (!value.is_string() || !knownShape(value.get<std::string>()))
-                    throw FieldError("expected one of rect, roundrect, circle, ellipse, polygon, gradient");
+                    throw FieldError("expected one of rect, roundrect, circle, ellipse, polygon, gradient, none");
                 s.shape = value.get<std::string>();
             } else if (key == "size") {
                 s.size = readVec2(value);
@@ -36,13 +79,16 @@ void readSprite(Sprite& s, const Json& j, LoadContext& ctx) {
             } else if (key == "color2") {
                 FieldCodec<Color>::load(s.color2, value, ctx);
             } else if (key == "points") {
-                if (!value.is_array()) throw FieldError("expected a list of [x, y] points");
-                s.points.clear();
+                s.points = readPoints(value);
+            } else if (key == "parts") {
+                if (!value.is_array()) throw FieldError("expected a list of parts {shape, box, color ...}");
+                s.parts.clear();
                 for (std::size_t i = 0; i < value.size(); ++i) {
                     try {
-                        s.points.push_back(readVec2(value[i]));
+                        s.parts.push_back(readPart(value[i], ctx));
                     } catch (const FieldError& e) {
-                        throw FieldError("item " + std::to_string(i) + ": " + e.what());
+                        const std::string msg = e.what();
+                        throw FieldError("/" + std::to_string(i) + (msg.starts_with("/") ? "" : ": ") + msg);
                     }
                 }
             } else if (key == "file") {

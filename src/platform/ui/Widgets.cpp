@@ -42,7 +42,8 @@ void RectTransform::describe(Describe<RectTransform>& d) {
 }
 
 void Label::describe(Describe<Label>& d) {
-    d.field("text", &Label::text).field("size", &Label::size).field("color", &Label::color).field("alignment", &Label::alignment);
+    d.field("text", &Label::text).field("size", &Label::size).field("color", &Label::color).field("alignment", &Label::alignment)
+        .field("outline", &Label::outline);
 }
 
 void Image::describe(Describe<Image>& d) {

@@ -16,15 +16,27 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
-// A picture defined in the scene file's "sprites" section: a shape drawn with a colour, or a PNG file.
+// One shape of a sprite drawn over its first: in `box` (min x, min y, max x, max y in 0..1 of the picture,
+// y up), with its own colour.
+struct SpritePart {
+    std::string shape = "rect";
+    glm::vec4 box{0, 0, 1, 1};
+    Color color;
+    Color color2;
+    std::vector<Vec2> points;
+};
+
+// A picture defined in the scene file's "sprites" section: a shape drawn with a colour (or "none"), then
+// its parts in order; or a PNG file. An icon is a handful of parts.
 struct Sprite {
     std::string name;
-    std::string shape = "rect"; // rect, circle, ellipse, polygon, gradient ...
+    std::string shape = "rect"; // rect, roundrect, circle, ellipse, polygon, gradient, none
     Vec2 size{1, 1};
     Color color;
     Color color2;               // second colour of a gradient
     std::vector<Vec2> points;   // polygon
     std::string file;           // PNG, relative to the scene file
+    std::vector<SpritePart> parts;
 };
 
 // A sprite named in the scene file; empty when unassigned.
@@ -55,6 +67,7 @@ public:
     float size = 36;
     Color color;
     std::string alignment = "center"; // left, center, right
+    Color outline{0, 0, 0, 0};         // drawn round the letters when not fully transparent: readable over any backdrop
     void setText(std::string t) { text = std::move(t); }
     static void describe(Describe<Label>& d);
 };

@@ -98,7 +98,8 @@ void readSprite(Sprite& s, const Json& j, LoadContext& ctx) {
                 throw FieldError("unknown field '" + key + "' of a sprite");
             }
         } catch (const FieldError& e) {
-            throw FieldError("/" + key + ": " + e.what());
+            const std::string msg = e.what();
+            throw FieldError("/" + key + (msg.starts_with("/") ? "" : ": ") + msg);
         }
     }
     if (s.shape == "polygon" && s.points.size() < 3 && s.file.empty())

@@ -6,6 +6,7 @@
 
 #include "RenderFixture.h"
 #include "platform/core/Errors.h"
+#include "platform/render/Shape.h"
 #include "platform/render/ShapeGeometry.h"
 
 using namespace tw;
@@ -39,6 +40,16 @@ TEST_F(WorldRender, NearShapesCoverFarOnesWhateverTheSceneOrder) {
     // Equal distances keep scene order: the later one is on top.
     scene(shape("A", 0, 0, 0, R"("size": [4, 4], "color": "#ff0000")") + ", " +
           shape("B", 0, 0, 0, R"("size": [4, 4], "color": "#00ff00")"));
+    EXPECT_EQ(draw(160, 90), 0x00ff00u);
+}
+
+TEST_F(WorldRender, AHigherDrawLayerLiesOverNearerShapes) {
+    // The runner stands behind a near tree but on a higher layer: it shows, and the tree shows around it.
+    scene(shape("Runner", 0, 0, 5, R"("size": [4, 4], "color": "#ff0000", "drawLayer": 1)") + ", " +
+          shape("Tree", 0, 0, 0, R"("size": [20, 20], "color": "#00ff00")"));
+    EXPECT_EQ(draw(160, 90), 0xff0000u);
+    EXPECT_EQ(at(160 + 40, 90), 0x00ff00u);
+    engine.scene().findByPath("/Runner")->getComponent<Shape>()->drawLayer = 0;
     EXPECT_EQ(draw(160, 90), 0x00ff00u);
 }
 

@@ -16,9 +16,13 @@ struct UiRender : ::testing::Test, tw::test::RenderFixture {
                     R"(", "components": [{"type": "Canvas", "sortOrder": )" + std::to_string(order) +
                     R"(}], "children": [)" + children + "]}";
     }
-    void build() { load(R"({"sprites": {"dot": {"shape": "circle", "color": "#00ff00"},
-                                        "fade": {"shape": "gradient", "color": "#ffffff", "color2": "#000000"}},
-                             "objects": [)" + canvases + "]}"); }
+    void build(const std::string& world = "") {
+        load(R"({"sprites": {"dot": {"shape": "circle", "color": "#00ff00"},
+                             "fade": {"shape": "gradient", "color": "#ffffff", "color2": "#000000"},
+                             "bars": {"shape": "none", "parts": [{"box": [0, 0, 0.25, 1], "color": "#ff0000"},
+                                                                 {"box": [0.75, 0, 1, 1], "color": "#0000ff"}]}},
+               "objects": [)" + world + canvases + "]}");
+    }
     std::string canvases;
 };
 
@@ -97,4 +101,40 @@ TEST_F(UiRender, OnScreenControlsHideWhileAKeyboardOrGamepadIsUsed) {
     build();
     EXPECT_EQ(draw(50, 150), 0xffffffu);
     EXPECT_EQ(draw(50, 150, true), kBackground);
+}
+
+TEST_F(UiRender, SpritePartsFillTheirBoxesOverTheirFirstShape) {
+    canvas("C", 0, image("Icon", 0, 0, 1920, 1080, R"({"type": "Image", "sprite": "bars"})"));
+    build();
+    EXPECT_EQ(draw(20, 90), 0xff0000u);
+    EXPECT_EQ(at(300, 90), 0x0000ffu);
+    EXPECT_EQ(at(160, 90), kBackground); // "none": nothing of its own between the parts
+}
+
+TEST_F(UiRender, AnOutlinedLabelStaysVisibleOnABackdropOfItsOwnColour) {
+    if (!frame->renderer().text().hasFont()) GTEST_SKIP() << "no DejaVu Sans on this machine";
+    canvas("C", 0, image("Back", 0, 0, 1920, 1080, R"({"type": "Image", "color": "#ffffff"})") + ", " +
+                       image("L", 600, 400, 720, 280, R"({"type": "Label", "text": "Score: 12", "size": 120, "color": "#ffffff"})"));
+    build();
+    draw(0, 0);
+    auto dark = [&] { // pixels clearly darker than the backdrop
+        int n = 0;
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x) n += (at(x, y) & 0xff) < 0xc0;
+        return n;
+    };
+    EXPECT_EQ(dark(), 0); // white on white: gone
+    engine.scene().findByPath("/C/L")->getComponent<Label>()->outline = {0, 0, 0, 1};
+    draw(0, 0);
+    EXPECT_GT(dark(), 150);
+}
+
+TEST_F(UiRender, AWorldViewDrawsAHiddenSubtreeInsideItsBoxOnly) {
+    canvas("C", 0, image("Tile", 960, 0, 960, 1080, R"({"type": "WorldView", "root": "/Land", "eye": [0, 0, -10], "fieldOfView": 90})"));
+    // The landscape's root is hidden (not in play); its own shapes show in the tile, a hidden child's do not.
+    build(R"({"name": "Land", "active": false, "components": [{"type": "Shape", "size": [100, 100], "color": "#ff0000"}],
+              "children": [{"name": "Off", "active": false, "components": [{"type": "Shape", "size": [100, 100], "color": "#00ff00"}]}]}, )");
+    EXPECT_EQ(draw(240, 90), 0xff0000u);
+    EXPECT_EQ(at(80, 90), kBackground); // outside the tile, clipped
+    EXPECT_EQ(frame->renderer().worldShapesDrawn(), 0u); // the world itself shows nothing: no camera, root hidden
 }

@@ -53,13 +53,33 @@ TEST_F(Widgets, SpritesSectionAndItsErrors) {
     EXPECT_EQ(img->sprite.sprite->size, Vec2(2, 3));
     EXPECT_EQ(engine.module<SpriteTable>().size(), 1u);
 
+    load(R"({"sprites": {"icon": {"shape": "none", "parts": [{"shape": "circle", "box": [0.1, 0.2, 0.5, 0.9], "color": "#ff0000"},
+                                                               {"shape": "polygon", "points": [[0, 0], [1, 0], [0, 1]]}]}}})");
+    const Sprite* icon = engine.module<SpriteTable>().find("icon");
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->parts.size(), 2u);
+    EXPECT_EQ(icon->parts[0].shape, "circle");
+    EXPECT_EQ(icon->parts[0].box, glm::vec4(0.1f, 0.2f, 0.5f, 0.9f));
+    EXPECT_EQ(icon->parts[0].color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(icon->parts[1].box, glm::vec4(0, 0, 1, 1));
+
     struct Case {
         const char* json;
         const char* error;
     };
     const Case cases[] = {
         {R"({"sprites": {"a": {"shape": "star"}}})",
-         "ui.json: /sprites/a/shape: expected one of rect, roundrect, circle, ellipse, polygon, gradient"},
+         "ui.json: /sprites/a/shape: expected one of rect, roundrect, circle, ellipse, polygon, gradient, none"},
+        {R"({"sprites": {"a": {"parts": [{"shape": "none"}]}}})",
+         "ui.json: /sprites/a/parts/0/shape: expected one of rect, roundrect, circle, ellipse, polygon, gradient"},
+        {R"({"sprites": {"a": {"parts": [{}, {"box": [0, 0, 1]}]}}})",
+         "ui.json: /sprites/a/parts/1/box: expected [min x, min y, max x, max y]"},
+        {R"({"sprites": {"a": {"parts": [{"box": [0.5, 0, 0.2, 1]}]}}})",
+         "ui.json: /sprites/a/parts/0/box: the box's max lies below its min"},
+        {R"({"sprites": {"a": {"parts": [{"shape": "polygon", "points": [[0, 0]]}]}}})",
+         "ui.json: /sprites/a/parts/0/points: a polygon needs at least three points"},
+        {R"({"sprites": {"a": {"parts": {"shape": "rect"}}}})",
+         "ui.json: /sprites/a/parts: expected a list of parts {shape, box, color ...}"},
         {R"({"sprites": {"a": {"colour": "#fff"}}})", "ui.json: /sprites/a/colour: unknown field 'colour' of a sprite"},
         {R"({"sprites": {"a": {"shape": "polygon", "points": [[0, 0], [1, 1]]}}})",
          "ui.json: /sprites/a/points: a polygon needs at least three points"},

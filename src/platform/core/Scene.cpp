@@ -88,6 +88,7 @@ SceneObject& Scene::instantiate(const SceneObject& original, Vec3 position, Quat
     SceneObject& root = copyTree(original, nullptr, remap, pairs);
     root.localPosition_ = position;
     root.localRotation_ = rotation;
+    root.invalidateWorld();
     for (auto& [dst, src] : pairs) {
         dst->enabled_ = src->enabled_;
         for (const FieldInfo& f : src->type().fields) f.copy(*dst, *src, remap);

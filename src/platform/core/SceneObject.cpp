@@ -35,25 +35,37 @@ void SceneObject::refreshActive(bool parentActive) {
     for (SceneObject* c : children_) c->refreshActive(activeInHierarchy_);
 }
 
-void SceneObject::touch() { version_ = ++transformClock; }
-
-std::uint64_t SceneObject::transformVersion() const {
-    std::uint64_t v = version_;
-    for (const SceneObject* p = parent_; p; p = p->parent_) v = std::max(v, p->version_);
-    return v;
+void SceneObject::touch() {
+    version_ = ++transformClock;
+    invalidateWorld();
 }
 
-glm::mat4 SceneObject::localToWorld() const {
+void SceneObject::invalidateWorld() {
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (SceneObject* c : children_) c->invalidateWorld();
+}
+
+void SceneObject::refreshWorld() const {
     // translate * rotate * scale, written out: the same numbers as the three products, a tenth of the work.
     const glm::mat3 r = glm::mat3_cast(localRotation_);
     const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0), glm::vec4(r[1] * localScale_.y, 0),
                           glm::vec4(r[2] * localScale_.z, 0), glm::vec4(localPosition_, 1));
-    return parent_ ? parent_->localToWorld() * local : local;
-}
-
-Vec3 SceneObject::position() const {
-    if (!parent_) return localPosition_;
-    return Vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1));
+    if (parent_) {
+        const World& up = parent_->world();
+        world_.matrix = up.matrix * local;
+        world_.position = Vec3(up.matrix * glm::vec4(localPosition_, 1));
+        world_.rotation = up.rotation * localRotation_;
+        world_.scale = up.scale * localScale_;
+        world_.version = std::max(version_, up.version);
+    } else {
+        world_.matrix = local;
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+        world_.version = version_;
+    }
+    worldStale_ = false;
 }
 
 void SceneObject::setPosition(Vec3 world) {
@@ -64,13 +76,9 @@ void SceneObject::setPosition(Vec3 world) {
     setLocalPosition(Vec3(glm::affineInverse(parent_->localToWorld()) * glm::vec4(world, 1)));
 }
 
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-
 void SceneObject::setRotation(Quat world) {
     setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
-
-Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     if (parent == parent_) return;

@@ -38,18 +38,18 @@ public:
     void setLocalRotation(Quat q) { localRotation_ = q; touch(); }
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s) { localScale_ = s; touch(); }
-    Vec3 position() const;
+    Vec3 position() const { return world().position; }
     void setPosition(Vec3 world);
-    Quat rotation() const;
+    Quat rotation() const { return world().rotation; }
     void setRotation(Quat world);
-    Vec3 lossyScale() const;
-    glm::mat4 localToWorld() const;
+    Vec3 lossyScale() const { return world().scale; }
+    const glm::mat4& localToWorld() const { return world().matrix; }
     // Moves by v given in the object's own axes (world rotation applied, scale ignored).
     void translate(Vec3 v) { setPosition(position() + rotation() * v); }
     // Turns by three angles about the object's own axes.
     void rotate(Vec3 eulerDeg) { setLocalRotation(localRotation_ * eulerDegrees(eulerDeg)); }
     // Grows on every transform change of this object or an ancestor's move; for caches (physics).
-    std::uint64_t transformVersion() const;
+    std::uint64_t transformVersion() const { return world().version; }
 
     SceneObject* parent() const { return parent_; }
     const std::vector<SceneObject*>& children() const { return children_; }
@@ -89,6 +89,21 @@ public:
 
 private:
     friend class Scene;
+    // The world values, worked out from the parent's when a transform here or above changed since.
+    struct World {
+        glm::mat4 matrix{1};
+        Vec3 position{0};
+        Quat rotation = identityRotation();
+        Vec3 scale{1};
+        std::uint64_t version = 0;
+    };
+    const World& world() const {
+        if (worldStale_) refreshWorld();
+        return world_;
+    }
+    void refreshWorld() const;
+    // Marks the world values of this object and its subtree stale (a stale object's subtree is stale).
+    void invalidateWorld();
     void touch();
     void refreshActive(bool parentActive);
 
@@ -105,6 +120,8 @@ private:
     Quat localRotation_ = identityRotation();
     Vec3 localScale_{1};
     std::uint64_t version_ = 1;
+    mutable bool worldStale_ = true;
+    mutable World world_;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -7,7 +7,7 @@ using namespace tw;
 
 namespace {
 struct RepeaterFixture : tw::test::WorldFixture {
-    AudioClip hum{"hum", 1.0f, {}};
+    AudioClip hum{"hum", 1.0f, {}, {}};
     RepeaterFixture() { registerAnimationTypes(engine.registry()); }
 
     SceneObject& plane(const std::string& type) {

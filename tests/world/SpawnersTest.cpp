@@ -9,7 +9,7 @@ using namespace tw;
 namespace {
 
 struct SpawnerFixture : tw::test::WorldFixture {
-    AudioClip runClip{"run", 2.0f, {}};
+    AudioClip runClip{"run", 2.0f, {}, {}};
     SceneObject* camera = nullptr;
     SceneObject* spawner = nullptr;
     TimedSpawner* behaviour = nullptr;

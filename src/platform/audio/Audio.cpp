@@ -99,7 +99,7 @@ void AudioSystem::loadClips(const Json& section) {
             if (old != previous.end() && previousParams[name] == params) {
                 clips_[name] = std::move(old->second);
             } else {
-                addClip(synthesiseClip(name, params, kSampleRate));
+                addClip(describeClip(name, params, kSampleRate));
             }
             clipParams_[name] = params;
         } catch (const FieldError& e) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,11 +16,21 @@ namespace tw {
 
 class Engine;
 
-// A sound made from the parameters of the scene file's "clips" section.
+// A sound made from the parameters of the scene file's "clips" section. Its samples are made when an
+// output first asks for them (a silent output never does).
 struct AudioClip {
     std::string name;
-    float seconds = 0;            // length of one play
-    std::vector<float> samples;   // mono, at AudioSystem::kSampleRate
+    float seconds = 0;                                     // length of one play
+    mutable std::vector<float> samples;                    // mono, at AudioSystem::kSampleRate, once made
+    mutable std::function<std::vector<float>()> synthesise; // makes them; empty once they are made
+
+    const std::vector<float>& sound() const {
+        if (synthesise) {
+            samples = synthesise();
+            synthesise = nullptr;
+        }
+        return samples;
+    }
 };
 
 // A clip named in the scene file; empty when unassigned.

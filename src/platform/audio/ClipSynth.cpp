@@ -113,15 +113,12 @@ float waveAt(Wave w, double phase, std::uint32_t& noise) {
     return 0;
 }
 
-} // namespace
-
-std::unique_ptr<AudioClip> synthesiseClip(const std::string& name, const Json& params, int sampleRate) {
-    const Params p = readParams(params);
-    auto clip = std::make_unique<AudioClip>();
-    clip->name = name;
+std::vector<float> render(const Params& p, int sampleRate) {
+    std::vector<float> samples;
     std::uint32_t noise = 1;
     for (const Tone& t : p.tones) {
         const std::size_t n = static_cast<std::size_t>(std::lround(t.seconds * sampleRate));
+        samples.reserve(samples.size() + n);
         double phase = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const float at = static_cast<float>(i) / sampleRate;
@@ -130,12 +127,28 @@ std::unique_ptr<AudioClip> synthesiseClip(const std::string& name, const Json& p
             if (p.attack > 0 && at < p.attack) gain *= at / p.attack;
             if (p.release > 0 && left < p.release) gain *= left / p.release;
             const float freq = t.from + (t.to - t.from) * (at / t.seconds);
-            clip->samples.push_back(freq > 0 ? gain * waveAt(p.wave, phase, noise) : 0.0f);
+            samples.push_back(freq > 0 ? gain * waveAt(p.wave, phase, noise) : 0.0f);
             phase += freq / sampleRate;
             phase -= std::floor(phase);
         }
-        clip->seconds += t.seconds;
     }
+    return samples;
+}
+
+} // namespace
+
+std::unique_ptr<AudioClip> describeClip(const std::string& name, const Json& params, int sampleRate) {
+    Params p = readParams(params);
+    auto clip = std::make_unique<AudioClip>();
+    clip->name = name;
+    for (const Tone& t : p.tones) clip->seconds += t.seconds;
+    clip->synthesise = [p = std::move(p), sampleRate] { return render(p, sampleRate); };
+    return clip;
+}
+
+std::unique_ptr<AudioClip> synthesiseClip(const std::string& name, const Json& params, int sampleRate) {
+    auto clip = describeClip(name, params, sampleRate);
+    clip->sound();
     return clip;
 }
 

@@ -12,5 +12,7 @@ namespace tw {
 //   { "wave": "triangle", "notes": [[262, 0.25], [330, 0.25], [0, 0.25]] }
 // Throws FieldError starting with the JSON pointer below the clip ("/wave: ...").
 std::unique_ptr<AudioClip> synthesiseClip(const std::string& name, const Json& params, int sampleRate);
+// The same clip with its parameters checked and its length known, its samples made on first use.
+std::unique_ptr<AudioClip> describeClip(const std::string& name, const Json& params, int sampleRate);
 
 } // namespace tw

@@ -47,9 +47,10 @@ Mix_Chunk* MixerOutput::chunkFor(const AudioClip& clip) {
     auto it = chunks_.find(&clip);
     if (it != chunks_.end()) return it->second.chunk;
     Converted c;
-    c.samples.resize(clip.samples.size());
-    for (std::size_t i = 0; i < clip.samples.size(); ++i)
-        c.samples[i] = static_cast<short>(std::lround(std::clamp(clip.samples[i], -1.0f, 1.0f) * 32767));
+    const std::vector<float>& sound = clip.sound();
+    c.samples.resize(sound.size());
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        c.samples[i] = static_cast<short>(std::lround(std::clamp(sound[i], -1.0f, 1.0f) * 32767));
     if (!c.samples.empty())
         c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),
                                     static_cast<Uint32>(c.samples.size() * sizeof(short)));

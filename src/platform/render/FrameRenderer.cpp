@@ -11,13 +11,14 @@ namespace tw {
 
 RenderOptions defaultRenderOptions(const Engine& engine, const std::string& sceneFolder) {
     RenderOptions o;
-    o.fontPath = locateFont(engine.findModule<Settings>());
+    const Settings* settings = engine.findModule<Settings>();
+    o.findFont = [settings] { return locateFont(settings); };
     o.imageFolder = sceneFolder;
     return o;
 }
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log& log)
-    : renderer_(renderer), options_(std::move(options)), text_(renderer, options_.fontPath, log),
+    : renderer_(renderer), options_(std::move(options)), text_(renderer, options_.findFont ? options_.findFont : [path = options_.fontPath] { return path; }, log),
       images_(renderer, options_.imageFolder, log) {}
 
 void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideOnScreenControls) {

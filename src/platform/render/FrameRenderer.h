@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ class Engine;
 
 struct RenderOptions {
     std::string fontPath;    // "" draws no text
+    std::function<std::string()> findFont; // when set, asked for the font path instead when text is first drawn
     std::string imageFolder; // where sprites' PNG files are looked up
     Color background{0.08f, 0.09f, 0.14f, 1};
 };

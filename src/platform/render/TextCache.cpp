@@ -40,17 +40,25 @@ std::string locateFont(const Settings* settings) {
 }
 
 TextCache::TextCache(SDL_Renderer* renderer, std::string fontPath, Log& log)
-    : renderer_(renderer), fontPath_(std::move(fontPath)), log_(log) {
-    if (fontPath_.empty()) {
-        log_.write("render: no font found (set render.font); labels are not drawn");
-        return;
+    : TextCache(renderer, [path = std::move(fontPath)] { return path; }, log) {}
+
+TextCache::TextCache(SDL_Renderer* renderer, std::function<std::string()> findFont, Log& log)
+    : renderer_(renderer), findFont_(std::move(findFont)), log_(log) {}
+
+bool TextCache::ready() {
+    if (findFont_) {
+        fontPath_ = findFont_();
+        findFont_ = nullptr;
+        if (fontPath_.empty()) {
+            log_.write("render: no font found (set render.font); labels are not drawn");
+        } else if (TTF_Init() != 0) {
+            log_.write(std::string("render: text unavailable: ") + TTF_GetError());
+            fontPath_.clear();
+        } else {
+            ttfReady_ = true;
+        }
     }
-    if (TTF_Init() != 0) {
-        log_.write(std::string("render: text unavailable: ") + TTF_GetError());
-        fontPath_.clear();
-        return;
-    }
-    ttfReady_ = true;
+    return !fontPath_.empty();
 }
 
 TextCache::~TextCache() {
@@ -62,7 +70,7 @@ TextCache::~TextCache() {
 }
 
 TTF_Font* TextCache::font(int pixelSize) {
-    if (fontPath_.empty()) return nullptr;
+    if (!ready()) return nullptr;
     pixelSize = std::clamp(pixelSize, 4, 512);
     auto it = fonts_.find(pixelSize);
     if (it != fonts_.end()) return it->second;

@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -17,10 +18,12 @@ class Settings;
 std::string locateFont(const Settings* settings);
 
 // Renders label texts with one font file at any pixel size, white on transparent (tinted when drawn),
-// and keeps each text's texture while it is drawn in recent frames.
+// and keeps each text's texture while it is drawn in recent frames. The font file is looked for when text
+// is first needed, so a run that draws none never looks.
 class TextCache {
 public:
     TextCache(SDL_Renderer* renderer, std::string fontPath, Log& log);
+    TextCache(SDL_Renderer* renderer, std::function<std::string()> findFont, Log& log);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -37,13 +40,16 @@ public:
     int measure(const std::string& text, int pixelSize);
     // Drops the textures not drawn in the last few frames.
     void endFrame();
-    bool hasFont() const { return !fontPath_.empty(); }
+    bool hasFont() { return ready(); }
     // True when the font has a glyph for the code point (DejaVu Sans has Cyrillic).
     bool hasGlyph(std::uint32_t codePoint);
 
 private:
+    // Finds the font and starts the text library the first time; true while a font can be used.
+    bool ready();
     TTF_Font* font(int pixelSize);
     SDL_Renderer* renderer_;
+    std::function<std::string()> findFont_; // empty once asked
     std::string fontPath_;
     Log& log_;
     bool ttfReady_ = false;

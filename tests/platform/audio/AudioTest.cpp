@@ -157,14 +157,14 @@ TEST_F(Sources, TheListenerVolumeStaysBetweenZeroAndOneAndClipNamesAreChecked) {
 TEST_F(Sources, AReloadKeepsClipsWhoseParametersDidNotChangeAndRemakesTheOthers) {
     AudioSystem& audio = engine.module<AudioSystem>();
     const AudioClip* beep = audio.findClip("beep");
-    const std::vector<float> beepSamples = beep->samples;
+    const std::vector<float> beepSamples = beep->sound();
     engine.requestReload();
     engine.frame(0.1);
     EXPECT_EQ(audio.findClip("beep"), beep) << "same parameters: the same clip, not made again";
     EXPECT_EQ(source("/Speaker").clip.clip, beep);
     loadSceneText(engine, "main.json", R"({ "clips": { "beep": { "from": 880, "seconds": 0.5 } } })");
     ASSERT_NE(audio.findClip("beep"), nullptr);
-    EXPECT_NE(audio.findClip("beep")->samples, beepSamples) << "new parameters: a new sound";
+    EXPECT_NE(audio.findClip("beep")->sound(), beepSamples) << "new parameters: a new sound";
     EXPECT_EQ(audio.findClip("music"), nullptr) << "a clip the new scene does not name is gone";
 }
 
@@ -206,4 +206,18 @@ TEST_F(Sources, TheSoundDucksWhilePausedOrUnfocusedAndTheListenerVolumeStays) {
     engine.time().setTimeScale(0.1f);
     framesFor(0.5);
     EXPECT_EQ(audio.duckVolume(), 1.0f);
+}
+
+TEST(ClipSynth, AClipIsMadeOnlyWhenAnOutputAsksForItsSound) {
+    Engine engine{{.echoLog = false}};
+    registerAudioTypes(engine.registry());
+    installAudioModules(engine);
+    loadSceneText(engine, "main.json", R"({ "clips": { "beep": { "from": 440, "seconds": 0.5 } },
+      "objects": [ { "name": "S", "components": [ { "type": "AudioSource", "clip": "beep", "playOnAwake": true } ] } ] })");
+    const AudioClip* beep = engine.module<AudioSystem>().findClip("beep");
+    ASSERT_NE(beep, nullptr);
+    EXPECT_FLOAT_EQ(beep->seconds, 0.5f) << "the length is known at load";
+    EXPECT_TRUE(beep->samples.empty()) << "played on the silent output: nothing made";
+    const auto eager = synthesiseClip("beep", Json::parse(R"({ "from": 440, "seconds": 0.5 })"), AudioSystem::kSampleRate);
+    EXPECT_EQ(beep->sound(), eager->samples) << "made on first use, the same sound";
 }

@@ -1,0 +1,140 @@
+// Scale: the real scene with landscape 3 copied 1, 10 and 100 times side by side in depth (each copy 30
+// units behind the one before, its own paths; the copies share the templates). For each size it prints
+// the load, the first frame after the landscapes are shown (their volumes enter the physics world), and
+// the steady frame in µs per frame and per object. Usage: bench_scale [COPIES...]  (default 1 10 100)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AllTypes.h"
+#include "app/Modules.h"
+#include "platform/core/Engine.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace {
+
+using namespace tw;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrame = 1.0 / 60;
+constexpr float kDepthStep = 30;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// Every text that names an object under /Scene3 names the same object of copy `name` instead.
+void renamePaths(nlohmann::json& j, const std::string& name) {
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        if (s.rfind("/Scene3/", 0) == 0 || s == "/Scene3") j = "/" + name + s.substr(7);
+        return;
+    }
+    if (j.is_structured())
+        for (auto& v : j) renamePaths(v, name);
+}
+
+// A folder holding the scene's files with world3.json's landscape copied `copies` times.
+fs::path writeScene(const fs::path& dir, int copies) {
+    const fs::path source = fs::path(TW_SOURCE_DIR) / "content" / "scenes";
+    fs::create_directories(dir);
+    for (const auto& f : fs::directory_iterator(source))
+        fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing);
+    nlohmann::json world = nlohmann::json::parse(std::ifstream(source / "world3.json"));
+    nlohmann::json& objects = world["objects"];
+    const nlohmann::json original = objects.at(0);
+    for (int k = 1; k < copies; ++k) {
+        nlohmann::json copy = original;
+        const std::string name = "Scene3_" + std::to_string(k);
+        copy["name"] = name;
+        renamePaths(copy, name);
+        nlohmann::json position = copy.value("position", nlohmann::json::array({0, 0, 0}));
+        position[2] = position[2].get<float>() + kDepthStep * static_cast<float>(k);
+        copy["position"] = position;
+        objects.push_back(std::move(copy));
+    }
+    std::ofstream(dir / "world3.json") << world.dump();
+    return dir / "main.json";
+}
+
+struct Result {
+    int copies = 0;
+    std::size_t objects = 0, volumes = 0;
+    double loadMs = 0, firstMs = 0, steadyUs = 0;
+};
+
+Result measure(const fs::path& scene, int copies) {
+    Result r;
+    r.copies = copies;
+    Engine engine({.echoLog = false});
+    registerAllTypes(engine.registry());
+    AppOptions options;
+    options.storePath = ":memory:";
+    installModules(engine, options);
+    auto t0 = Clock::now();
+    loadSceneFile(engine, scene.string());
+    r.loadMs = msSince(t0);
+    engine.frame(kFrame);
+    if (SceneObject* player = engine.scene().findByPath("/Scene3/Player3")) player->setActive(false);
+    for (SceneObject* root : engine.scene().roots())
+        if (root->name().rfind("Scene3", 0) == 0) root->setActive(true);
+    // The slowest of the next three frames: the one whose physics step takes the landscapes' volumes in.
+    for (int i = 0; i < 3; ++i) {
+        t0 = Clock::now();
+        engine.frame(kFrame);
+        r.firstMs = std::max(r.firstMs, msSince(t0));
+    }
+    for (int i = 0; i < 600; ++i) engine.frame(kFrame);
+    std::vector<double> samples;
+    for (int rep = 0; rep < 5; ++rep) {
+        const int frames = 600;
+        t0 = Clock::now();
+        for (int i = 0; i < frames; ++i) engine.frame(kFrame);
+        samples.push_back(msSince(t0) * 1000 / frames);
+    }
+    std::sort(samples.begin(), samples.end());
+    r.steadyUs = samples[samples.size() / 2];
+    r.objects = engine.scene().liveObjectCount();
+    r.volumes = engine.module<PhysicsWorld>().volumeCount();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
+    if (sizes.empty()) sizes = {1, 10, 100};
+    char pattern[] = "/tmp/tw-scale-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("bench_scale: mkdtemp");
+        return 1;
+    }
+    const fs::path root = pattern;
+    int status = 0;
+    std::printf("copies objects volumes load_ms first_ms steady_us_per_frame ns_per_object first/steady\n");
+    try {
+        for (int n : sizes) {
+            const Result r = measure(writeScene(root / std::to_string(n), n), n);
+            std::printf("%6d %7zu %7zu %7.1f %8.3f %19.1f %13.1f %12.1f\n", r.copies, r.objects, r.volumes, r.loadMs,
+                        r.firstMs, r.steadyUs, r.steadyUs * 1000 / static_cast<double>(r.objects),
+                        r.firstMs * 1000 / r.steadyUs);
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_scale: %s\n", e.what());
+        status = 1;
+    }
+    fs::remove_all(root);
+    return status;
+}

@@ -1,0 +1,119 @@
+// Launch: the whole process to its first frame (`tumbleway --headless --frames 1`) beside a bare
+// `tumbleway --version`, and the scene loader beside a bare nlohmann parse of the same scene files.
+// Prints min and median of the repetitions. Usage: bench_launch [REPETITIONS]  (default 15)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AllTypes.h"
+#include "app/Modules.h"
+#include "platform/core/Engine.h"
+#include "platform/data/SceneLoader.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    double min = 0, median = 0;
+};
+
+Figures timed(int repetitions, const std::function<void()>& f) {
+    std::vector<double> ms;
+    for (int i = 0; i < repetitions; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms.front(), ms[ms.size() / 2]};
+}
+
+// Runs the program with its output into `log`; false when it did not exit 0.
+bool run(const std::vector<std::string>& args, const std::string& log) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void print(const char* what, Figures f) { std::printf("  %-44s min %7.2f ms  median %7.2f ms\n", what, f.min, f.median); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int reps = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+    const fs::path binary = fs::absolute(fs::path(argv[0])).parent_path() / "tumbleway";
+    const fs::path scenes = fs::path(TW_SOURCE_DIR) / "content" / "scenes";
+    const std::string mainScene = (scenes / "main.json").string();
+
+    std::printf("launch (%d runs each):\n", reps);
+    bool ok = true;
+    char dir[] = "/tmp/tw-launch-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    const std::string store = std::string(dir) + "/launch.db", log = std::string(dir) + "/out.txt";
+    const Figures version = timed(reps, [&] { ok = run({binary.string(), "--version"}, log) && ok; });
+    const Figures first = timed(reps, [&] {
+        ok = run({binary.string(), "--headless", "--frames", "1", "--store", store}, log) && ok;
+    });
+    fs::remove_all(dir);
+    print("tumbleway --version", version);
+    print("tumbleway --headless --frames 1", first);
+    std::printf("  first frame / --version: %.2f (min), %.2f (median); goal at most 2\n", first.min / version.min,
+                first.median / version.median);
+
+    // The loader against the parser alone, on the same files, read into memory first for both.
+    std::vector<std::string> texts;
+    for (const auto& f : fs::directory_iterator(scenes))
+        if (f.path().extension() == ".json") {
+            std::ifstream in(f.path(), std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            texts.push_back(s.str());
+        }
+    const Figures parse = timed(reps, [&] {
+        for (const std::string& t : texts) {
+            nlohmann::json j = nlohmann::json::parse(t);
+            if (j.is_discarded()) ok = false;
+        }
+    });
+    tw::Engine engine({.echoLog = false});
+    tw::registerAllTypes(engine.registry());
+    tw::AppOptions options;
+    options.storePath = ":memory:";
+    tw::installModules(engine, options);
+    const Figures load = timed(reps, [&] { tw::loadSceneFile(engine, mainScene); });
+    std::printf("scene loader (%zu files):\n", texts.size());
+    print("nlohmann::json::parse of every file", parse);
+    print("loadSceneFile(main.json)", load);
+    std::printf("  loader / parse: %.2f (min), %.2f (median); goal at most 2\n", load.min / parse.min,
+                load.median / parse.median);
+    return ok ? 0 : 1;
+}

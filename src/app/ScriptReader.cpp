@@ -5,6 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/input/Keys.h"
+
 namespace tw {
 
 ScriptError::ScriptError(int line, const std::string& message)
@@ -19,6 +21,7 @@ enum class Arg {
     Number,         // axis V
     Count,          // frames N
     Name,           // any word
+    Key,            // a key's name (platform/input/Keys.h)
     Target,         // an object
     FieldTarget,    // TARGET:Type.field
     OpTarget,       // TARGET:Type.Operation
@@ -45,6 +48,9 @@ const std::vector<Syntax>& syntaxTable() {
         {"click", ScriptCommand::Click, {Arg::Target}, "click TARGET"},
         {"press", ScriptCommand::Press, {Arg::Target}, "press TARGET"},
         {"release", ScriptCommand::Release, {Arg::Target}, "release TARGET"},
+        {"key", ScriptCommand::Key, {Arg::Key}, "key KEY"},
+        {"keydown", ScriptCommand::KeyDown, {Arg::Key}, "keydown KEY"},
+        {"keyup", ScriptCommand::KeyUp, {Arg::Key}, "keyup KEY"},
         {"axis", ScriptCommand::Axis, {Arg::Name, Arg::Number}, "axis NAME V"},
         {"hold", ScriptCommand::Hold, {Arg::Name}, "hold NAME"},
         {"free", ScriptCommand::Free, {Arg::Name}, "free NAME"},
@@ -283,6 +289,11 @@ void readArgument(const Syntax& syn, Arg arg, const Token& tok, int line, Script
         return;
     case Arg::Name:
         if (tok.text.empty()) throw ScriptError(line, cmd + ": empty name");
+        out.words.push_back(tok.text);
+        return;
+    case Arg::Key:
+        if (tok.quoted || keyCode(tok.text) == SDL_SCANCODE_UNKNOWN)
+            throw ScriptError(line, cmd + ": '" + tok.text + "' is not a key (keys: " + keyNames() + ")");
         out.words.push_back(tok.text);
         return;
     case Arg::Target:

@@ -4,12 +4,15 @@
 #include <ostream>
 
 #include "app/HeadlessLoop.h"
+#include "app/KeyPresses.h"
 #include "app/TargetResolver.h"
 #include "platform/core/Engine.h" // before Audio.h, which needs Describe
 #include "platform/audio/Audio.h"
 #include "platform/data/FieldCodecs.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/input/Input.h"
+#include "platform/input/Keyboard.h"
+#include "platform/input/Keys.h"
 #include "platform/services/LocalOutcomes.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
@@ -38,8 +41,10 @@ ScriptRunner::ScriptRunner(Engine& engine, HeadlessLoop& loop, std::ostream& out
     : engine_(engine), loop_(loop), out_(out) {}
 
 ScriptRunner::~ScriptRunner() {
-    if (input_)
-        if (Input* in = engine_.findModule<Input>()) in->removeSource(input_.get());
+    if (Input* in = engine_.findModule<Input>()) {
+        if (input_) in->removeSource(input_.get());
+        if (keyboard_) in->removeSource(keyboard_.get());
+    }
 }
 
 bool ScriptRunner::finished() const { return quit_ || engine_.quitRequested(); }
@@ -66,7 +71,17 @@ void ScriptRunner::emit(const std::string& text) { out_ << text << std::endl; }
 
 SceneObject& ScriptRunner::object(const ScriptLine& line) { return TargetResolver(engine_.scene()).object(line.target.path); }
 
-void ScriptRunner::runFrames(std::int64_t count) { loop_.runFrames(count); }
+void ScriptRunner::runFrames(std::int64_t count) {
+    if (!keyboard_) {
+        loop_.runFrames(count);
+        return;
+    }
+    // The keyboard learns of every frame, as in the window (a tap is held until a physics step saw it).
+    for (std::int64_t i = 0; i < count && !engine_.quitRequested(); ++i) {
+        loop_.runFrames(1);
+        keyboard_->frameDone(engine_.time().fixedStepCount());
+    }
+}
 
 void ScriptRunner::dispatch(const ScriptLine& line) {
     switch (line.command) {
@@ -88,6 +103,11 @@ void ScriptRunner::dispatch(const ScriptLine& line) {
     case ScriptCommand::Press:
     case ScriptCommand::Release:
         pointer(line);
+        return;
+    case ScriptCommand::Key:
+    case ScriptCommand::KeyDown:
+    case ScriptCommand::KeyUp:
+        key(line);
         return;
     case ScriptCommand::Axis:
     case ScriptCommand::Hold:
@@ -194,6 +214,21 @@ void ScriptRunner::input(const ScriptLine& line) {
         if (line.command == ScriptCommand::Hold) input_->hold(name);
         else input_->release(name);
     }
+}
+
+void ScriptRunner::key(const ScriptLine& line) {
+    if (!keyboard_) {
+        // The keyboard joins the input at the first key, as the window's would.
+        keyboard_ = std::make_unique<KeyboardInput>();
+        if (Input* in = engine_.findModule<Input>()) in->addSource(keyboard_.get());
+    }
+    const std::string& name = line.words[0];
+    const SDL_Scancode code = keyCode(name);
+    SceneObject* clicked = nullptr;
+    if (line.command != ScriptCommand::KeyUp) clicked = keyDown(engine_, *keyboard_, code);
+    if (line.command != ScriptCommand::KeyDown) keyUp(*keyboard_, code);
+    if (clicked) emit((line.command == ScriptCommand::Key ? "key " : "keydown ") + name + ": clicks " + clicked->path());
+    runFrames(1);
 }
 
 void ScriptRunner::setField(const ScriptLine& line) {

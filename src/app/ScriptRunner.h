@@ -13,6 +13,7 @@ class Engine;
 class HeadlessLoop;
 class SceneObject;
 class ScriptInput;
+class KeyboardInput;
 
 // Carries out read script lines on a running engine: frames through the headless loop, everything else
 // directly on the scene and the modules. Output lines go to `out`, flushed one by one.
@@ -40,6 +41,7 @@ private:
     void runFrames(std::int64_t count);
     void pointer(const ScriptLine& line);
     void input(const ScriptLine& line);
+    void key(const ScriptLine& line);
     void setField(const ScriptLine& line);
     void callOperation(const ScriptLine& line);
     void print(const ScriptLine& line);
@@ -53,6 +55,7 @@ private:
     HeadlessLoop& loop_;
     std::ostream& out_;
     std::unique_ptr<ScriptInput> input_; // made at the first axis, hold or free
+    std::unique_ptr<KeyboardInput> keyboard_; // made at the first key, keydown or keyup
     Screenshotter screenshot_;
     bool quit_ = false;
 };

@@ -1,5 +1,7 @@
 #include "app/WindowControls.h"
 
+#include "app/KeyPresses.h"
+
 #include "platform/audio/Audio.h"
 #include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
@@ -44,12 +46,18 @@ void WindowControls::focusLost() {
 }
 
 WindowControls::Action WindowControls::key(const SDL_KeyboardEvent& k) {
-    if (k.type != SDL_KEYDOWN || k.repeat) return Action::None;
+    if (k.repeat) return Action::None;
+    const SDL_Scancode code = k.keysym.scancode;
+    if (KeyboardInput::gameKey(code)) hideOnScreen_ = true;
+    if (k.type == SDL_KEYUP) {
+        keyUp(keyboard_, code);
+        return Action::None;
+    }
     const SDL_Keycode sym = k.keysym.sym;
     if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT)))
         return Action::ToggleFullscreen;
-    if (sym == SDLK_ESCAPE) clickFirst(kPausePaths);
-    if (sym == SDLK_m) clickFirst(kMusicPaths);
+    // Esc, Enter, M, the digits ...: the buttons' KeyShortcuts in the scene say what each clicks.
+    keyDown(engine_, keyboard_, code);
     return Action::None;
 }
 
@@ -71,9 +79,7 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost();
         return Action::None;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        if (keyboard_.handle(e)) hideOnScreen_ = true;
-        return key(e.key);
+    case SDL_KEYUP: return key(e.key);
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION: {

@@ -13,7 +13,7 @@ class Engine;
 class SceneObject;
 
 // Turns the window's events into the game's controls: keys and pads feed the input axes and buttons,
-// the mouse and fingers are the pointer, Esc and M click the pause control and the music button, and
+// the mouse and fingers are the pointer, other keys click the buttons the scene's KeyShortcuts give them, and
 // losing focus during a run pauses it (unless the setting "window.pauseOnFocusLoss" is false), and the
 // sound ducks while the window is not in front.
 class WindowControls {
@@ -33,9 +33,8 @@ public:
     void frameDone();
     GamepadInput& gamepads() { return gamepads_; }
 
-    // The objects Esc and M click, first reachable one wins.
+    // The pause control that losing focus clicks.
     static constexpr const char* kPausePaths[] = {"/Canvas/HUD/PauseMenu"};
-    static constexpr const char* kMusicPaths[] = {"/Canvas/HUD/PauseMenu/Music", "/Canvas/Menu/Buttons/Music"};
 
 private:
     // A press at screen fractions (from the top left) that an open provider screen takes.

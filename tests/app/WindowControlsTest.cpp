@@ -43,8 +43,9 @@ SDL_Event mouseEvent(Uint32 type, int x, int y) {
     return e;
 }
 
-// The HUD's pause control and the two music buttons (the pause panel's one hidden while running), and a
-// button in the lower-left corner; the window is 960 × 540 points (half the canvas).
+// The HUD's pause control (Escape) and the two music buttons (M; the pause panel's one hidden while
+// running), a button in the lower-left corner, and a hidden loss button (Enter, Space); the window is
+// 960 × 540 points (half the canvas).
 struct Controls : ::testing::Test, tw::test::UiFixture {
     const Vec2 window{960, 540};
     std::unique_ptr<WindowControls> controls;
@@ -53,14 +54,18 @@ struct Controls : ::testing::Test, tw::test::UiFixture {
         installInputModules(engine);
         engine.registry().add<Clicks>("Clicks");
         const std::string button = R"(, {"type": "Image"}, {"type": "Clicks"})";
+        const std::string m = R"(, {"type": "KeyShortcut", "keys": ["M"]})";
+        const std::string esc = R"(, {"type": "KeyShortcut", "keys": ["Escape"]})";
+        const std::string enter = R"(, {"type": "KeyShortcut", "keys": ["Enter", "Space"]})";
         load(R"({"input": {"axes": ["Horizontal"], "buttons": ["Jump"]}, "objects": [
           {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "Menu", "children": [{"name": "Buttons", "children": [
-              {"name": "Music", "components": [)" + rectAt(1700, 900, 100, 100) + button + R"(]}]}]},
+              {"name": "Music", "components": [)" + rectAt(1700, 900, 100, 100) + button + m + R"(]}]}]},
             {"name": "HUD", "children": [
-              {"name": "PauseMenu", "components": [)" + rectAt(1800, 980, 100, 100) + button + R"(], "children": [
-                {"name": "Music", "active": false, "components": [)" + rectAt(900, 500, 100, 100) + button + R"(]}]}]},
-            {"name": "Corner", "components": [)" + rectAt(0, 0, 200, 200) + button + R"(]}]}]})");
+              {"name": "PauseMenu", "components": [)" + rectAt(1800, 980, 100, 100) + button + esc + R"(], "children": [
+                {"name": "Music", "active": false, "components": [)" + rectAt(900, 500, 100, 100) + button + m + R"(]}]}]},
+            {"name": "Corner", "components": [)" + rectAt(0, 0, 200, 200) + button + R"(]},
+            {"name": "Lose", "active": false, "components": [)" + rectAt(400, 0, 200, 200) + button + enter + R"(]}]}]})");
         controls = std::make_unique<WindowControls>(engine);
     }
     int clicks(const std::string& path) {
@@ -107,7 +112,7 @@ TEST_F(Controls, KeysDriveTheAxisAndJumpAndHideTheOnScreenControlsUntilThePointe
     EXPECT_FLOAT_EQ(input().axis("Horizontal"), 0);
 }
 
-TEST_F(Controls, EscClicksThePauseControlAndMTheFirstReachableMusicButton) {
+TEST_F(Controls, KeysClickTheReachableButtonsThatTheirShortcutsName) {
     send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
     EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
     send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_M, SDLK_m));
@@ -182,4 +187,42 @@ TEST_F(Controls, AnOpenProviderScreenTakesThePressAndItsButtonClosesIt) {
     send(mouseEvent(SDL_MOUSEBUTTONDOWN, 50, 500));
     send(mouseEvent(SDL_MOUSEBUTTONUP, 50, 500));
     EXPECT_EQ(clicks("/Canvas/Corner"), 1);
+}
+
+// Space is both jump and the loss screen's Restart: a jump held through the loss does not restart, a
+// press after the screen appeared does, and that press is used up: it does not jump in what follows.
+TEST_F(Controls, OnlyAPressThatBeginsAfterAScreenAppearsCountsThereAndIsUsedUp) {
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE));
+    EXPECT_TRUE(input().button("Jump"));
+    frame();
+    at("/Canvas/Lose").setActive(true); // the run is lost while Space is held
+    for (int i = 0; i < 3; ++i) {
+        SDL_Event repeat = keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE);
+        repeat.key.repeat = 1;
+        send(repeat);
+        frame();
+    }
+    EXPECT_EQ(clicks("/Canvas/Lose"), 0) << "held, not pressed anew";
+    send(keyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE, SDLK_SPACE));
+    frame();
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE));
+    EXPECT_FALSE(input().button("Jump")) << "the press clicked a button";
+    EXPECT_EQ(clicks("/Canvas/Lose"), 1);
+    at("/Canvas/Lose").setActive(false);
+    frame();
+    EXPECT_FALSE(input().button("Jump")) << "still held, still used up";
+    send(keyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE, SDLK_SPACE));
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE));
+    EXPECT_TRUE(input().button("Jump")) << "a new press with no button for it jumps";
+}
+
+TEST_F(Controls, AnOpenProviderScreenTakesTheKeysAndEscapeClosesIt) {
+    auto& overlay = engine.addModule(std::make_unique<ServiceOverlay>(engine.time()));
+    ASSERT_TRUE(overlay.show({ServiceScreen::Kind::Leaderboard, "Leaderboard", {}, "Close"}));
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_M, SDLK_m));
+    EXPECT_EQ(clicks("/Canvas/Menu/Buttons/Music"), 0);
+    EXPECT_TRUE(overlay.open());
+    send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    EXPECT_FALSE(overlay.open());
+    EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 0) << "the Escape that closed it clicks nothing else";
 }

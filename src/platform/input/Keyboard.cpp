@@ -2,9 +2,7 @@
 
 namespace tw {
 
-namespace {
-
-bool gameKey(SDL_Scancode s) {
+bool KeyboardInput::gameKey(SDL_Scancode s) {
     switch (s) {
     case SDL_SCANCODE_A:
     case SDL_SCANCODE_D:
@@ -17,19 +15,32 @@ bool gameKey(SDL_Scancode s) {
     }
 }
 
-} // namespace
-
 bool KeyboardInput::handle(const SDL_Event& event) {
-    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
-    const SDL_Scancode s = event.key.keysym.scancode;
+    if (event.type == SDL_KEYDOWN) return press(event.key.keysym.scancode);
+    if (event.type == SDL_KEYUP) return release(event.key.keysym.scancode);
+    return false;
+}
+
+bool KeyboardInput::press(SDL_Scancode s) {
     if (!gameKey(s)) return false;
-    if (event.type == SDL_KEYDOWN) {
-        if (held_.insert(s).second) fresh_.insert(s);
-    } else {
-        held_.erase(s);
-        if (fresh_.erase(s)) tapped_[s] = steps_;
-    }
+    if (!usedUp_.count(s) && held_.insert(s).second) fresh_.insert(s);
     return true;
+}
+
+bool KeyboardInput::release(SDL_Scancode s) {
+    if (!gameKey(s)) return false;
+    usedUp_.erase(s);
+    held_.erase(s);
+    if (fresh_.erase(s)) tapped_[s] = steps_;
+    return true;
+}
+
+void KeyboardInput::useUp(SDL_Scancode s) {
+    if (!gameKey(s)) return;
+    usedUp_.insert(s);
+    held_.erase(s);
+    fresh_.erase(s);
+    tapped_.erase(s);
 }
 
 void KeyboardInput::frameDone(std::uint64_t fixedSteps) {
@@ -40,6 +51,7 @@ void KeyboardInput::frameDone(std::uint64_t fixedSteps) {
 
 void KeyboardInput::releaseAll() {
     held_.clear();
+    usedUp_.clear();
     fresh_.clear();
     tapped_.clear();
 }

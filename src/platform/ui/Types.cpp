@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/data/Registry.h"
+#include "platform/ui/KeyShortcuts.h"
 #include "platform/ui/OnScreenInput.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/Sprites.h"
@@ -18,6 +19,7 @@ void registerUiTypes(Registry& registry) {
     registry.add<Button>("Button");
     registry.add<Joystick>("Joystick");
     registry.add<TouchButton>("TouchButton");
+    registry.add<KeyShortcut>("KeyShortcut");
     registry.addSection(SpriteTable::kSection, [](Engine& engine, const Json& section, LoadContext& ctx) {
         SpriteTable* table = engine.findModule<SpriteTable>();
         if (!table) throw FieldError("the UI modules are not installed");
@@ -28,6 +30,7 @@ void registerUiTypes(Registry& registry) {
 void installUiModules(Engine& engine) {
     if (!engine.findModule<SpriteTable>()) engine.addModule(std::make_unique<SpriteTable>());
     if (!engine.findModule<PointerRouter>()) engine.addModule(std::make_unique<PointerRouter>(engine));
+    if (!engine.findModule<KeyShortcuts>()) engine.addModule(std::make_unique<KeyShortcuts>(engine));
 }
 
 } // namespace tw

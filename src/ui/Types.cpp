@@ -2,6 +2,7 @@
 
 #include "platform/data/Registry.h"
 #include "ui/CanvasManager.h"
+#include "ui/LossReport.h"
 #include "ui/MenuButtons.h"
 #include "ui/PauseMenu.h"
 #include "ui/Record.h"
@@ -21,6 +22,7 @@ void registerMenusTypes(Registry& registry) {
     registry.add<Record>("Record");
     registry.add<ShowOnlyTargetPlatform>("ShowOnlyTargetPlatform");
     registry.add<scrollobjects>("scrollobjects");
+    registry.add<LossReport>("LossReport");
 }
 
 } // namespace tw

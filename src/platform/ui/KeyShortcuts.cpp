@@ -46,10 +46,6 @@ void KeyShortcuts::onComponentAdded(Component& c) {
     if (auto* s = dynamic_cast<KeyShortcut*>(&c)) shortcuts_.push_back(s);
 }
 
-void KeyShortcuts::onComponentRemoved(Component& c) {
-    std::erase(shortcuts_, dynamic_cast<KeyShortcut*>(&c));
-}
-
 bool KeyShortcuts::reachable(const KeyShortcut& s) const {
     if (!s.enabled() || s.object().destroyPending()) return false;
     if (!s.onlyWhileShown.empty() && !(s.onlyWhileShown.alive() && s.onlyWhileShown->activeInHierarchy())) return false;
@@ -92,9 +88,17 @@ SceneObject* KeyShortcuts::press(std::string_view key) {
 }
 
 void KeyShortcuts::commitPhase() {
-    for (KeyShortcut* s : shortcuts_)
-        if (!s->group.empty() && s->usedWhileShown.alive() && s->usedWhileShown->activeInHierarchy())
-            lastUsed_[s->group] = s->object().path();
+    for (KeyShortcut* s : shortcuts_) {
+        if (s->group.empty() || s == lastNoted_ || !s->usedWhileShown.alive() || !s->usedWhileShown->activeInHierarchy())
+            continue;
+        lastUsed_[s->group] = s->object().path();
+        lastNoted_ = s;
+    }
+}
+
+void KeyShortcuts::onComponentRemoved(Component& c) {
+    if (&c == lastNoted_) lastNoted_ = nullptr;
+    std::erase(shortcuts_, dynamic_cast<KeyShortcut*>(&c));
 }
 
 } // namespace tw

@@ -59,7 +59,10 @@ public:
     void onComponentRemoved(Component& c) override;
     void beginFrame() override { clickPending_ = false; }
     void commitPhase() override;
-    void onSceneCleared() override { shortcuts_.clear(); }
+    void onSceneCleared() override {
+        shortcuts_.clear();
+        lastNoted_ = nullptr;
+    }
 
 private:
     bool reachable(const KeyShortcut& s) const;
@@ -67,6 +70,7 @@ private:
     Engine& engine_;
     std::vector<KeyShortcut*> shortcuts_;
     std::map<std::string, std::string, std::less<>> lastUsed_; // group -> path of its member used last
+    const KeyShortcut* lastNoted_ = nullptr; // the member noted last, so a long run notes it once
     bool clickPending_ = false;
 };
 

@@ -2,11 +2,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
+#include <unistd.h>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "app/AllTypes.h"
 #include "app/CommandLine.h"
@@ -19,7 +16,9 @@
 #include "app/WindowApp.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
+#include "platform/core/OutputFile.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/data/WholeFile.h"
 #include "platform/store/ProgressStore.h"
 
 namespace tw {
@@ -27,25 +26,31 @@ namespace tw {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<int> interruptSignal{0};
 
-extern "C" void onInterrupt(int) { interrupted.store(true); }
+extern "C" void onInterrupt(int signal) {
+    interruptSignal.store(signal);
+    interrupted.store(true);
+}
 
 // The script's text; "-" is stdin, read to its end before the first frame.
 std::string readScript(const std::string& path) {
-    if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-    std::error_code ec;
-    // A folder opens as a stream that reads nothing; it must not pass for an empty script.
-    if (std::filesystem::is_directory(path, ec)) throw DataError("script: '" + path + "' is a folder, not a script");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError("script: cannot open '" + path + "'");
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw DataError("script: cannot read '" + path + "'");
-    return text.str();
+    if (path == "-") return readWholeDescriptor("script", STDIN_FILENO);
+    return readWholeFile("script", path);
 }
 
-void flushStore(Engine& engine) {
-    if (auto* store = engine.findModule<ProgressStore>()) store->flush();
+// The exit commit; false when the store's changes could not be written (the store said so in one line).
+bool flushStore(Engine& engine) {
+    auto* store = engine.findModule<ProgressStore>();
+    return !store || store->flush();
+}
+
+// The exit code of a run that got this far: a lost exit commit is a failure; a run cut short by SIGTERM or
+// SIGINT, which committed like a window close, still says it was stopped (128 + the signal).
+int finalCode(Engine& engine, int code) {
+    if (!flushStore(engine)) return 1;
+    if (code == 0 && interrupted.load()) return 128 + interruptSignal.load();
+    return code;
 }
 
 // Bad input of every kind is refused before the first frame.
@@ -72,44 +77,44 @@ int run(LaunchOptions& o) {
 
     if (windowed) {
         const int code = runWindowed(engine, o, interrupted);
-        flushStore(engine);
+        if (!flushStore(engine)) return 1;
         if (code == 0) session.finish(engine, std::cout);
         return code;
     }
     HeadlessLoop loop(engine, o.fps);
+    loop.setStop(&interrupted);
     const auto screenshot = makeScreenshotter(engine, o);
 
-    if (session.drivesFrames()) {
-        session.play();
-    } else if (!o.scriptPath.empty()) {
-        ScriptRunner runner(engine, loop, std::cout);
-        runner.setScreenshotter(screenshot);
-        try {
-            runner.run(script);
-        } catch (const ScriptError& e) {
-            flushStore(engine);
-            std::cout.flush();
-            std::cerr << e.what() << std::endl;
-            return 2;
+    try {
+        if (session.drivesFrames()) {
+            session.play(&interrupted);
+        } else if (!o.scriptPath.empty()) {
+            ScriptRunner runner(engine, loop, std::cout);
+            runner.setScreenshotter(screenshot);
+            try {
+                runner.run(script);
+            } catch (const ScriptError& e) {
+                flushStore(engine);
+                std::cout.flush();
+                std::cerr << e.what() << std::endl;
+                return 2;
+            }
+        } else if (o.frames || !o.screenshotPath.empty()) {
+            loop.runFrames(o.frames.value_or(1));
+        } else {
+            loop.runPaced(interrupted);
         }
-    } else if (o.frames || !o.screenshotPath.empty()) {
-        loop.runFrames(o.frames.value_or(1));
-    } else {
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
-        loop.runPaced(interrupted);
+        if (!flushStore(engine)) return 1;
+        session.finish(engine, std::cout);
+        if (!o.screenshotPath.empty() && !interrupted.load()) screenshot(o.screenshotPath);
+    } catch (const OutputError& e) {
+        // A screenshot or recording that could not be written: nothing half-written is left behind.
+        std::cout.flush();
+        std::cerr << e.what() << std::endl;
+        flushStore(engine);
+        return 1;
     }
-    flushStore(engine);
-    session.finish(engine, std::cout);
-    if (!o.screenshotPath.empty()) {
-        try {
-            screenshot(o.screenshotPath);
-        } catch (const std::runtime_error& e) {
-            std::cerr << e.what() << std::endl;
-            return 2;
-        }
-    }
-    return 0;
+    return finalCode(engine, 0);
 }
 
 } // namespace
@@ -117,6 +122,10 @@ int run(LaunchOptions& o) {
 int runApplication(int argc, const char* const* argv) {
     CommandLineResult parsed = parseCommandLine(argc, argv, std::cout, std::cerr);
     if (parsed.exitCode) return *parsed.exitCode;
+    // From the start: headless runs of every kind stop between two frames on SIGTERM or SIGINT and commit as
+    // they end (a window has SDL turn them into a close).
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
     try {
         return run(parsed.options);
     } catch (const DataError& e) {

@@ -23,7 +23,7 @@ void HeadlessLoop::oneFrame() {
 
 std::int64_t HeadlessLoop::runFrames(std::int64_t count) {
     std::int64_t done = 0;
-    while (done < count && !engine_.quitRequested()) {
+    while (done < count && !engine_.quitRequested() && !stopped()) {
         oneFrame();
         ++done;
     }
@@ -34,14 +34,17 @@ std::int64_t HeadlessLoop::framesFor(double seconds) const {
     const double exact = seconds * fps_;
     const double frames = std::ceil(exact - 1e-9 * std::max(1.0, exact));
     if (frames < 0) return 0;
-    return frames > 1e18 ? static_cast<std::int64_t>(1e18) : static_cast<std::int64_t>(frames);
+    // Not finite (1e308 s, or fps 1e300 times run 1e300) or beyond any count: the most there is, which callers
+    // refuse; casting such a double would be undefined.
+    if (!(frames <= 1e18)) return static_cast<std::int64_t>(1e18);
+    return static_cast<std::int64_t>(frames);
 }
 
 void HeadlessLoop::runPaced(const std::atomic<bool>& stop) {
     using Clock = std::chrono::steady_clock;
     const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameSeconds()));
     auto due = Clock::now();
-    while (!stop.load() && !engine_.quitRequested()) {
+    while (!stop.load() && !engine_.quitRequested() && !stopped()) {
         oneFrame();
         due += step;
         const auto now = Clock::now();

@@ -26,6 +26,10 @@ public:
     // Runs at the pace of the wall clock until the game asks to quit or `stop` turns true.
     void runPaced(const std::atomic<bool>& stop);
 
+    // Once `stop` turns true (a signal), runFrames() and runPaced() return before the next frame.
+    void setStop(const std::atomic<bool>* stop) { stop_ = stop; }
+    bool stopped() const { return stop_ && stop_->load(); }
+
     // Called after every frame this loop runs (a seam for recording and state checks).
     void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
 
@@ -35,6 +39,7 @@ private:
     Engine& engine_;
     double fps_ = 60;
     std::function<void()> afterFrame_;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 } // namespace tw

@@ -6,7 +6,9 @@
 #include "platform/input/Types.h"
 #include "platform/physics/Types.h"
 #include "platform/services/LocalServices.h"
+#include "platform/core/Errors.h"
 #include "platform/store/ProgressStore.h"
+#include "platform/store/StoreFile.h"
 #include "platform/ui/Types.h"
 #include "services/GPGSIds.h"
 
@@ -18,8 +20,12 @@ void installModules(Engine& engine, const AppOptions& options) {
         options.settingsPath.empty() ? std::string(TW_SOURCE_DIR) + "/content/settings.json" : options.settingsPath;
     auto& settings = engine.addModule(std::make_unique<Settings>(Settings::fromFile(settingsPath)));
     GPGSIds::load(settings);
+    const std::string storePath = options.storePath.empty() ? ProgressStore::defaultPath() : options.storePath;
+    // Never a folder, a device or a pipe: the store would have to move it aside to make its file.
+    if (const std::string kind = StoreFile::unusableKind(storePath); !kind.empty())
+        throw DataError("store: '" + storePath + "' is " + kind + ", not a progress file");
     auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
-    store.open(options.storePath.empty() ? ProgressStore::defaultPath() : options.storePath);
+    store.open(storePath);
     installLocalServices(engine, settings, options.headless);
     installInputModules(engine);
     installAudioModules(engine);

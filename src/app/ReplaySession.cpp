@@ -9,7 +9,9 @@
 #include "game/StoreKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
+#include "platform/core/OutputFile.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/data/WholeFile.h"
 #include "platform/replay/ReplayPlayer.h"
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/replay/StateHash.h"
@@ -18,17 +20,6 @@
 namespace tw {
 
 namespace {
-
-std::string readReplayText(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
-        throw DataError("replay: '" + path + "' is not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError("replay: cannot open '" + path + "'");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const std::vector<std::string_view> kStoreKeys = {keys::Record,    keys::gold,  keys::Round,
                                                   keys::Round2,    keys::Rating, keys::Sharing,
@@ -55,7 +46,7 @@ void ReplaySession::configure(EngineConfig& config) {
     seed_ = config.seed;
     if (options_.replayPath.empty()) return;
     const std::string shown = std::filesystem::path(options_.replayPath).filename().string();
-    replay_ = readReplay(shown, readReplayText(options_.replayPath));
+    replay_ = readReplay(shown, readWholeFile("replay", options_.replayPath));
     config.seed = replay_->seed;
     config.platform = replay_->platform;
     seed_ = replay_->seed;
@@ -72,14 +63,24 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
         return;
     }
     if (options_.autopilot) Autopilot::install(engine, {.landscape = options_.autopilotLandscape});
-    // Last, so it sees the input every other module has read at the start of a frame.
-    if (!options_.recordPath.empty()) recorder_ = &ReplayRecorder::install(engine, seed_, digest_);
+    if (!options_.recordPath.empty()) {
+        try {
+            recordFile_ = std::make_unique<OutputFile>("replay", options_.recordPath);
+        } catch (const OutputError& e) {
+            throw DataError(std::string(e.what()) + " (--record)"); // before the first frame: bad input
+        }
+        // Last, so it sees the input every other module has read at the start of a frame.
+        recorder_ = &ReplayRecorder::install(engine, seed_, digest_);
+    }
 }
 
-std::int64_t ReplaySession::play() { return player_ ? player_->run() : 0; }
+std::int64_t ReplaySession::play(const std::atomic<bool>* stop) { return player_ ? player_->run(stop) : 0; }
 
 void ReplaySession::finish(Engine& engine, std::ostream& out) {
-    if (recorder_) recorder_->save(options_.recordPath);
+    if (recorder_ && recordFile_) {
+        recorder_->save(*recordFile_);
+        recordFile_.reset();
+    }
     if (options_.stateHash) out << "state-hash = " << digestText(stateHash(engine, kStoreKeys)) << std::endl;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -18,6 +19,7 @@ class Engine;
 struct EngineConfig;
 class ReplayRecorder;
 class ReplayPlayer;
+class OutputFile;
 
 // --record, --replay, --state-hash and --autopilot: what they ask for and the steps they add to a launch.
 struct ReplayOptions {
@@ -45,9 +47,9 @@ public:
     void attach(Engine& engine, const std::string& scenePath);
     // True when the replay drives the frames instead of the script or --frames.
     bool drivesFrames() const { return !options_.replayPath.empty(); }
-    // Runs the replay's frames.
-    std::int64_t play();
-    // At the end: writes the recording, prints "state-hash = HEX" to `out`.
+    // Runs the replay's frames; stops early once `stop` turns true.
+    std::int64_t play(const std::atomic<bool>* stop = nullptr);
+    // At the end: writes the recording (OutputError when it cannot), prints "state-hash = HEX" to `out`.
     void finish(Engine& engine, std::ostream& out);
 
 private:
@@ -57,6 +59,7 @@ private:
     std::uint32_t seed_ = 1;
     ReplayRecorder* recorder_ = nullptr;
     ReplayPlayer* player_ = nullptr;
+    std::unique_ptr<OutputFile> recordFile_; // made before the first frame, so a bad path stops the launch
 };
 
 // A replay recorded on another scene: the launch stops with exit code 2.

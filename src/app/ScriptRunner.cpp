@@ -8,6 +8,7 @@
 #include "app/TargetResolver.h"
 #include "platform/core/Engine.h" // before Audio.h, which needs Describe
 #include "platform/audio/Audio.h"
+#include "platform/core/OutputFile.h"
 #include "platform/data/FieldCodecs.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/input/Input.h"
@@ -47,7 +48,7 @@ ScriptRunner::~ScriptRunner() {
     }
 }
 
-bool ScriptRunner::finished() const { return quit_ || engine_.quitRequested(); }
+bool ScriptRunner::finished() const { return quit_ || engine_.quitRequested() || loop_.stopped(); }
 
 void ScriptRunner::run(const std::vector<ScriptLine>& lines) {
     for (const ScriptLine& line : lines) {
@@ -61,6 +62,9 @@ void ScriptRunner::execute(const ScriptLine& line) {
         dispatch(line);
     } catch (const ScriptError&) {
         throw;
+    } catch (const OutputError& e) {
+        // Not the script's fault: a screenshot the disk refused ends the run with exit code 1.
+        throw OutputError("script:" + std::to_string(line.line) + ": " + e.what());
     } catch (const std::exception& e) {
         // ScriptFault, FieldError from a field's reader, anything a module refused.
         throw ScriptError(line.line, e.what());

@@ -104,7 +104,7 @@ TEST_F(AppRun, ScreenshotsNeedNoDisplayAndTheWindowSaysWhenThereIsNone) {
     EXPECT_EQ(run("--scene scene.json --frames 1 --screenshot shot.png"), 0);
     EXPECT_GT(fs::file_size(dir / "shot.png"), 100u);
     EXPECT_EQ(read("shot.png").substr(1, 3), "PNG");
-    EXPECT_EQ(run("--scene scene.json --frames 1 --screenshot nofolder/shot.png"), 2);
+    EXPECT_EQ(run("--scene scene.json --frames 1 --screenshot nofolder/shot.png"), 1); // an output fault
     EXPECT_NE(err.find("screenshot: nofolder/shot.png: "), std::string::npos) << err;
 }
 
@@ -119,7 +119,7 @@ TEST_F(AppRun, BadInputExitsTwoBeforeTheFirstFrame) {
         {"--headless --scene broken.json --frames 1", "broken.json: "},
         {"--headless --scene scene.json --settings bad-settings.json --frames 1", "bad-settings.json: "},
         {"--headless --scene scene.json --script none.tws", "script: cannot open 'none.tws'"},
-        {"--headless --scene scene.json --script .", "script: '.' is a folder, not a script"},
+        {"--headless --scene scene.json --script .", "script: '.' is a folder, not a file"},
         {"--headless --fps 0", "--fps"},
     };
     for (const Case& c : cases) {

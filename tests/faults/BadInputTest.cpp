@@ -2,9 +2,12 @@
 // names the file, never a crash or a hang.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
@@ -69,15 +72,19 @@ TEST(NonRegularFiles, AreRefusedInsteadOfReadForever) {
     TempDir dir;
     const std::string fifo = (dir.path / "pipe.json").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& target : {std::string("/dev/zero"), fifo}) {
+    std::vector<std::pair<std::string, std::string>> targets = {{fifo, "a named pipe (FIFO)"}};
+    // A zero device of our own (what /dev/zero is), where the test may make one.
+    const std::string zero = (dir.path / "zero").string();
+    if (mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) targets.emplace_back(zero, "a character device");
+    for (const auto& [target, kind] : targets) {
         EXPECT_EQ(sceneError(R"({"include": [")" + target + R"("]})"),
-                  target + ": '" + target + "' is not a regular file")
+                  target + ": '" + target + "' is " + kind + ", not a file")
             << target;
         try {
             Settings::fromFile(target);
             ADD_FAILURE() << target << " was read as settings";
         } catch (const DataError& e) {
-            EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("is " + kind + ", not a file"), std::string::npos) << e.what();
         }
     }
 }

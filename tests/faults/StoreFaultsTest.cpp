@@ -9,10 +9,13 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/StoreFiles.h"
@@ -59,7 +63,8 @@ struct GameRun {
             if (l == line) return true;
         return false;
     }
-    bool exitedCleanly() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    bool exitedWith(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+    bool exitedCleanly() const { return exitedWith(0); }
 };
 
 std::ostream& operator<<(std::ostream& os, const GameRun& r) {
@@ -221,7 +226,8 @@ protected:
     void expectReadOnlyRun(const std::string& path, const std::function<void()>& unlock);
     // The file reopens without a line and holds what writeGoodValues() left there.
     static void expectGoodValuesOnDisk(const std::string& path);
-    // Exactly one `store: cannot commit` line, naming the file and SQLite's `code`; nothing moved aside.
+    // Exactly one `store: cannot commit` line, naming the file and SQLite's `code`, and the exit commit's line
+    // saying what is lost, with exit code 1; nothing moved aside.
     static void expectOneRefusedStreak(const GameRun& run, const std::string& path, const char* code);
 };
 
@@ -308,11 +314,15 @@ void StoreFaults::expectGoodValuesOnDisk(const std::string& path) {
 }
 
 void StoreFaults::expectOneRefusedStreak(const GameRun& run, const std::string& path, const char* code) {
+    EXPECT_TRUE(run.exitedWith(1)) << "the exit commit failed, the exit code must say so\n" << run;
     const auto lines = run.storeLines();
-    ASSERT_EQ(lines.size(), 1u) << run;
+    ASSERT_EQ(lines.size(), 2u) << run;
     EXPECT_EQ(lines[0].rfind("store: cannot commit ", 0), 0u) << lines[0];
     EXPECT_TRUE(contains(lines[0], path)) << lines[0];
     EXPECT_TRUE(contains(lines[0], code)) << lines[0];
+    EXPECT_EQ(lines[1].rfind("store: ", 0), 0u);
+    EXPECT_TRUE(contains(lines[1], "could not be written to " + path + " at exit; this session's last progress is lost"))
+        << lines[1];
     EXPECT_TRUE(asideFiles(path).empty());
 }
 
@@ -322,7 +332,6 @@ void StoreFaults::expectReadOnlyRun(const std::string& path, const std::function
     const GameRun run = runGame(path, "put gold 9\nframes 1\nput gold 10\nframes 2\nput Record 8\nput Music \"off\"\n"
                                       "frames 3\nstore gold\nstore Record\nstore Music\n");
     unlock();
-    ASSERT_TRUE(run.exitedCleanly()) << run;
     // The session keeps its values in memory.
     EXPECT_TRUE(run.printed("store gold = 10")) << run;
     EXPECT_TRUE(run.printed("store Record = 8")) << run;
@@ -424,7 +433,6 @@ TEST_F(StoreFaults, DiskFillingUpKeepsWhatWasCommittedWithOneLine) {
     if (HasFatalFailure()) return;
 
     const GameRun run = runGame(path, manyChanges(200));
-    ASSERT_TRUE(run.exitedCleanly()) << run;
     EXPECT_TRUE(run.printed("store gold = 300")) << run;
     EXPECT_TRUE(run.printed("store Music = m200")) << run;
     expectOneRefusedStreak(run, path, "SQLITE_FULL");
@@ -466,6 +474,128 @@ TEST_F(StoreFaults, DiskFullAtLaunchLeavesTheGoodFileWhereItIs) {
 
     unfill(*tmpfs);
     expectGoodValuesOnDisk(path);
+}
+
+} // namespace
+
+namespace {
+
+// ---- What is not a regular file: refused before the first frame, left exactly as it is ----
+
+struct NotAStore {
+    const char* name;
+    const char* kind;
+    std::function<bool(const std::string& at)> make; // false: cannot be made here (not root)
+};
+
+const NotAStore kNotStores[] = {
+    {"Folder", "a folder", [](const std::string& at) { return fs::create_directory(at); }},
+    {"Fifo", "a named pipe (FIFO)", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
+    // A null device of the test's own: what `--store /dev/null` named.
+    {"NullDevice", "a character device",
+     [](const std::string& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+};
+
+class StoreFaultsNotAStore : public StoreFaults, public ::testing::WithParamInterface<NotAStore> {};
+
+TEST_P(StoreFaultsNotAStore, IsRefusedWithExitCodeTwoAndLeftAsItIs) {
+    const NotAStore& thing = GetParam();
+    const std::string path = storeIn(folder.path);
+    if (!thing.make(path)) GTEST_SKIP() << "cannot make " << thing.kind << " here: " << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+    const GameRun run = runGame(path, "put gold 1\nframes 1\nstore gold\n");
+    EXPECT_TRUE(run.exitedWith(2)) << run;
+    EXPECT_TRUE(run.out.empty()) << "a frame ran\n" << run;
+    EXPECT_TRUE(contains(run.err, "store: '" + path + "' is " + thing.kind + ", not a progress file")) << run;
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    std::vector<std::string> others;
+    for (const auto& e : fs::directory_iterator(folder.path))
+        if (e.path().filename() != "progress.db" && e.path().filename() != "run.tws" &&
+            e.path().filename() != "stderr.txt")
+            others.push_back(e.path().filename().string());
+    EXPECT_TRUE(others.empty()) << "made " << others.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, StoreFaultsNotAStore, ::testing::ValuesIn(kNotStores),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Two games on one store ----
+
+std::vector<std::string> gameArgs(const std::string& storePath, const fs::path& script) {
+    return {TW_BINARY, "--headless", "--store", storePath, "--script", script.string()};
+}
+
+TEST_F(StoreFaults, ASecondGameOnAStoreInUseSaysSoAndKeepsToMemory) {
+    const std::string path = storeIn(folder.path);
+    writeGoodValues(path);
+    if (HasFatalFailure()) return;
+    const fs::path firstFolder = folder.path / "a", secondFolder = folder.path / "b";
+    fs::create_directories(firstFolder);
+    fs::create_directories(secondFolder);
+    fs::remove(path + ".lock"); // holds this process's id from writing the values
+    // The first game plays on (at the pace of the clock) until it is told to stop.
+    ChildProcess a({TW_BINARY, "--headless", "--store", path}, firstFolder);
+    for (int i = 0; i < 200 && readFile(path + ".lock").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(readFile(path + ".lock").empty()) << "the first game never took the store";
+
+    const fs::path second = folder.path / "second.tws";
+    writeFile(second, "put gold 84\nframes 1\nstore gold\n");
+    GameRun b;
+    {
+        ChildProcess child(gameArgs(path, second), secondFolder);
+        while (auto line = child.readLine()) b.out.push_back(*line);
+        b.status = child.wait();
+        b.err = child.stderrText();
+    }
+    a.kill(SIGTERM);
+    const int aStatus = a.wait();
+    EXPECT_TRUE(WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 128 + SIGTERM) << aStatus << a.stderrText();
+    EXPECT_TRUE(b.exitedCleanly()) << b;
+    EXPECT_TRUE(b.printed("store gold = 84")) << b;
+    const auto lines = b.storeLines();
+    ASSERT_EQ(lines.size(), 1u) << b;
+    EXPECT_EQ(lines[0].rfind("store: " + path + " is in use by another running game (process ", 0), 0u) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "this one keeps its progress in memory and saves nothing")) << lines[0];
+    EXPECT_TRUE(storeLinesOf(a.stderrText()).empty()) << a.stderrText();
+    expectGoodValuesOnDisk(path); // the second game wrote nothing over the first one's file
+}
+
+// Two first launches at once on a missing store: never a false "damaged" verdict, never a file moved aside, and
+// the file ends with one launch's value.
+TEST_F(StoreFaults, TwoFirstLaunchesAtOnceNeverTakeTheNewFileForDamaged) {
+    const fs::path one = folder.path / "one.tws", two = folder.path / "two.tws";
+    writeFile(one, "put gold 1\nframes 2\n");
+    writeFile(two, "put gold 2\nframes 2\n");
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const fs::path dir = folder.path / ("t" + std::to_string(trial));
+        fs::create_directories(dir / "a");
+        fs::create_directories(dir / "b");
+        const std::string path = storeIn(dir);
+        ChildProcess a(gameArgs(path, one), dir / "a");
+        ChildProcess b(gameArgs(path, two), dir / "b");
+        while (a.readLine()) {
+        }
+        while (b.readLine()) {
+        }
+        const int sa = a.wait(), sb = b.wait();
+        ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << a.stderrText();
+        ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << b.stderrText();
+        for (const std::string& err : {a.stderrText(), b.stderrText()})
+            for (const std::string& line : storeLinesOf(err))
+                EXPECT_TRUE(contains(line, "is in use by another running game")) << line;
+        EXPECT_TRUE(asideFiles(path).empty());
+        const Reopened next = reopen(path);
+        EXPECT_EQ(joined(next.storeLines), "");
+        EXPECT_TRUE(next.gold == 1 || next.gold == 2) << next.gold;
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/data/LoadContext.h"
+#include "platform/data/WholeFile.h"
 
 namespace tw {
 
@@ -19,21 +20,7 @@ const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "po
                                            "scale", "components", "children", "parent"};
 const std::set<std::string> kFileKeys = {"scene", "include", "templates", "objects"};
 
-std::string readText(const std::string& shownName, const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw DataError(shownName + ": is a folder, not a scene file");
-    // A device or pipe (an include of "/dev/zero") would never end; a scene is never this big.
-    constexpr std::uintmax_t kMaxBytes = 64u << 20;
-    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
-        throw DataError(shownName + ": '" + path + "' is not a regular file");
-    if (const auto size = fs::file_size(path, ec); !ec && size > kMaxBytes)
-        throw DataError(shownName + ": '" + path + "' is larger than 64 MiB");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(shownName + ": cannot open '" + path + "'");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string readText(const std::string& shownName, const std::string& path) { return readWholeFile(shownName, path); }
 
 void readInto(SceneDocument& doc, const std::string& shownName, const std::string& path, const std::string& text,
               std::vector<std::string>& stack) {

@@ -1,4 +1,5 @@
 #include "platform/data/Settings.h"
+#include "platform/data/WholeFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,14 +12,7 @@ namespace tw {
 
 Settings Settings::fromFile(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
-        throw DataError(name + ": '" + path + "' is not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(name + ": cannot open '" + path + "'");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    Settings s = fromText(name, ss.str());
+    Settings s = fromText(name, readWholeFile(name, path));
     s.file_ = name;
     return s;
 }

@@ -1,7 +1,9 @@
 #include "platform/render/SoftwareFrame.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+
+#include "platform/core/OutputFile.h"
+#include "platform/render/PngEncoder.h"
 
 #include <stdexcept>
 
@@ -39,8 +41,14 @@ std::uint32_t SoftwareFrame::pixel(int x, int y) const {
 }
 
 void SoftwareFrame::savePng(const std::string& path) const {
-    if (IMG_SavePNG(surface_, path.c_str()) != 0)
-        throw std::runtime_error("screenshot: " + path + ": " + IMG_GetError());
+    // Encoded first, then written whole: a full disk leaves no truncated picture behind.
+    std::string png;
+    try {
+        png = encodePng(static_cast<const std::uint32_t*>(surface_->pixels), width_, height_, surface_->pitch);
+    } catch (const std::runtime_error& e) {
+        throw OutputError("screenshot: " + path + ": " + e.what());
+    }
+    writeOutputFile("screenshot", path, png);
 }
 
 } // namespace tw

@@ -26,7 +26,7 @@ public:
     void draw(const Engine& engine, bool hideOnScreenControls = false);
     // The pixel at (x, y) from the top left, as 0xRRGGBB.
     std::uint32_t pixel(int x, int y) const;
-    // Writes the picture as PNG; throws std::runtime_error "screenshot: PATH: reason".
+    // Writes the picture as PNG, whole or not at all; throws OutputError "screenshot: PATH: reason".
     void savePng(const std::string& path) const;
     FrameRenderer& renderer() { return *frame_; }
 

@@ -44,12 +44,12 @@ void ReplayPlayer::beginFrame() {
     }
 }
 
-std::int64_t ReplayPlayer::run() {
+std::int64_t ReplayPlayer::run(const std::atomic<bool>* stop) {
     std::int64_t done = 0;
     for (const auto& f : replay_.frames) {
         current_ = &f;
         for (std::int64_t i = 0; i <= f.repeat; ++i) {
-            if (engine_.quitRequested()) return done;
+            if (engine_.quitRequested() || (stop && stop->load())) return done;
             pointerDue_ = i == 0;
             engine_.frame(f.seconds);
             ++done;

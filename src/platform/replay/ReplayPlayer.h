@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -19,8 +20,9 @@ public:
     // Adds the player to the engine's modules and as a source of its input; both live as long as the engine.
     static ReplayPlayer& install(Engine& engine, Replay replay);
 
-    // Runs every frame of the replay (fewer when the game asks to quit). Returns the frames run.
-    std::int64_t run();
+    // Runs every frame of the replay (fewer when the game asks to quit or `stop` turns true). Returns the frames
+    // run.
+    std::int64_t run(const std::atomic<bool>* stop = nullptr);
 
     float axis(std::string_view name) const override;
     bool button(std::string_view name) const override;

@@ -1,9 +1,7 @@
 #include "platform/replay/ReplayRecorder.h"
 
-#include <fstream>
-#include <stdexcept>
-
 #include "platform/core/Engine.h"
+#include "platform/core/OutputFile.h"
 #include "platform/input/Input.h"
 #include "platform/ui/PointerRouter.h"
 
@@ -49,12 +47,9 @@ void ReplayRecorder::beginFrame() {
     replay_.frames.push_back(std::move(f));
 }
 
-void ReplayRecorder::save(const std::string& path) const {
-    const std::string text = writeReplay(replay_);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) throw std::runtime_error("replay: cannot write '" + path + "'");
+void ReplayRecorder::save(OutputFile& file) const {
+    file.write(writeReplay(replay_));
+    file.commit();
 }
 
 } // namespace tw

@@ -7,6 +7,7 @@
 namespace tw {
 
 class Engine;
+class OutputFile;
 
 // Records every frame the engine runs: its real seconds, the value of each declared axis and button, and
 // the pointer events queued for it. Installed as the last module, so it sees what the input modules read
@@ -18,8 +19,8 @@ public:
 
     void beginFrame() override;
     const Replay& replay() const { return replay_; }
-    // Writes the file; throws std::runtime_error naming the path when it cannot.
-    void save(const std::string& path) const;
+    // Writes the replay to `file` and puts it in place; throws OutputError naming the path when it cannot.
+    void save(OutputFile& file) const;
 
 private:
     Engine& engine_;

@@ -235,6 +235,9 @@ void Database::open(const std::string& path, Mode mode) {
     int flags = SQLITE_OPEN_NOMUTEX |
                 (mode == Mode::ReadWriteCreate ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
     std::string name = path;
+    // SQLite may read a name starting "file:" as a URI (file:x.db?mode=memory keeps nothing on disk): a path
+    // is a path. ":memory:" stays the private in-memory database.
+    if (name.starts_with("file:")) name = "./" + name;
     if (mode == Mode::ReadOnlyMedia) {
         flags |= SQLITE_OPEN_URI;
         name = immutableUri(path);
@@ -314,6 +317,14 @@ std::int64_t Database::queryInt(std::string_view sql) {
 
 std::int64_t Database::lastInsertRowId() const {
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+bool Database::readFileHeader(void* out, int size) const {
+    if (!db_) return false;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return false;
+    return file->pMethods->xRead(file, out, size, 0) == SQLITE_OK; // a short read is SQLITE_IOERR_SHORT_READ
 }
 
 std::int64_t Database::totalChanges() const {

@@ -124,6 +124,10 @@ class Database {
     // Rows changed by all statements since the connection opened.
     std::int64_t totalChanges() const;
 
+    // Reads the first `size` bytes of the main file through the connection's own descriptor; false when the
+    // file is shorter or has none (in memory).
+    bool readFileHeader(void* out, int size) const;
+
     sqlite3* handle() const { return db_; }
     // Which connection this is: a number no other connection of this process had, 0 when closed. Callers
     // keeping statements prepare them again when it changes.

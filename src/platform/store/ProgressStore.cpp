@@ -30,7 +30,7 @@ ProgressStore::ProgressStore(Log& log) : log_(log) {}
 
 ProgressStore::~ProgressStore() {
     try {
-        flush();
+        commit(); // the game's exit commit is flush(), which says what it could not write
     } catch (...) { // a destructor at exit must not end the program
     }
 }
@@ -56,18 +56,55 @@ void ProgressStore::open(const std::string& path) {
     opened_ = true;
     path_ = path;
     failing_ = false;
+    inUse_ = false;
 
+    if (path != ":memory:") {
+        std::string holder, problem;
+        if (lock_.acquire(path, holder, problem) == StoreLock::Outcome::InUse) {
+            inUse_ = true;
+            log_.write("store: " + path + " is in use by another running game" +
+                       (holder.empty() ? std::string() : " (process " + holder + ")") +
+                       "; this one keeps its progress in memory and saves nothing");
+            StoreFile file(log_);
+            StoreFile::Opened opened = file.inMemory();
+            memoryOnly_ = true;
+            db_ = std::move(opened.db);
+            if (db_.isOpen()) prepareOrDrop();
+            return;
+        }
+    }
+    openFile();
+}
+
+void ProgressStore::openFile() {
     StoreFile file(log_);
-    StoreFile::Opened opened = file.open(path, [this](Database& db) { load(db); });
+    StoreFile::Opened opened = file.open(path_, [this](Database& db) { load(db); });
     memoryOnly_ = opened.memoryOnly;
     db_ = std::move(opened.db);
     if (!db_.isOpen()) return; // not even memory: values stay in the map and stay dirty
+    identity_ = memoryOnly_ || path_ == ":memory:" ? StoreFile::Identity{} : StoreFile::identify(db_, path_);
+    prepareOrDrop();
+}
+
+void ProgressStore::prepareOrDrop() {
     try {
         prepareStatements(db_);
     } catch (const DatabaseError& error) {
-        log_.write("store: cannot prepare the statements of " + path + ": " + describeStoreError(error));
+        log_.write("store: cannot prepare the statements of " + path_ + ": " + describeStoreError(error));
         dropStatements();
     }
+}
+
+bool ProgressStore::reopenIfReplaced() {
+    const std::string change = StoreFile::changedSince(identity_, db_, path_);
+    if (change.empty()) return false;
+    log_.write("store: " + path_ + " " + change + " while the game ran; this session's " +
+               std::to_string(values_.size()) + " values go to a fresh store there");
+    dropStatements();
+    db_.close();
+    for (auto& node : values_) markDirty(node); // the file's own rows must not win over what is in memory
+    openFile();
+    return true;
 }
 
 void ProgressStore::prepareStatements(Database& db) {
@@ -122,6 +159,8 @@ void ProgressStore::close() {
     flush();
     dropStatements();
     db_.close();
+    lock_.release();
+    identity_ = {};
     values_.clear();
     dirty_.clear();
 }
@@ -182,8 +221,21 @@ void ProgressStore::setString(std::string_view key, std::string_view value) {
     markDirty(node);
 }
 
+bool ProgressStore::flush() {
+    if (dirty_.empty()) return true;
+    db_.setBusyTimeout(kExitWaitMs);
+    commit();
+    db_.setBusyTimeout(0);
+    if (dirty_.empty()) return true;
+    log_.write("store: " + keys(dirty_.size()) + " could not be written to " + path_ +
+               " at exit; this session's last progress is lost");
+    return false;
+}
+
 void ProgressStore::commit() {
-    if (dirty_.empty() || !upsert_.valid()) return;
+    if (dirty_.empty()) return;
+    reopenIfReplaced();
+    if (!upsert_.valid()) return;
     try {
         run(begin_);
         for (Map::value_type* node : dirty_) {

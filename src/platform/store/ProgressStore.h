@@ -15,6 +15,7 @@
 #include "platform/core/EngineModule.h"
 #include "platform/store/Database.h"
 #include "platform/store/StoreFile.h"
+#include "platform/store/StoreLock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ class ProgressStore : public EngineModule {
     static constexpr std::int32_t kLayoutVersion = kStoreLayoutVersion;
 
     explicit ProgressStore(Log& log);
-    // Flushes.
+    // Commits what is still changed.
     ~ProgressStore() override;
     ProgressStore(const ProgressStore&) = delete;
     ProgressStore& operator=(const ProgressStore&) = delete;
@@ -59,8 +60,10 @@ class ProgressStore : public EngineModule {
 
     // Writes the changed keys (one transaction); no SQL when nothing changed. Never throws.
     void commit();
-    // Called at exit; the same as commit().
-    void flush() { commit(); }
+    // The commit at exit: waits up to kExitWaitMs for another connection's lock. False (with one line saying
+    // what is lost) when the changed keys could not be written.
+    bool flush();
+    static constexpr int kExitWaitMs = 2000;
     void commitPhase() override { commit(); }
 
     // The connection holding the store's table, for other platform modules that keep their own tables in
@@ -78,6 +81,8 @@ class ProgressStore : public EngineModule {
     bool inMemoryOnly() const { return memoryOnly_; }
     // True while commits fail (between a failed and the next successful commit).
     bool commitFailing() const { return failing_; }
+    // True when another running game holds the file, so this one keeps to memory.
+    bool inUseElsewhere() const { return inUse_; }
 
   private:
     enum class Kind : std::uint8_t { Int = 0, Text = 1 };
@@ -98,6 +103,10 @@ class ProgressStore : public EngineModule {
     void dropStatements();
     void load(Database& db);
     void close();
+    void openFile();
+    void prepareOrDrop();
+    // The file was replaced or overwritten behind our back: every value goes to a fresh store at the path.
+    bool reopenIfReplaced();
     void run(Statement& statement);
     Map::value_type& entry(std::string_view key);
     void markDirty(Map::value_type& node);
@@ -110,6 +119,10 @@ class ProgressStore : public EngineModule {
     bool opened_ = false;
     bool memoryOnly_ = false;
     bool failing_ = false;
+    bool inUse_ = false;
+
+    StoreLock lock_;
+    StoreFile::Identity identity_;
 
     Database db_;
     Statement begin_;

@@ -2,7 +2,9 @@
 
 #include "platform/core/Log.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,16 +29,14 @@ namespace {
 static_assert(kStoreApplicationId == 1415007321, "the SQL texts below spell the marker out");
 
 // Every SQL text the store runs. Fixed literals; values are bound parameters.
-constexpr const char* kCreateLayout = "BEGIN IMMEDIATE;"
-                                      "PRAGMA application_id = 1415007321;"
+constexpr const char* kCreateLayout = "PRAGMA application_id = 1415007321;"
                                       "PRAGMA user_version = 1;"
                                       "CREATE TABLE progress("
                                       " key TEXT PRIMARY KEY NOT NULL,"
                                       " kind INTEGER NOT NULL CHECK (kind IN (0, 1)),"
                                       " ivalue INTEGER,"
                                       " tvalue TEXT"
-                                      ") WITHOUT ROWID;"
-                                      "COMMIT;";
+                                      ") WITHOUT ROWID;";
 constexpr std::string_view kColumns = "SELECT name, pk FROM pragma_table_info('progress') ORDER BY cid";
 constexpr std::string_view kTables =
     "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name LIMIT 8";
@@ -121,11 +121,7 @@ bool sniff(const std::string& path, std::string& problem) {
     std::error_code ec;
     auto status = fs::status(path, ec);
     if (ec || !fs::exists(status)) return true; // SQLite creates it (or reports why it cannot)
-    if (fs::is_directory(status)) {
-        problem = "is a directory";
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
+    if (!fs::is_regular_file(status)) { // refused before, by unusableKind(); here only if it changed since
         problem = "is not a regular file";
         return false;
     }
@@ -197,11 +193,66 @@ std::string inspect(Database& db, bool& fresh) {
 
 } // namespace
 
+std::string StoreFile::unusableKind(const std::string& path) {
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type(); // a link counts as what it points at
+    switch (type) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::fifo: return "a named pipe (FIFO)";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::regular:
+    case fs::file_type::not_found:
+    case fs::file_type::none: return {};
+    default: return ec ? std::string() : "not a regular file";
+    }
+}
+
+// The header is read through the connection's own descriptor: opening and closing another one on the file would
+// drop the locks SQLite holds on it (POSIX locks belong to the process and the file, not to a descriptor).
+StoreFile::Identity StoreFile::identify(Database& db, const std::string& path) {
+    Identity id;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return id;
+    id.known = true;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    unsigned char head[72] = {};
+    const bool read = db.readFileHeader(head, sizeof head);
+    static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                        'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    id.header = read && std::memcmp(head, kMagic, 16) == 0;
+    const auto marker = static_cast<std::uint32_t>(kStoreApplicationId);
+    id.marker = id.header && head[68] == (marker >> 24) && head[69] == ((marker >> 16) & 0xff) &&
+                head[70] == ((marker >> 8) & 0xff) && head[71] == (marker & 0xff);
+    return id;
+}
+
+std::string StoreFile::changedSince(const Identity& before, Database& db, const std::string& path) {
+    if (!before.known) return {};
+    const Identity now = identify(db, path);
+    if (!now.known) return "was removed";
+    if (now.device != before.device || now.inode != before.inode) return "was replaced by another file";
+    if ((before.header && !now.header) || (before.marker && !now.marker)) return "was overwritten";
+    return {};
+}
+
 StoreFile::Opened StoreFile::open(const std::string& path, const Loader& load) {
     if (path == ":memory:") {
         Opened asked = inMemory();
         asked.memoryOnly = false; // asked for, not a fault
         return asked;
+    }
+    // Only regular files are ever moved aside or replaced: anything else at the path (or at a companion's) is
+    // left exactly as it is.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string at = path + suffix;
+        if (const std::string kind = unusableKind(at); !kind.empty()) {
+            log_.write("store: " + at + " is " + kind + ", not a progress file; it is left as it is and " +
+                       "progress is kept in memory for this session");
+            return inMemory();
+        }
     }
 
     Opened opened;
@@ -276,12 +327,18 @@ StoreFile::Result StoreFile::tryOpenAs(const std::string& path, Database::Mode m
         }
         db.exec("PRAGMA synchronous = NORMAL"); // a setting of the connection: WAL commits do not fsync
         if (fresh) {
+            // Two launches may find the same empty file: the check and the layout are one transaction, and the
+            // one that comes second finds the layout the first made.
             try {
-                db.exec(kCreateLayout);
+                db.exec("BEGIN IMMEDIATE");
+                problem = inspect(db, fresh);
+                if (problem.empty() && fresh) db.exec(kCreateLayout);
+                db.exec("COMMIT");
             } catch (const DatabaseError&) {
                 if (db.inTransaction()) db.exec("ROLLBACK");
                 throw;
             }
+            if (!problem.empty()) return Result::Bad;
         }
         load(db);
         db.setBusyTimeout(0);
@@ -299,7 +356,7 @@ StoreFile::Opened StoreFile::inMemory() {
     opened.memoryOnly = true;
     try {
         opened.db = Database::memory();
-        opened.db.exec(kCreateLayout);
+        opened.db.exec(std::string("BEGIN;") + kCreateLayout + "COMMIT;");
     } catch (const DatabaseError& error) {
         log_.write("store: cannot create an in-memory database: " + describeStoreError(error));
         opened.db.close();

@@ -42,6 +42,18 @@ class StoreFile {
     // pipe, a socket): "a folder", "a character device" …; empty for a regular file or nothing.
     static std::string unusableKind(const std::string& path);
 
+    // Which file is at a path, to notice it being replaced or overwritten while the game runs.
+    struct Identity {
+        bool known = false;
+        std::uint64_t device = 0, inode = 0;
+        bool header = false; // starts with SQLite's header
+        bool marker = false; // and carries our application_id in the file itself (not only in its WAL)
+    };
+    // `db` is the connection open on the file.
+    static Identity identify(Database& db, const std::string& path);
+    // Why the file at `path` is no longer the one `before` saw ("was removed" …); empty when it is.
+    static std::string changedSince(const Identity& before, Database& db, const std::string& path);
+
   private:
     enum class Result { Opened, Bad, Unavailable };
     Result tryOpen(const std::string& path, const Loader& load, Database& out, std::string& problem);

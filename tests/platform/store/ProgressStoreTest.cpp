@@ -2,13 +2,19 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/Database.h"
+#include "platform/store/StoreFile.h"
 #include "../../support/StoreFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -399,11 +406,6 @@ const BadFile kBadFiles[] = {
              bytes[i] = '\xff';
          writeFile(p, bytes);
      }},
-    {"DirectoryAtThePath", "directory",
-     [](const std::string& p) {
-         fs::create_directories(p);
-         writeFile(fs::path(p) / "inside.txt", "kept");
-     }},
 };
 
 class BadFileTest : public ProgressStoreTest, public ::testing::WithParamInterface<BadFile> {};
@@ -412,8 +414,7 @@ TEST_P(BadFileTest, IsMovedAsideWithOneLineAndAFreshStoreWorks) {
     const BadFile& bad = GetParam();
     bad.make(path);
     ASSERT_TRUE(fs::exists(path));
-    const bool isDir = fs::is_directory(path);
-    const std::string original = isDir ? std::string() : readFile(path);
+    const std::string original = readFile(path);
     log.takeNew();
     session([&](ProgressStore& store) {
         EXPECT_FALSE(store.inMemoryOnly());
@@ -430,10 +431,7 @@ TEST_P(BadFileTest, IsMovedAsideWithOneLineAndAFreshStoreWorks) {
 
     const auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u);
-    if (isDir)
-        EXPECT_EQ(readFile(aside[0] / "inside.txt"), "kept");
-    else
-        EXPECT_EQ(readFile(aside[0]), original);
+    EXPECT_EQ(readFile(aside[0]), original);
 
     ProgressStore again(log);
     again.open(path);
@@ -442,6 +440,196 @@ TEST_P(BadFileTest, IsMovedAsideWithOneLineAndAFreshStoreWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- What is not a regular file is never moved or replaced ----
+
+struct NotAFile {
+    const char* name;
+    const char* kind;   // as the line says it
+    const char* suffix; // where it stands: the store's path or a companion's
+    std::function<bool(const std::string& at)> make; // false: this machine cannot make it (not root)
+};
+
+const NotAFile kNotFiles[] = {
+    {"Folder", "a folder", "", [](const std::string& at) { return fs::create_directory(at); }},
+    {"Fifo", "a named pipe (FIFO)", "", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
+    // A null device of our own, made where the test may (as root); what --store /dev/null named.
+    {"CharacterDevice", "a character device", "",
+     [](const std::string& at) { return ::mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
+    {"LinkToADevice", "a character device", "",
+     [](const std::string& at) {
+         const std::string node = at + ".node";
+         return ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 && ::symlink(node.c_str(), at.c_str()) == 0;
+     }},
+    {"FifoAsTheWal", "a named pipe (FIFO)", "-wal",
+     [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
+};
+
+class NotAFileTest : public ProgressStoreTest, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(NotAFileTest, IsLeftAsItIsAndTheSessionKeepsToMemory) {
+    const NotAFile& thing = GetParam();
+    const std::string at = path + thing.suffix;
+    if (!thing.make(at)) GTEST_SKIP() << "cannot make " << thing.kind << " here: " << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(::lstat(at.c_str(), &before), 0);
+
+    EXPECT_EQ(tw::StoreFile::unusableKind(at), thing.kind);
+    session([&](ProgressStore& store) {
+        EXPECT_TRUE(store.inMemoryOnly());
+        store.setInt("gold", 5);
+        store.commit();
+        EXPECT_EQ(store.getInt("gold"), 5);
+    });
+    const auto lines = storeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "store: " + at + " is " + thing.kind +
+                            ", not a progress file; it is left as it is and progress is kept in memory for this session");
+    struct stat after {};
+    ASSERT_EQ(::lstat(at.c_str(), &after), 0) << "moved away";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_TRUE(asideFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, NotAFileTest, ::testing::ValuesIn(kNotFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Paths are paths ----
+
+TEST_F(ProgressStoreTest, APathStartingWithFileIsAFileNotAnSqliteUri) {
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    const std::string name = "file:q.db?mode=memory";
+    {
+        ProgressStore store(log);
+        store.open(name);
+        EXPECT_FALSE(store.inMemoryOnly());
+        store.setInt("gold", 31);
+        store.commit();
+    }
+    ProgressStore again(log);
+    again.open(name);
+    EXPECT_EQ(again.getInt("gold"), 31);
+    fs::current_path(here);
+    EXPECT_TRUE(fs::is_regular_file(dir / name));
+    EXPECT_TRUE(storeLines().empty());
+}
+
+// ---- One game per store ----
+
+TEST_F(ProgressStoreTest, ASecondStoreOnAFileInUseKeepsToMemoryWithOneLine) {
+    ProgressStore first(log);
+    first.open(path);
+    first.setInt("gold", 85);
+    first.commit();
+    {
+        ProgressStore second(log);
+        second.open(path);
+        EXPECT_TRUE(second.inMemoryOnly());
+        EXPECT_TRUE(second.inUseElsewhere());
+        EXPECT_EQ(second.getInt("gold"), 0) << "read the file in use";
+        second.setInt("gold", 84);
+        EXPECT_TRUE(second.flush());
+    }
+    ASSERT_EQ(storeLines().size(), 1u);
+    EXPECT_EQ(storeLines()[0], "store: " + path + " is in use by another running game (process " +
+                                   std::to_string(::getpid()) + "); this one keeps its progress in memory and saves nothing");
+    first.setInt("Record", 3);
+    EXPECT_TRUE(first.flush());
+    first.open(":memory:"); // lets the file go
+    ProgressStore later(log);
+    later.open(path);
+    EXPECT_FALSE(later.inMemoryOnly());
+    EXPECT_EQ(later.getInt("gold"), 85);
+    EXPECT_EQ(later.getInt("Record"), 3);
+    EXPECT_EQ(storeLines().size(), 1u);
+}
+
+TEST_F(ProgressStoreTest, TheExitCommitWaitsForALockAndSaysWhenItCannotWrite) {
+    session([&](ProgressStore& store) {
+        Database other;
+        other.open(path);
+        // Let go within the wait: the exit commit gets through.
+        other.exec("BEGIN IMMEDIATE");
+        store.setInt("gold", 1);
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.exec("ROLLBACK");
+        });
+        EXPECT_TRUE(store.flush());
+        release.join();
+        EXPECT_EQ(store.dirtyCount(), 0u);
+        // Held past the wait: false, and one line saying what is lost.
+        other.exec("BEGIN IMMEDIATE");
+        store.setInt("gold", 2);
+        EXPECT_FALSE(store.flush());
+        other.exec("ROLLBACK");
+        EXPECT_EQ(store.getInt("gold"), 2);
+    });
+    const auto lines = storeLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("SQLITE_BUSY"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "store: 1 changed key could not be written to " + path +
+                            " at exit; this session's last progress is lost");
+    // The lock gone, the store's own last commit (its destructor) wrote it after all.
+    EXPECT_EQ(lines[2], "store: commits to " + path + " work again; 1 changed key written");
+}
+
+// ---- A file replaced behind the game's back ----
+
+struct Replacement {
+    const char* name;
+    const char* says;
+    std::function<void(const std::string& path)> act;
+};
+
+const Replacement kReplacements[] = {
+    {"Removed", "was removed", [](const std::string& p) { fs::remove(p); fs::remove(p + "-wal"); fs::remove(p + "-shm"); }},
+    {"RenamedAway", "was removed", [](const std::string& p) { fs::rename(p, p + ".old"); }},
+    {"AnotherFileMovedIn", "was replaced by another file",
+     [](const std::string& p) {
+         writeFile(p + ".new", "notes, not progress");
+         fs::rename(p + ".new", p);
+     }},
+    {"OverwrittenInPlace", "was overwritten",
+     [](const std::string& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.write("Shopping list...", 16);
+     }},
+};
+
+class ReplacedFileTest : public ProgressStoreTest, public ::testing::WithParamInterface<Replacement> {};
+
+TEST_P(ReplacedFileTest, IsNoticedAtTheNextCommitAndEveryValueGoesToAFreshStore) {
+    const Replacement& r = GetParam();
+    session([&](ProgressStore& store) {
+        store.setInt("gold", 10);
+        store.setString("Music", "off");
+        store.commit();
+        // Written to the file itself, so its header carries our marker.
+        store.database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        r.act(path);
+        store.setInt("Record", 4);
+        store.commit();
+        EXPECT_EQ(store.dirtyCount(), 0u);
+        store.setInt("Record", 5);
+        store.commit();
+    });
+    const auto lines = storeLines();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "store: " + path + " " + r.says +
+                            " while the game ran; this session's 3 values go to a fresh store there");
+    ProgressStore next(log);
+    next.open(path);
+    EXPECT_EQ(next.getInt("gold"), 10);
+    EXPECT_EQ(next.getString("Music"), "off");
+    EXPECT_EQ(next.getInt("Record"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReplacedFileTest, ::testing::ValuesIn(kReplacements),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressStoreTest, CompanionFilesMoveAlong) {

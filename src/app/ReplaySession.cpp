@@ -12,6 +12,7 @@
 #include "platform/core/OutputFile.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/WholeFile.h"
+#include "platform/input/Input.h"
 #include "platform/replay/ReplayPlayer.h"
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/replay/StateHash.h"
@@ -59,6 +60,17 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
             throw SceneMismatch("replay: " + options_.replayPath + " was recorded on another scene (digest " +
                                 digestText(replay_->sceneDigest) + "; " + scenePath + " has " + digestText(digest_) +
                                 ")");
+        // A name the scene does not declare would read as 0 and play silently to another end.
+        const Input* input = engine.findModule<Input>();
+        auto undeclared = [&](const std::vector<std::string>& names, bool axes) {
+            for (const std::string& name : names)
+                if (!input || !(axes ? input->hasAxis(name) : input->hasButton(name)))
+                    throw SceneMismatch("replay: " + options_.replayPath + " names the input " +
+                                        (axes ? "axis '" : "button '") + name + "', which " + scenePath +
+                                        " does not declare");
+        };
+        undeclared(replay_->axisNames, true);
+        undeclared(replay_->buttonNames, false);
         player_ = &ReplayPlayer::install(engine, std::move(*replay_));
         return;
     }

@@ -88,3 +88,19 @@ TEST(NonRegularFiles, AreRefusedInsteadOfReadForever) {
         }
     }
 }
+
+// The parser would keep the last of two equal keys silently: refused, with the key's JSON pointer.
+TEST(DuplicateKeys, AreRefusedWithTheFileAndTheirPointer) {
+    const std::pair<std::string, std::string> scenes[] = {
+        {R"({"objects": [], "objects": []})", "main.json: /objects: duplicate key 'objects'"},
+        {R"({"objects": [{"name": "a"}, {"name": "b", "tag": "x", "name": "c"}]})",
+         "main.json: /objects/1/name: duplicate key 'name'"},
+        {R"({"objects": [[1, {"k": [2, {"a/b": {"~": 1, "~": 2}}]}]]})",
+         "main.json: /objects/0/1/k/1/a~1b/~0: duplicate key '~'"},
+    };
+    for (const auto& [text, error] : scenes) EXPECT_EQ(sceneError(text), error) << text;
+    EXPECT_EQ(settingsError(R"({"ids": {"board": "a", "board": "b"}})"),
+              "settings.json: /ids/board: duplicate key 'board'");
+    EXPECT_EQ(sceneError(R"({"objects": [{"name": "a"}, {"name": "a"}]})"), "<no error>")
+        << "equal keys in two objects are not duplicates";
+}

@@ -19,8 +19,10 @@ namespace tw::test {
 
 class ChildProcess {
 public:
-    // Runs `args` (args[0] is the program) in `folder`; stderr goes to folder/stderr.txt.
-    ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& folder)
+    // Runs `args` (args[0] is the program) in `folder`; stderr goes to folder/stderr.txt, stdin comes from
+    // `input` when given.
+    ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                 const std::filesystem::path& input = {})
         : errPath_(folder / "stderr.txt") {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -32,6 +34,11 @@ public:
             ::close(fds[1]);
             const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (err >= 0) ::dup2(err, 2);
+            if (!input.empty()) {
+                const int in = ::open(input.c_str(), O_RDONLY);
+                if (in < 0) ::_exit(125);
+                ::dup2(in, 0);
+            }
             if (::chdir(folder.c_str()) != 0) ::_exit(126);
             std::vector<char*> argv;
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "../support/StoreFiles.h"
+#include "../support/Tmpfs.h"
 #include "ChildProcess.h"
 #include "platform/core/Log.h"
 #include "platform/store/Database.h"
@@ -35,6 +36,7 @@
 using namespace tw;
 using tw::test::ChildProcess;
 using tw::test::TempFolder;
+using tw::test::Tmpfs;
 using tw::test::asideFiles;
 using tw::test::execOn;
 using tw::test::readFile;
@@ -111,47 +113,6 @@ void writeGoodValues(const std::string& path) {
     ASSERT_EQ(store.dirtyCount(), 0u) << "the good values did not commit";
     ASSERT_FALSE(store.inMemoryOnly());
 }
-
-// A tmpfs of a few KiB mounted on a folder for the test's life (root only); unmounted whatever happens.
-class Tmpfs {
-public:
-    Tmpfs(fs::path dir, int kib) : dir_(std::move(dir)) {
-        fs::create_directories(dir_);
-        if (::geteuid() != 0) {
-            problem_ = "mounting a tmpfs needs root";
-            return;
-        }
-        const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
-        if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-            problem_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-    }
-    ~Tmpfs() {
-        if (mounted_ && ::umount2(dir_.c_str(), 0) != 0) ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    Tmpfs(const Tmpfs&) = delete;
-    Tmpfs& operator=(const Tmpfs&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& problem() const { return problem_; }
-    const fs::path& dir() const { return dir_; }
-    bool setReadOnly(bool readOnly) {
-        const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
-        return ::mount(nullptr, dir_.c_str(), nullptr, flags, nullptr) == 0;
-    }
-    std::uint64_t freeBytes() const {
-        struct statvfs s {};
-        if (::statvfs(dir_.c_str(), &s) != 0) return 0;
-        return static_cast<std::uint64_t>(s.f_bavail) * s.f_frsize;
-    }
-
-private:
-    fs::path dir_;
-    bool mounted_ = false;
-    std::string problem_;
-};
 
 // The immutable attribute (chattr +i) on a file: not even root may write it. Cleared whatever happens.
 class Immutable {

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Errors.h"
 #include "platform/data/SceneLoader.h"
@@ -77,6 +80,67 @@ std::size_t findNumber(const std::string& text, const std::string& number) {
     });
 }
 
+// Follows the parse to refuse a key given twice in one object (the parser would keep the last silently), and to
+// say where: the JSON pointer of the key.
+class DuplicateKeys {
+public:
+    explicit DuplicateKeys(const std::string& fileName) : fileName_(fileName) {}
+
+    bool operator()(int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start: levels_.emplace_back(false); break;
+        case Json::parse_event_t::array_start: levels_.emplace_back(true); break;
+        case Json::parse_event_t::key: {
+            Level& level = levels_.back();
+            level.key = parsed.get<std::string>();
+            if (!level.keys.insert(level.key).second)
+                throw DataError(fileName_ + ": " + pointer() + ": duplicate key '" + level.key + "'");
+            break;
+        }
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            levels_.pop_back();
+            next();
+            break;
+        case Json::parse_event_t::value: next(); break;
+        }
+        return true;
+    }
+
+private:
+    struct Level {
+        explicit Level(bool isArray) : array(isArray) {}
+        bool array;
+        std::size_t index = 0;
+        std::string key;
+        std::set<std::string> keys;
+    };
+
+    void next() {
+        if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
+    }
+    // Where the current key stands: every level's place, "~" and "/" escaped as JSON pointers want.
+    std::string pointer() const {
+        std::string out;
+        for (const Level& level : levels_) {
+            out += '/';
+            if (level.array) {
+                out += std::to_string(level.index);
+                continue;
+            }
+            for (char c : level.key) {
+                if (c == '~') out += "~0";
+                else if (c == '/') out += "~1";
+                else out += c;
+            }
+        }
+        return out;
+    }
+
+    const std::string& fileName_;
+    std::vector<Level> levels_;
+};
+
 } // namespace
 
 Json parseJsonText(const std::string& fileName, const std::string& text) {
@@ -86,7 +150,7 @@ Json parseJsonText(const std::string& fileName, const std::string& text) {
         throw DataError(fileName + ": " + lineColumn(text, at) + ": nesting deeper than " + std::to_string(kMaxDepth) +
                         " levels");
     try {
-        return Json::parse(text, nullptr, true, false);
+        return Json::parse(text, DuplicateKeys(fileName), true, false);
     } catch (const Json::parse_error& e) {
         const std::size_t at = e.byte > 0 ? e.byte - 1 : 0;
         throw DataError(fileName + ": " + lineColumn(text, at) + ": " + cleanMessage(e.what()));

@@ -23,7 +23,7 @@ const std::set<std::string> kFileKeys = {"scene", "include", "templates", "objec
 std::string readText(const std::string& shownName, const std::string& path) { return readWholeFile(shownName, path); }
 
 void readInto(SceneDocument& doc, const std::string& shownName, const std::string& path, const std::string& text,
-              std::vector<std::string>& stack) {
+              std::vector<std::pair<std::string, std::string>>& stack) {
     Json root = parseJsonText(shownName, text);
     if (!root.is_object()) throw DataError(shownName + ": /: a scene file must be a JSON object");
     const fs::path folder = fs::path(path).parent_path();
@@ -45,9 +45,14 @@ void readInto(SceneDocument& doc, const std::string& shownName, const std::strin
         const auto& [name, p] = includes[i];
         std::error_code ec;
         const std::string key = fs::weakly_canonical(p, ec).string();
-        for (const auto& s : stack)
-            if (s == key) throw DataError(shownName + ": /include/" + std::to_string(i) + ": '" + name + "' includes itself");
-        stack.push_back(key);
+        for (std::size_t at = 0; at < stack.size(); ++at) {
+            if (stack[at].first != key) continue;
+            // The files from the one included again down to this one: "a.json -> b.json -> a.json".
+            std::string cycle;
+            for (std::size_t k = at; k < stack.size(); ++k) cycle += stack[k].second + " -> ";
+            throw DataError(shownName + ": /include/" + std::to_string(i) + ": include cycle " + cycle + name);
+        }
+        stack.emplace_back(key, name);
         readInto(doc, name, p, readText(name, p), stack);
         stack.pop_back();
     }
@@ -296,16 +301,16 @@ private:
 SceneDocument readSceneFile(const std::string& path) {
     SceneDocument doc;
     const std::string shown = fs::path(path).filename().string();
-    std::vector<std::string> stack;
+    std::vector<std::pair<std::string, std::string>> stack; // each file being read: its canonical path, its name
     std::error_code ec;
-    stack.push_back(fs::weakly_canonical(path, ec).string());
+    stack.emplace_back(fs::weakly_canonical(path, ec).string(), shown);
     readInto(doc, shown, path, readText(shown, path), stack);
     return doc;
 }
 
 SceneDocument readSceneText(const std::string& fileName, const std::string& text) {
     SceneDocument doc;
-    std::vector<std::string> stack{fileName};
+    std::vector<std::pair<std::string, std::string>> stack{{fileName, fileName}};
     readInto(doc, fileName, fileName, text, stack);
     return doc;
 }

@@ -148,7 +148,7 @@ TEST(SceneLoaderFiles, IncludesMergeAndNameTheirFile) {
         loadSceneFile(engine, (dir / "main.json").string());
         FAIL() << "expected an error";
     } catch (const DataError& e) {
-        EXPECT_STREQ(e.what(), "sub/a.json: /include/0: 'main.json' includes itself");
+        EXPECT_STREQ(e.what(), "sub/a.json: /include/0: include cycle main.json -> sub/a.json -> main.json");
     }
     std::filesystem::remove_all(dir);
 }

@@ -292,7 +292,8 @@ void readArgument(const Syntax& syn, Arg arg, const Token& tok, int line, Script
         out.words.push_back(tok.text);
         return;
     case Arg::Key:
-        if (tok.quoted || keyCode(tok.text) == SDL_SCANCODE_UNKNOWN)
+        if (tok.quoted) throw ScriptError(line, cmd + ": a key's name is written without quotes");
+        if (keyCode(tok.text) == SDL_SCANCODE_UNKNOWN)
             throw ScriptError(line, cmd + ": '" + tok.text + "' is not a key (keys: " + keyNames() + ")");
         out.words.push_back(tok.text);
         return;

@@ -44,6 +44,10 @@ TEST(ScriptReader, GoodLinesCarryTheirArguments) {
         {"axis Horizontal 0.25", ScriptCommand::Axis, {"Horizontal"}, 0.25, 0},
         {"hold Jump", ScriptCommand::Hold, {"Jump"}, 0, 0},
         {"free Jump", ScriptCommand::Free, {"Jump"}, 0, 0},
+        {"key Enter", ScriptCommand::Key, {"Enter"}, 0, 0},
+        {"key 3", ScriptCommand::Key, {"3"}, 0, 0},
+        {"keydown Space", ScriptCommand::KeyDown, {"Space"}, 0, 0},
+        {"keyup Escape", ScriptCommand::KeyUp, {"Escape"}, 0, 0},
         {"put gold 120", ScriptCommand::Put, {"gold", "120"}, 0, 120},
         {"put gold -2147483648", ScriptCommand::Put, {"gold", "-2147483648"}, 0, -2147483648LL},
         {"store Record", ScriptCommand::Store, {"Record"}, 0, 0},
@@ -177,6 +181,11 @@ TEST(ScriptReader, BadLinesSayWhereAndWhat) {
         {"put gold \"a\"b", "script:7: error: a space must follow the closing quote of \"a\""},
         {"put gold \"bad \\q\"", "script:7: error: bad quoted text \"bad \\q\""},
         {"store", "script:7: error: store: missing KEY (usage: store KEY)"},
+        {"key", "script:7: error: key: missing KEY (usage: key KEY)"},
+        {"key enter", "script:7: error: key: 'enter' is not a key (keys: Enter, Space, Escape, Backspace, Tab, Left, "
+                      "Right, Up, Down, 0-9, A-Z)"},
+        {"keydown \"Space\"", "script:7: error: keydown: a key's name is written without quotes"},
+        {"keyup Space Enter", "script:7: error: keyup: unexpected 'Enter' (usage: keyup KEY)"},
         {"timescale 2", "script:7: error: timescale: unexpected '2' (usage: timescale)"},
         {"service", "script:7: error: service: unknown form, got nothing (usage: service signin ok|fail, service network "
                     "none|carrier|lan, service ad result finished|skipped|failed, service ad ready|notready, service calls)"},

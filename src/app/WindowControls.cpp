@@ -6,6 +6,7 @@
 #include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/render/ScreenModule.h"
 #include "platform/services/ServiceOverlay.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/UiLayout.h"
@@ -33,6 +34,10 @@ bool WindowControls::clickFirst(const char* const (&paths)[N]) {
     for (const char* path : paths)
         if (SceneObject* o = engine_.scene().findByPath(path); o && router->click(*o).empty()) return true;
     return false;
+}
+
+void WindowControls::hover(std::optional<Vec2> canvasPos) {
+    if (auto* screen = engine_.findModule<ScreenModule>()) screen->setHover(canvasPos);
 }
 
 void WindowControls::frameDone() { keyboard_.frameDone(engine_.time().fixedStepCount()); }
@@ -77,6 +82,7 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
                 audio->setFocused(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
         }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost();
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) hover(std::nullopt);
         return Action::None;
     case SDL_KEYDOWN:
     case SDL_KEYUP: return key(e.key);
@@ -85,14 +91,16 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
     case SDL_MOUSEMOTION: {
         if (e.button.which == SDL_TOUCH_MOUSEID || !router) return Action::None; // fingers come as their own events
         if (e.type == SDL_MOUSEMOTION) {
+            hover(canvasFromWindow({e.motion.x, e.motion.y}, windowSize));
             if (mouseHeld_) router->pointerMove(canvasFromWindow({e.motion.x, e.motion.y}, windowSize));
             return Action::None;
         }
         if (e.button.button != SDL_BUTTON_LEFT) return Action::None;
         // The providers' screens lie over everything and take every press while open.
-        if (e.type == SDL_MOUSEBUTTONDOWN && windowSize.x > 0 && windowSize.y > 0 &&
-            overlayTakes(e.button.x / windowSize.x, e.button.y / windowSize.y))
-            return Action::None;
+        if (e.type == SDL_MOUSEBUTTONDOWN && windowSize.x > 0 && windowSize.y > 0) {
+            const Vec2 f = viewFraction({e.button.x, e.button.y}, windowSize);
+            if (overlayTakes(f.x, f.y)) return Action::None;
+        }
         const Vec2 at = canvasFromWindow({e.button.x, e.button.y}, windowSize);
         if (e.type == SDL_MOUSEBUTTONDOWN) {
             hideOnScreen_ = false;
@@ -109,9 +117,13 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
     case SDL_FINGERMOTION: {
         if (!router) return Action::None;
         // One finger is the pointer; others are ignored until it lifts.
-        const Vec2 at{e.tfinger.x * kCanvasWidth, (1 - e.tfinger.y) * kCanvasHeight};
-        if (e.type == SDL_FINGERDOWN && !fingerHeld_ && overlayTakes(e.tfinger.x, e.tfinger.y)) return Action::None;
+        // Fingers come as fractions of the window; the view box is in the middle of it.
+        const Vec2 inWindow{e.tfinger.x * windowSize.x, e.tfinger.y * windowSize.y};
+        const Vec2 at = canvasFromWindow(inWindow, windowSize);
+        const Vec2 f = viewFraction(inWindow, windowSize);
+        if (e.type == SDL_FINGERDOWN && !fingerHeld_ && overlayTakes(f.x, f.y)) return Action::None;
         if (e.type == SDL_FINGERDOWN && !fingerHeld_) {
+            hover(std::nullopt); // a finger hovers over nothing
             hideOnScreen_ = false;
             fingerHeld_ = true;
             finger_ = e.tfinger.fingerId;

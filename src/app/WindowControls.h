@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/core/Math.h"
 #include "platform/input/Gamepad.h"
@@ -42,6 +43,8 @@ private:
     template <std::size_t N>
     bool clickFirst(const char* const (&paths)[N]);
     void focusLost();
+    // The mouse's place on the canvas for the hover highlight (none: it left, or a finger took over).
+    void hover(std::optional<Vec2> canvasPos);
     Action key(const SDL_KeyboardEvent& key);
 
     Engine& engine_;

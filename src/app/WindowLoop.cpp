@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app/FullscreenSwitch.h"
 #include "app/WindowControls.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/MixerOutput.h"
@@ -47,10 +48,8 @@ struct Window {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
     }
-    void toggleFullscreen() {
-        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
+    FullscreenSwitch fullscreen;
+    void toggleFullscreen() { fullscreen.toggle(window); }
     Vec2 size() const {
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
@@ -77,6 +76,28 @@ bool openWindow(Window& w, const WindowOptions& o, std::ostream& err) {
     w.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     return true;
 }
+
+// A hand over a button, the arrow elsewhere.
+class Cursor {
+public:
+    Cursor() : hand_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND)), arrow_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)) {}
+    ~Cursor() {
+        if (hand_) SDL_FreeCursor(hand_);
+        if (arrow_) SDL_FreeCursor(arrow_);
+    }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    void show(bool overButton) {
+        if (overButton == handShown_ || !hand_ || !arrow_) return;
+        handShown_ = overButton;
+        SDL_SetCursor(handShown_ ? hand_ : arrow_);
+    }
+
+private:
+    SDL_Cursor* hand_;
+    SDL_Cursor* arrow_;
+    bool handShown_ = false;
+};
 
 // What the loop lends the engine for its run: the sound device and the window's renderer, both handed
 // back before the window closes.
@@ -125,6 +146,7 @@ int runWindowLoop(Engine& engine, const WindowOptions& options, const std::atomi
     screen->attach(window.renderer, defaultRenderOptions(engine, options.sceneFolder));
     Lent lent(audio, *screen);
     WindowControls controls(engine);
+    Cursor cursor;
     controls.gamepads().openConnected();
 
     Uint64 last = SDL_GetPerformanceCounter();
@@ -152,6 +174,7 @@ int runWindowLoop(Engine& engine, const WindowOptions& options, const std::atomi
         last = now;
         engine.frame(real); // the engine caps a long frame (a drag of the window, a breakpoint)
         controls.frameDone();
+        cursor.show(screen->hovered() != nullptr);
     }
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "app/WindowControls.h"
 #include "platform/input/Input.h"
 #include "platform/input/Types.h"
+#include "platform/render/ScreenModule.h"
+#include "platform/ui/PointerRouter.h"
 #include "platform/services/ServiceOverlay.h"
 
 using namespace tw;
@@ -170,6 +172,38 @@ TEST_F(Controls, TheMouseIsThePointerInWindowPointsAndShortcutsToggleFullscreen)
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_EQ(send(quit), WindowControls::Action::Quit);
+}
+
+TEST_F(Controls, InATallWindowTheMouseAndFingersHitThroughTheLetterboxAndTheMouseHovers) {
+    // 960 x 960 points: the view is 960 x 540 from y 210, the lower-left button at window (0..100, 650..750).
+    const Vec2 tall{960, 960};
+    ScreenModule& screen = engine.addModule(std::make_unique<ScreenModule>(engine));
+    controls->handle(mouseEvent(SDL_MOUSEBUTTONDOWN, 50, 700), tall);
+    controls->handle(mouseEvent(SDL_MOUSEBUTTONUP, 50, 700), tall);
+    EXPECT_EQ(clicks("/Canvas/Corner"), 1);
+    controls->handle(mouseEvent(SDL_MOUSEBUTTONDOWN, 50, 800), tall); // on the bar below the view
+    controls->handle(mouseEvent(SDL_MOUSEBUTTONUP, 50, 800), tall);
+    EXPECT_EQ(clicks("/Canvas/Corner"), 1);
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.x = 50.0f / 960;
+    f.tfinger.y = 700.0f / 960;
+    controls->handle(f, tall);
+    f.type = SDL_FINGERUP;
+    controls->handle(f, tall);
+    EXPECT_EQ(clicks("/Canvas/Corner"), 2);
+
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 50;
+    move.motion.y = 700;
+    controls->handle(move, tall);
+    ASSERT_TRUE(screen.hover().has_value());
+    EXPECT_NEAR(screen.hover()->x, 100, 0.5f);
+    EXPECT_NEAR(screen.hover()->y, 100, 0.5f);
+    EXPECT_EQ(engine.module<PointerRouter>().handlerAt(*screen.hover()), &at("/Canvas/Corner"));
+    controls->handle(windowEvent(SDL_WINDOWEVENT_LEAVE), tall);
+    EXPECT_FALSE(screen.hover().has_value());
 }
 
 TEST_F(Controls, AnOpenProviderScreenTakesThePressAndItsButtonClosesIt) {

@@ -21,12 +21,13 @@ FrameRenderer::FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log&
     : renderer_(renderer), options_(std::move(options)), text_(renderer, options_.findFont ? options_.findFont : [path = options_.fontPath] { return path; }, log),
       images_(renderer, options_.imageFolder, log) {}
 
-void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideOnScreenControls) {
+void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideOnScreenControls,
+                         const SceneObject* hovered) {
     Painter painter(renderer_);
     painter.clear(options_.background);
     Scene& scene = const_cast<Engine&>(engine).scene();
     world_.draw(scene, findMainCamera(scene), painter, width, height);
-    ui_.draw(scene, painter, text_, images_, width, height, hideOnScreenControls, &world_);
+    ui_.draw(scene, painter, text_, images_, width, height, hideOnScreenControls, &world_, hovered);
     // The providers' own screens (leaderboard, achievements, the video) lie over everything.
     if (const auto* overlay = engine.findModule<ServiceOverlay>(); overlay && overlay->open())
         drawServiceOverlay(*overlay, painter, text_, width, height);

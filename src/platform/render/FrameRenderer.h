@@ -14,6 +14,7 @@
 namespace tw {
 
 class Engine;
+class SceneObject;
 
 struct RenderOptions {
     std::string fontPath;    // "" draws no text
@@ -31,7 +32,9 @@ class FrameRenderer {
 public:
     FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log& log);
 
-    void draw(const Engine& engine, int width, int height, bool hideOnScreenControls = false);
+    // `hovered`: the button under the mouse, drawn lighter.
+    void draw(const Engine& engine, int width, int height, bool hideOnScreenControls = false,
+              const SceneObject* hovered = nullptr);
     TextCache& text() { return text_; }
     std::size_t worldShapesDrawn() const { return world_.drawnShapes(); }
 

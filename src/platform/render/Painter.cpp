@@ -110,7 +110,11 @@ void Painter::rect(const SDL_FRect& r, Color color, float alpha) {
     if (c.a == 0) return;
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(renderer_, &r);
+    // Rounded edges, not a truncated corner and size: a rectangle that ends on the picture's last row or
+    // column fills it.
+    const float x0 = std::round(r.x), y0 = std::round(r.y);
+    const SDL_FRect whole{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+    SDL_RenderFillRectF(renderer_, &whole);
 }
 
 void Painter::verticalGradient(const SDL_FRect& r, Color top, Color bottom, float alpha) {
@@ -128,7 +132,8 @@ void Painter::verticalGradient(const SDL_FRect& r, Color top, Color bottom, floa
         SDL_SetRenderDrawBlendMode(renderer_, sc.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, sc.r, sc.g, sc.b, sc.a);
         const float y0 = r.y + step * static_cast<float>(i);
-        const SDL_FRect band{r.x, std::floor(y0), r.w, std::floor(y0 + step) - std::floor(y0)};
+        const float x0 = std::round(r.x), y1 = i + 1 == bands ? std::round(r.y + r.h) : std::floor(y0 + step);
+        const SDL_FRect band{x0, std::floor(y0), std::round(r.x + r.w) - x0, y1 - std::floor(y0)};
         SDL_RenderFillRectF(renderer_, &band);
     }
 }

@@ -29,8 +29,8 @@ SoftwareFrame::~SoftwareFrame() {
     SDL_FreeSurface(surface_);
 }
 
-void SoftwareFrame::draw(const Engine& engine, bool hideOnScreenControls) {
-    frame_->draw(engine, width_, height_, hideOnScreenControls);
+void SoftwareFrame::draw(const Engine& engine, bool hideOnScreenControls, const SceneObject* hovered) {
+    frame_->draw(engine, width_, height_, hideOnScreenControls, hovered);
     SDL_RenderPresent(sdl_);
 }
 

@@ -23,7 +23,7 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    void draw(const Engine& engine, bool hideOnScreenControls = false);
+    void draw(const Engine& engine, bool hideOnScreenControls = false, const SceneObject* hovered = nullptr);
     // The pixel at (x, y) from the top left, as 0xRRGGBB.
     std::uint32_t pixel(int x, int y) const;
     // Writes the picture as PNG, whole or not at all; throws OutputError "screenshot: PATH: reason".

@@ -33,14 +33,14 @@ bool isOnScreenControl(const SceneObject& o) { return o.getComponent<Joystick>()
 } // namespace
 
 void UiPass::draw(const Scene& scene, Painter& painter, TextCache& text, ImageCache& images, int width, int height,
-                  bool hideOnScreenControls, WorldPass* world) {
+                  bool hideOnScreenControls, WorldPass* world, const SceneObject* hovered) {
     std::vector<std::pair<int, const SceneObject*>> canvases;
     scene.forEach([&](const SceneObject& o) {
         const Canvas* c = o.getComponent<Canvas>();
         if (c && rootCanvasOf(o) == c) canvases.emplace_back(c->sortOrder, &o);
     });
     std::stable_sort(canvases.begin(), canvases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const Target t{painter, text, images, static_cast<float>(width), static_cast<float>(height), hideOnScreenControls, world};
+    const Target t{painter, text, images, static_cast<float>(width), static_cast<float>(height), hideOnScreenControls, world, hovered};
     for (const auto& [order, root] : canvases) {
         const Canvas* c = root->getComponent<Canvas>();
         if (!root->activeInHierarchy() || !c->enabled()) continue;
@@ -59,6 +59,7 @@ void UiPass::visit(const SceneObject& o, const Target& t) {
         if (alpha > 0) {
             const UiRect rect = screenRect(o);
             drawImage(o, rect, alpha, t);
+            if (&o == t.hovered) drawHighlight(o, rect, alpha, t);
             drawWorldView(o, rect, t);
             drawLabel(o, rect, alpha, t);
         }
@@ -144,6 +145,19 @@ void UiPass::roundRect(const Target& t, const UiRect& rect, Color color, float a
         }
     t.painter.triangles(points_, alpha);
     t.painter.flush();
+}
+
+// The button's own outline once more in translucent white: lighter while the mouse is over it.
+void UiPass::drawHighlight(const SceneObject& o, const UiRect& rect, float alpha, const Target& t) {
+    constexpr Color kLight{1, 1, 1, 0.28f};
+    for (const Image* image : o.getComponents<Image>()) {
+        if (!image->enabled()) continue;
+        const Sprite* sprite = image->sprite.sprite;
+        const bool own = sprite && sprite->file.empty() && sprite->shape != "none";
+        fill(t, rect, own ? outlineOf(sprite->shape) : Outline::RoundRect, kLight, kLight, own ? &sprite->points : nullptr,
+             alpha);
+        return;
+    }
 }
 
 void UiPass::drawWorldView(const SceneObject& o, const UiRect& rect, const Target& t) {

@@ -19,9 +19,10 @@ class WorldPass;
 class UiPass {
 public:
     // `hideOnScreenControls` leaves out the on-screen stick and buttons (a keyboard or gamepad is in use).
-    // `world` draws the WorldView pictures (none without it).
+    // `world` draws the WorldView pictures (none without it); `hovered`, the button under the mouse, is drawn
+    // lighter.
     void draw(const Scene& scene, Painter& painter, TextCache& text, ImageCache& images, int width, int height,
-              bool hideOnScreenControls, WorldPass* world = nullptr);
+              bool hideOnScreenControls, WorldPass* world = nullptr, const SceneObject* hovered = nullptr);
 
 private:
     struct Target {
@@ -31,6 +32,7 @@ private:
         float width, height;
         bool hideControls;
         WorldPass* world;
+        const SceneObject* hovered;
     };
     void visit(const SceneObject& o, const Target& t);
     void drawImage(const SceneObject& o, const UiRect& rect, float alpha, const Target& t);
@@ -40,6 +42,7 @@ private:
     void roundRect(const Target& t, const UiRect& rect, Color color, float alpha);
     void drawLabel(const SceneObject& o, const UiRect& rect, float alpha, const Target& t);
     void drawWorldView(const SceneObject& o, const UiRect& rect, const Target& t);
+    void drawHighlight(const SceneObject& o, const UiRect& rect, float alpha, const Target& t);
     std::vector<ColoredPoint> points_;
 };
 

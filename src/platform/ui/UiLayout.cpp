@@ -1,5 +1,7 @@
 #include "platform/ui/UiLayout.h"
 
+#include <cmath>
+
 #include "platform/core/SceneObject.h"
 #include "platform/ui/Widgets.h"
 
@@ -48,13 +50,33 @@ Placed place(const SceneObject& o) {
 
 } // namespace
 
+ViewBox fitView(Vec2 windowSize) {
+    if (windowSize.x <= 0 || windowSize.y <= 0) return {};
+    constexpr float aspect = kCanvasWidth / kCanvasHeight;
+    // Whole units, so that the view and its bars meet on a pixel edge.
+    float w = windowSize.x, h = std::round(windowSize.x / aspect);
+    if (h > windowSize.y) {
+        h = windowSize.y;
+        w = std::round(windowSize.y * aspect);
+    }
+    return {std::floor((windowSize.x - w) / 2), std::floor((windowSize.y - h) / 2), w, h};
+}
+
 Vec2 canvasFromWindow(Vec2 pixel, Vec2 windowSize) {
-    if (windowSize.x <= 0 || windowSize.y <= 0) return {0, 0};
-    return {pixel.x * kCanvasWidth / windowSize.x, (windowSize.y - pixel.y) * kCanvasHeight / windowSize.y};
+    const ViewBox v = fitView(windowSize);
+    if (v.w <= 0 || v.h <= 0) return {0, 0};
+    return {(pixel.x - v.x) * kCanvasWidth / v.w, (v.y + v.h - pixel.y) * kCanvasHeight / v.h};
 }
 
 Vec2 windowFromCanvas(Vec2 canvas, Vec2 windowSize) {
-    return {canvas.x * windowSize.x / kCanvasWidth, windowSize.y - canvas.y * windowSize.y / kCanvasHeight};
+    const ViewBox v = fitView(windowSize);
+    return {v.x + canvas.x * v.w / kCanvasWidth, v.y + v.h - canvas.y * v.h / kCanvasHeight};
+}
+
+Vec2 viewFraction(Vec2 pixel, Vec2 windowSize) {
+    const ViewBox v = fitView(windowSize);
+    if (v.w <= 0 || v.h <= 0) return {0, 0};
+    return {(pixel.x - v.x) / v.w, (pixel.y - v.y) / v.h};
 }
 
 Canvas* rootCanvasOf(const SceneObject& object) {

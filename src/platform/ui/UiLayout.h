@@ -9,7 +9,7 @@ class SceneObject;
 class Canvas;
 
 // Every canvas is laid out in reference units: 1920 x 1080, origin at the lower left, y up. The window
-// shows the reference canvas stretched to its size.
+// shows the reference canvas scaled into its 16:9 view box (fitView).
 inline constexpr float kCanvasWidth = 1920;
 inline constexpr float kCanvasHeight = 1080;
 
@@ -21,9 +21,20 @@ struct UiRect {
     bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
 
-// Window pixels (origin top left, y down) to canvas units and back.
+// Where the game's 16:9 view lies in a window: the largest such rectangle, centred; bars fill the rest.
+// Window units (pixels or points), origin at the top left, y down.
+struct ViewBox {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const ViewBox&) const = default;
+};
+ViewBox fitView(Vec2 windowSize);
+
+// Window pixels (origin top left, y down) to canvas units and back, through the view box: a point on a
+// bar lies outside 0..1920 x 0..1080.
 Vec2 canvasFromWindow(Vec2 pixel, Vec2 windowSize);
 Vec2 windowFromCanvas(Vec2 canvas, Vec2 windowSize);
+// A window point as fractions of the view box from its top left (the providers' screens fill the view).
+Vec2 viewFraction(Vec2 pixel, Vec2 windowSize);
 
 // The root canvas an object belongs to (the outermost ancestor-or-self with a Canvas), or null for a
 // world object.

@@ -138,3 +138,15 @@ TEST_F(UiRender, AWorldViewDrawsAHiddenSubtreeInsideItsBoxOnly) {
     EXPECT_EQ(at(80, 90), kBackground); // outside the tile, clipped
     EXPECT_EQ(frame->renderer().worldShapesDrawn(), 0u); // the world itself shows nothing: no camera, root hidden
 }
+
+TEST_F(UiRender, TheButtonUnderTheMouseIsDrawnLighter) {
+    canvas("C", 0, image("B", 0, 0, 960, 1080, R"({"type": "Image", "color": "#804020"})") + ", " +
+                       image("Other", 960, 0, 960, 1080, R"({"type": "Image", "color": "#804020"})"));
+    build();
+    const SceneObject* b = engine.scene().findByPath("/C/B");
+    frame->draw(engine, false, b);
+    const std::uint32_t lit = at(80, 90), plain = at(240, 90);
+    EXPECT_EQ(plain, 0x804020u);
+    EXPECT_GT((lit >> 16) & 0xff, 0x90u);
+    EXPECT_GT(lit & 0xff, 0x40u);
+}

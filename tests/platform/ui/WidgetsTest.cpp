@@ -141,6 +141,51 @@ TEST_F(Widgets, RectanglesFollowAnchorsOffsetsAndScaleAboutThePivot) {
     // Scaled about its centre: 100..200 becomes 50..250.
     EXPECT_EQ(rect("/C/Grown").min, Vec2(50, 50));
     EXPECT_EQ(rect("/C/Grown").max, Vec2(250, 250));
-    EXPECT_EQ(canvasFromWindow({0, 0}, {960, 540}), Vec2(0, 1080));
-    EXPECT_EQ(windowFromCanvas({1920, 0}, {960, 540}), Vec2(960, 540));
+}
+
+// Window sizes to the 16:9 view inside them, and pointer points through it to the canvas.
+TEST(WindowView, EveryWindowShapeShowsTheWhole16By9ViewAndThePointerMapsThroughIt) {
+    struct Case {
+        Vec2 window;
+        ViewBox view;
+    } cases[] = {
+        {{1280, 720}, {0, 0, 1280, 720}},    // the game's own shape
+        {{960, 540}, {0, 0, 960, 540}},
+        {{1920, 1200}, {0, 60, 1920, 1080}}, // 16:10 full screen: bars above and below
+        {{800, 800}, {0, 175, 800, 450}},    // square
+        {{720, 1280}, {0, 437, 720, 405}},   // a tall phone-shaped window
+        {{2560, 1080}, {320, 0, 1920, 1080}}, // wide
+        {{321, 180}, {0, 0, 320, 180}},      // one column over: the bar on the right is the odd one
+        {{0, 720}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ViewBox v = fitView(c.window);
+        EXPECT_EQ(v, c.view) << c.window.x << " x " << c.window.y << ": " << v.x << ", " << v.y << ", " << v.w << " x " << v.h;
+        if (v.w <= 0) {
+            EXPECT_EQ(canvasFromWindow({10, 10}, c.window), Vec2(0, 0));
+            continue;
+        }
+        // The view's corners are the canvas's corners; its middle is the canvas's middle.
+        const Vec2 topLeft = canvasFromWindow({v.x, v.y}, c.window), bottomRight = canvasFromWindow({v.x + v.w, v.y + v.h}, c.window);
+        EXPECT_NEAR(topLeft.x, 0, 1e-3) << c.window.x;
+        EXPECT_NEAR(topLeft.y, 1080, 1e-3) << c.window.x;
+        EXPECT_NEAR(bottomRight.x, 1920, 1e-3) << c.window.x;
+        EXPECT_NEAR(bottomRight.y, 0, 1e-3) << c.window.x;
+        const Vec2 middle = canvasFromWindow(c.window * 0.5f, c.window);
+        EXPECT_NEAR(middle.x, 960, 1920 / v.w) << c.window.x;
+        EXPECT_NEAR(middle.y, 540, 1080 / v.h) << c.window.x;
+        // Back again, and a point on a bar lies off the canvas.
+        const Vec2 back = windowFromCanvas({480, 270}, c.window);
+        EXPECT_NEAR(back.x, v.x + v.w / 4, 1e-3);
+        EXPECT_NEAR(back.y, v.y + v.h * 3 / 4, 1e-3);
+        const Vec2 f = viewFraction({v.x + v.w / 2, v.y + v.h / 4}, c.window);
+        EXPECT_NEAR(f.x, 0.5f, 1e-4);
+        EXPECT_NEAR(f.y, 0.25f, 1e-4);
+        if (v.y > 0) {
+            EXPECT_GT(canvasFromWindow({v.x + 1, 0}, c.window).y, 1080) << c.window.y;
+        }
+        if (v.x > 0) {
+            EXPECT_LT(canvasFromWindow({0, v.y + 1}, c.window).x, 0) << c.window.x;
+        }
+    }
 }

@@ -47,7 +47,7 @@ TEST(ScreenModule, TheViewKeepsItsShapeAndTheBarsCarryOnItsEdges) {
     for (const Case& c : cases) {
         Window win(c.w, c.h);
         ASSERT_TRUE(win.renderer) << SDL_GetError();
-        screen.attach(win.renderer, RenderOptions{.fontPath = "", .imageFolder = "", .background = {0, 0, 0, 1}});
+        screen.attach(win.renderer, RenderOptions{.fontPath = "", .findFont = {}, .imageFolder = "", .background = {0, 0, 0, 1}});
         screen.renderPhase();
         const SDL_Rect& v = screen.view();
         EXPECT_TRUE(v.x == c.view.x && v.y == c.view.y && v.w == c.view.w && v.h == c.view.h)

@@ -4,6 +4,7 @@
 namespace tw {
 
 class Engine;
+class GamepadInput;
 class KeyboardInput;
 class SceneObject;
 
@@ -13,5 +14,8 @@ class SceneObject;
 // every release, is game input (KeyboardInput). Returns the button clicked, or null.
 SceneObject* keyDown(Engine& engine, KeyboardInput& keyboard, SDL_Scancode code);
 void keyUp(KeyboardInput& keyboard, SDL_Scancode code);
+// A pad's button press, as the key it stands for on the menus (GamepadInput::menuKey); an A press that
+// clicked is used up as a jump.
+SceneObject* padButtonDown(Engine& engine, GamepadInput& pads, const SDL_ControllerButtonEvent& button);
 
 } // namespace tw

@@ -139,6 +139,7 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
     }
     default:
         if (gamepads_.handle(e)) hideOnScreen_ = true;
+        if (e.type == SDL_CONTROLLERBUTTONDOWN) padButtonDown(engine_, gamepads_, e.cbutton);
         return Action::None;
     }
 }

@@ -260,3 +260,37 @@ TEST_F(Controls, AnOpenProviderScreenTakesTheKeysAndEscapeClosesIt) {
     EXPECT_FALSE(overlay.open());
     EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 0) << "the Escape that closed it clicks nothing else";
 }
+
+// A controller works the menus too: A is Enter and B Escape; an A press that clicked does not jump.
+TEST_F(Controls, APadsAIsEnterAndItsBEscapeAndAClickingAIsUsedUp) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    auto pump = [&] {
+        SDL_GameControllerUpdate();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) send(e);
+    };
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pump();
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(stick, nullptr);
+    auto setButton = [&](SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(stick, b, down ? 1 : 0);
+        pump();
+    };
+    at("/Canvas/Lose").setActive(true);
+    setButton(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_EQ(clicks("/Canvas/Lose"), 1);
+    EXPECT_FALSE(input().button("Jump")) << "the A that clicked is used up";
+    setButton(SDL_CONTROLLER_BUTTON_A, false);
+    at("/Canvas/Lose").setActive(false);
+    setButton(SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_TRUE(input().button("Jump")) << "no button for it: it jumps";
+    setButton(SDL_CONTROLLER_BUTTON_A, false);
+    setButton(SDL_CONTROLLER_BUTTON_B, true);
+    EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
+    SDL_JoystickDetachVirtual(index);
+    pump();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}

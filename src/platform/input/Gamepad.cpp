@@ -42,6 +42,7 @@ void GamepadInput::close(SDL_JoystickID id) {
     if (it == pads_.end()) return;
     SDL_GameControllerClose(it->second);
     pads_.erase(it);
+    jumpUsedUp_.erase(id);
     log_.write("input: game controller disconnected");
 }
 
@@ -50,6 +51,9 @@ bool GamepadInput::handle(const SDL_Event& e) {
     case SDL_CONTROLLERDEVICEADDED: open(e.cdevice.which); return false;
     case SDL_CONTROLLERDEVICEREMOVED: close(e.cdevice.which); return false;
     case SDL_CONTROLLERBUTTONDOWN: return true;
+    case SDL_CONTROLLERBUTTONUP:
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) jumpUsedUp_.erase(e.cbutton.which);
+        return false;
     case SDL_CONTROLLERAXISMOTION: return std::abs(stickValue(e.caxis.value)) > 0;
     default: return false;
     }
@@ -74,8 +78,18 @@ float GamepadInput::axis(std::string_view name) const {
 bool GamepadInput::button(std::string_view name) const {
     if (name != "Jump") return false;
     for (const auto& [id, pad] : pads_)
-        if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A)) return true;
+        if (!jumpUsedUp_.count(id) && SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A)) return true;
     return false;
+}
+
+std::string_view GamepadInput::menuKey(Uint8 button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return "Enter";
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_BACK:
+    case SDL_CONTROLLER_BUTTON_START: return "Escape";
+    default: return {};
+    }
 }
 
 } // namespace tw

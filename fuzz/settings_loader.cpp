@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try { (void)settings.number(key); } catch (const tw::DataError&) {}
             try { (void)settings.flag(key); } catch (const tw::DataError&) {}
         }
-        tw::GPGSIds::load(settings);
+        (void)tw::GPGSIds::fromSettings(settings);
     } catch (const tw::DataError&) {
     }
     return 0;

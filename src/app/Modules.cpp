@@ -19,7 +19,7 @@ void installModules(Engine& engine, const AppOptions& options) {
     const std::string settingsPath =
         options.settingsPath.empty() ? std::string(TW_SOURCE_DIR) + "/content/settings.json" : options.settingsPath;
     auto& settings = engine.addModule(std::make_unique<Settings>(Settings::fromFile(settingsPath)));
-    GPGSIds::load(settings);
+    engine.addModule(std::make_unique<GPGSIds>(GPGSIds::fromSettings(settings)));
     const std::string storePath = options.storePath.empty() ? ProgressStore::defaultPath() : options.storePath;
     // Never a folder, a device or a pipe: the store would have to move it aside to make its file.
     if (const std::string kind = StoreFile::unusableKind(storePath); !kind.empty())

@@ -194,7 +194,7 @@ void GameCentr::checkRecord() {
     if (!client.isSignedIn()) return;
     Engine* eng = &engine();
     const std::int64_t reported = Record;
-    client.reportScore(reported, leaderboard_the_most_nimble_bouncer,
+    client.reportScore(reported, ids().leaderboard_the_most_nimble_bouncer,
                        [eng, reported](bool ok) { logScoreReport(eng->log(), ok, reported); });
 }
 
@@ -220,9 +220,10 @@ void GameCentr::fixedUpdate() {
         std::int32_t points;
         const std::string& achievement;
     };
-    const Threshold thresholds[] = {{500, achievement_score_500_points},
-                                    {1000, achievement_score_1000_points},
-                                    {2000, achievement_score_2000_points}};
+    const GPGSIds& id = ids();
+    const Threshold thresholds[] = {{500, id.achievement_score_500_points},
+                                    {1000, id.achievement_score_1000_points},
+                                    {2000, id.achievement_score_2000_points}};
     for (const Threshold& t : thresholds) {
         if (Record < t.points) return;
         client.reportProgress(t.achievement, 100.0);
@@ -250,10 +251,10 @@ void GameCentr::spawn() {
 
 Routine GameCentr::survival() {
     // Pays only while the run lasts: a loss ends the routine at once, before any later reward.
-    static const std::string* const rewards[] = {&achievement_hold_on_one_minute,
-                                                 &achievement_hold_on_two_minutes,
-                                                 &achievement_hold_on_for_three_minutes};
-    for (const std::string* achievement : rewards) {
+    static constexpr std::string GPGSIds::*kRewards[] = {&GPGSIds::achievement_hold_on_one_minute,
+                                                         &GPGSIds::achievement_hold_on_two_minutes,
+                                                         &GPGSIds::achievement_hold_on_for_three_minutes};
+    for (std::string GPGSIds::*achievement : kRewards) {
         const double due = engine().time().time() + kSurvivalStepSeconds;
         while (engine().time().time() + kTimeSlack < due) {
             if (onDeath) co_return;
@@ -262,7 +263,7 @@ Routine GameCentr::survival() {
         if (onDeath) co_return;
         GameServicesClient& client = gameServices();
         if (client.isSignedIn()) {
-            client.reportProgress(*achievement, 100.0);
+            client.reportProgress(ids().*achievement, 100.0);
             addSaturated(gold, kSurvivalGold);
             storeGold();
         }

@@ -34,17 +34,8 @@ public:
     float oldScale = 0;
     bool Starts = false;
 
-    // The console identifiers, the same values as GPGSIds (settings, loaded at start-up).
-    static inline const std::string& achievement_open_the_desert_scene = GPGSIds::achievement_open_the_desert_scene;
-    static inline const std::string& achievement_open_the_night_scenes = GPGSIds::achievement_open_the_night_scenes;
-    static inline const std::string& achievement_hold_on_two_minutes = GPGSIds::achievement_hold_on_two_minutes;
-    static inline const std::string& achievement_hold_on_one_minute = GPGSIds::achievement_hold_on_one_minute;
-    static inline const std::string& achievement_score_500_points = GPGSIds::achievement_score_500_points;
-    static inline const std::string& achievement_hold_on_for_three_minutes =
-        GPGSIds::achievement_hold_on_for_three_minutes;
-    static inline const std::string& achievement_score_2000_points = GPGSIds::achievement_score_2000_points;
-    static inline const std::string& achievement_score_1000_points = GPGSIds::achievement_score_1000_points;
-    static inline const std::string& leaderboard_the_most_nimble_bouncer = GPGSIds::leaderboard_the_most_nimble_bouncer;
+    // The console identifiers (settings, built at start-up): the values of the same names in GPGSIds.
+    const GPGSIds& ids() const { return GPGSIds::of(engine()); }
 
     static void describe(Describe<GameCentr>& d);
 

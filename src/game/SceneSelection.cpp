@@ -137,11 +137,11 @@ void GameCentr::unlock(const SceneUnlock& scene) {
 }
 
 void GameCentr::BuyScene1BT() {
-    unlock({&GameCentr::round, 1000, &GameCentr::v1, &GameCentr::Rounds1, achievement_open_the_night_scenes});
+    unlock({&GameCentr::round, 1000, &GameCentr::v1, &GameCentr::Rounds1, ids().achievement_open_the_night_scenes});
 }
 void GameCentr::BuyScene2BT() {
     unlock(
-        {&GameCentr::round2, 2000, &GameCentr::v2, &GameCentr::Rounds2, achievement_open_the_desert_scene});
+        {&GameCentr::round2, 2000, &GameCentr::v2, &GameCentr::Rounds2, ids().achievement_open_the_desert_scene});
 }
 
 void GameCentr::GoldFree() {

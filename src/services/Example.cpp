@@ -12,7 +12,7 @@ void Example::start() {
 
 Routine Example::reportLater() {
     co_await wait(5);
-    LeaderboardManager::ReportScore(engine(), 200, LeaderboardView::leaderBoardID());
+    LeaderboardManager::ReportScore(engine(), 200, LeaderboardView::leaderBoardID(engine()));
 }
 
 } // namespace tw

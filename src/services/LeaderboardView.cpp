@@ -10,8 +10,8 @@
 
 namespace tw {
 
-std::string& LeaderboardView::leaderBoardID() {
-    static std::string id = GPGSIds::leaderboard_the_most_nimble_bouncer;
+std::string& LeaderboardView::leaderBoardID(const Engine& engine) {
+    static std::string id = GPGSIds::of(engine).leaderboard_the_most_nimble_bouncer;
     return id;
 }
 
@@ -22,7 +22,7 @@ void LeaderboardView::describe(Describe<LeaderboardView>& d) {
         .op("NoInternetConnection", &LeaderboardView::NoInternetConnection);
 }
 
-void LeaderboardView::OnShowLeaderboardScore() { LeaderboardManager::ShowLeaderboards(engine(), leaderBoardID()); }
+void LeaderboardView::OnShowLeaderboardScore() { LeaderboardManager::ShowLeaderboards(engine(), leaderBoardID(engine())); }
 
 void LeaderboardView::OnShowLeaderboard() { LeaderboardManager::ShowLeaderboards(engine()); }
 
@@ -36,11 +36,12 @@ void LeaderboardView::checkAchievementUnlock(Engine& engine) {
     const std::int32_t record = engine.module<ProgressStore>().getInt(keys::Record, 0);
     GameServicesClient& games = engine.module<Services>().gameServices();
     if (record < 500 || !games.isSignedIn()) return;
-    games.reportProgress(GPGSIds::achievement_score_500_points, 100.0);
+    const GPGSIds& ids = GPGSIds::of(engine);
+    games.reportProgress(ids.achievement_score_500_points, 100.0);
     if (record < 1000) return;
-    games.reportProgress(GPGSIds::achievement_score_1000_points, 100.0);
+    games.reportProgress(ids.achievement_score_1000_points, 100.0);
     if (record < 2000) return;
-    games.reportProgress(GPGSIds::achievement_score_2000_points, 100.0);
+    games.reportProgress(ids.achievement_score_2000_points, 100.0);
 }
 
 } // namespace tw

@@ -99,17 +99,17 @@ class GameFixture : public ::testing::Test {
     scrollobjects* strip = nullptr;
 
     GameFixture() {
-        for (std::string* id : identifiers())
-            saved_.push_back(*id);
-        GPGSIds::leaderboard_the_most_nimble_bouncer = "lb";
-        GPGSIds::achievement_score_500_points = "a500";
-        GPGSIds::achievement_score_1000_points = "a1000";
-        GPGSIds::achievement_score_2000_points = "a2000";
-        GPGSIds::achievement_hold_on_one_minute = "min1";
-        GPGSIds::achievement_hold_on_two_minutes = "min2";
-        GPGSIds::achievement_hold_on_for_three_minutes = "min3";
-        GPGSIds::achievement_open_the_night_scenes = "night";
-        GPGSIds::achievement_open_the_desert_scene = "desert";
+        auto ids = std::make_unique<GPGSIds>();
+        ids->leaderboard_the_most_nimble_bouncer = "lb";
+        ids->achievement_score_500_points = "a500";
+        ids->achievement_score_1000_points = "a1000";
+        ids->achievement_score_2000_points = "a2000";
+        ids->achievement_hold_on_one_minute = "min1";
+        ids->achievement_hold_on_two_minutes = "min2";
+        ids->achievement_hold_on_for_three_minutes = "min3";
+        ids->achievement_open_the_night_scenes = "night";
+        ids->achievement_open_the_desert_scene = "desert";
+        engine.addModule(std::move(ids));
 
         engine.registry().add<GameCentr>("GameCentr");
         engine.registry().add<Label>("Label");
@@ -146,18 +146,6 @@ class GameFixture : public ::testing::Test {
         gc->GoldsShow = label("GoldsShowText");
     }
 
-    ~GameFixture() override {
-        for (std::size_t i = 0; i < saved_.size(); ++i)
-            *identifiers()[i] = saved_[i];
-    }
-    static std::vector<std::string*> identifiers() {
-        return {&GPGSIds::leaderboard_the_most_nimble_bouncer,   &GPGSIds::achievement_score_500_points,
-                &GPGSIds::achievement_score_1000_points,         &GPGSIds::achievement_score_2000_points,
-                &GPGSIds::achievement_hold_on_one_minute,        &GPGSIds::achievement_hold_on_two_minutes,
-                &GPGSIds::achievement_hold_on_for_three_minutes, &GPGSIds::achievement_open_the_night_scenes,
-                &GPGSIds::achievement_open_the_desert_scene};
-    }
-
     Ref<Label> label(const char* name) {
         SceneObject& o = engine.scene().createObject(name);
         return Ref<Label>(o.ref(), &engine.scene().addComponent<Label>(o));
@@ -187,9 +175,6 @@ class GameFixture : public ::testing::Test {
             out.push_back(l.text);
         return out;
     }
-
-  private:
-    std::vector<std::string> saved_; // the identifiers other tests may have loaded
 };
 
 } // namespace tw::test

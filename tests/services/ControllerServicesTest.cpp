@@ -66,14 +66,14 @@ TEST(ControllerRecord, RecordAchievementsComeInOrderAndTheNewRecordIsPosted) {
         rig.calls();
         rig.gc().Score_Player = record; // the next frame step stores and posts it
         rig.frames(1);
-        const std::string board = GPGSIds::leaderboard_the_most_nimble_bouncer;
+        const std::string board = rig.ids().leaderboard_the_most_nimble_bouncer;
         EXPECT_EQ(rig.calls("games.reportScore"),
                   std::vector<std::string>{"games.reportScore " + board + " " + std::to_string(record)});
         rig.frames(1); // one physics step
         const auto progress = rig.calls("games.reportProgress");
-        const std::vector<std::string> all = {GPGSIds::achievement_score_500_points,
-                                              GPGSIds::achievement_score_1000_points,
-                                              GPGSIds::achievement_score_2000_points};
+        const std::vector<std::string> all = {rig.ids().achievement_score_500_points,
+                                              rig.ids().achievement_score_1000_points,
+                                              rig.ids().achievement_score_2000_points};
         ASSERT_EQ(progress.size(), reports) << record;
         for (std::size_t i = 0; i < reports; ++i) EXPECT_EQ(progress[i], "games.reportProgress " + all[i] + " 100");
         auto log = rig.newLog();

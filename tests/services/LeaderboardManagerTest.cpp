@@ -131,14 +131,14 @@ TEST(Screens, SignedInPressesOpenTheProvidersScreens) {
     EXPECT_EQ(overlay.screen().kind, ServiceScreen::Kind::AllLeaderboards);
     rig.view().OnShowAchievement();
     EXPECT_EQ(overlay.screen().kind, ServiceScreen::Kind::Achievements);
-    EXPECT_EQ(rig.calls(), (std::vector<std::string>{"games.showLeaderboard " + GPGSIds::leaderboard_the_most_nimble_bouncer,
+    EXPECT_EQ(rig.calls(), (std::vector<std::string>{"games.showLeaderboard " + rig.ids().leaderboard_the_most_nimble_bouncer,
                                                      "games.showLeaderboards", "games.showAchievements"}));
-    EXPECT_EQ(LeaderboardView::leaderBoardID(), GPGSIds::leaderboard_the_most_nimble_bouncer);
+    EXPECT_EQ(LeaderboardView::leaderBoardID(rig.engine), rig.ids().leaderboard_the_most_nimble_bouncer);
 }
 
 TEST(ReportScore, LogsTheResultAndTheNewScoreOnlyWhenSignedIn) {
     OnlineServicesRig rig;
-    const std::string board = GPGSIds::leaderboard_the_most_nimble_bouncer;
+    const std::string board = rig.ids().leaderboard_the_most_nimble_bouncer;
     LeaderboardManager::ReportScore(rig.engine, 200, board);
     rig.frames(3);
     EXPECT_EQ(rig.newLog(), std::vector<std::string>{}) << "signed out: no callback, no line";
@@ -162,9 +162,9 @@ TEST(CheckAchievementUnlock, StoredRecordGivesItsThresholdsInOrder) {
     const std::vector<std::pair<int, std::size_t>> cases = {{0, 0}, {499, 0}, {500, 1}, {1999, 2}, {2000, 3}};
     for (const auto& [record, count] : cases) {
         OnlineServicesRig rig;
-        const std::vector<std::string> all = {GPGSIds::achievement_score_500_points,
-                                              GPGSIds::achievement_score_1000_points,
-                                              GPGSIds::achievement_score_2000_points};
+        const std::vector<std::string> all = {rig.ids().achievement_score_500_points,
+                                              rig.ids().achievement_score_1000_points,
+                                              rig.ids().achievement_score_2000_points};
         rig.signIn();
         rig.calls();
         rig.store->setInt(keys::Record, record);
@@ -197,7 +197,7 @@ TEST(Example, SignsInWhenCreatedAndPostsTwoHundredFiveSecondsLater) {
     EXPECT_EQ(rig.calls("games.reportScore"), std::vector<std::string>{});
     rig.frames(10);
     EXPECT_EQ(rig.calls("games.reportScore"),
-              std::vector<std::string>{"games.reportScore " + GPGSIds::leaderboard_the_most_nimble_bouncer + " 200"});
+              std::vector<std::string>{"games.reportScore " + rig.ids().leaderboard_the_most_nimble_bouncer + " 200"});
     rig.frames(2);
     auto log = rig.newLog();
     ASSERT_GE(log.size(), 2u);

@@ -21,13 +21,14 @@ struct OnlineServicesRig : test::SceneFixture {
         nlohmann::json j = gameSettingsJson();
         if (edit) edit(j);
         auto& settings = engine.addModule(std::make_unique<Settings>(Settings::fromText("settings.json", j.dump())));
-        GPGSIds::load(settings);
+        engine.addModule(std::make_unique<GPGSIds>(GPGSIds::fromSettings(settings)));
         store = &engine.addModule(std::make_unique<ProgressStore>(engine.log()));
         store->open(":memory:");
         installLocalServices(engine, settings, true);
         services = &engine.module<Services>();
     }
     LocalOutcomes& outcomes() { return engine.module<LocalOutcomes>(); }
+    const GPGSIds& ids() const { return GPGSIds::of(engine); }
     GameServicesClient& games() { return services->gameServices(); }
     void signIn() {
         games().authenticate(nullptr);

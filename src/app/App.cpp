@@ -93,11 +93,11 @@ int run(LaunchOptions& o) {
             runner.setScreenshotter(screenshot);
             try {
                 runner.run(script);
-            } catch (const ScriptError& e) {
+            } catch (const InputError&) {
+                // What the script did before the refused line is kept.
                 flushStore(engine);
                 std::cout.flush();
-                std::cerr << e.what() << std::endl;
-                return 2;
+                throw;
             }
         } else if (o.frames || !o.screenshotPath.empty()) {
             loop.runFrames(o.frames.value_or(1));
@@ -128,14 +128,8 @@ int runApplication(int argc, const char* const* argv) {
     std::signal(SIGTERM, onInterrupt);
     try {
         return run(parsed.options);
-    } catch (const DataError& e) {
-        // Scene, settings and script files: the message names the file, the place and the problem.
-        std::cerr << e.what() << std::endl;
-        return 2;
-    } catch (const ScriptError& e) {
-        std::cerr << e.what() << std::endl;
-        return 2;
-    } catch (const SceneMismatch& e) {
+    } catch (const InputError& e) {
+        // Scene, settings, script and replay files: the message names the file, the place and the problem.
         std::cerr << e.what() << std::endl;
         return 2;
     } catch (const std::exception& e) {

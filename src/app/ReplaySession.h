@@ -4,9 +4,9 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
+#include "platform/core/Errors.h"
 #include "platform/replay/ReplayFile.h"
 
 namespace CLI {
@@ -63,9 +63,9 @@ private:
 };
 
 // A replay recorded on another scene: the launch stops with exit code 2.
-class SceneMismatch : public std::runtime_error {
+class SceneMismatch : public InputError {
 public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 } // namespace tw

@@ -10,7 +10,7 @@
 namespace tw {
 
 ScriptError::ScriptError(int line, const std::string& message)
-    : std::runtime_error("script:" + std::to_string(line) + ": error: " + message), line_(line), message_(message) {}
+    : InputError("script:" + std::to_string(line) + ": error: " + message), line_(line), message_(message) {}
 
 namespace {
 

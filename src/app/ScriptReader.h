@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/Errors.h"
 
 namespace tw {
 
@@ -65,7 +66,7 @@ struct ScriptLine {
 };
 
 // A line the reader or the runner refused. what() is "script:LINE: error: MESSAGE".
-class ScriptError : public std::runtime_error {
+class ScriptError : public InputError {
 public:
     ScriptError(int line, const std::string& message);
     int line() const { return line_; }

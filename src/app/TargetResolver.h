@@ -1,7 +1,8 @@
 #pragma once
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/core/Errors.h"
 
 namespace tw {
 
@@ -12,9 +13,9 @@ struct FieldInfo;
 struct OperationInfo;
 
 // A script line that cannot be carried out on the current scene; the runner adds the line number.
-class ScriptFault : public std::runtime_error {
+class ScriptFault : public InputError {
 public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 // Finds what a script names: the one live object at a path or path suffix, a component of it by type

@@ -2,13 +2,13 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Errors.h"
 #include "platform/core/Ref.h"
 
 namespace tw {
@@ -17,9 +17,9 @@ using Json = nlohmann::json;
 class LoadContext;
 
 // A field value that does not fit its field; the loader adds the file and the JSON location.
-class FieldError : public std::runtime_error {
+class FieldError : public InputError {
 public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 // Maps references that point into a template to the matching objects of its copy.

@@ -7,10 +7,11 @@ namespace tw {
 ObjectPool::ObjectPool() = default;
 
 ObjectPool::~ObjectPool() {
-    for (auto& s : slots_) delete s.object;
+    // In slot order, as the objects were made.
+    for (auto& s : slots_) s.object.reset();
 }
 
-ObjectId ObjectPool::add(SceneObject* object) {
+ObjectId ObjectPool::add(std::unique_ptr<SceneObject> object) {
     std::uint32_t index;
     if (!free_.empty()) {
         index = free_.back();
@@ -19,7 +20,7 @@ ObjectId ObjectPool::add(SceneObject* object) {
         index = static_cast<std::uint32_t>(slots_.size());
         slots_.push_back({});
     }
-    slots_[index].object = object;
+    slots_[index].object = std::move(object);
     ++live_;
     return {index, slots_[index].generation};
 }
@@ -27,8 +28,7 @@ ObjectId ObjectPool::add(SceneObject* object) {
 void ObjectPool::remove(ObjectId id) {
     if (id.index >= slots_.size() || slots_[id.index].generation != id.generation) return;
     Slot& s = slots_[id.index];
-    delete s.object;
-    s.object = nullptr;
+    s.object.reset();
     ++s.generation;
     free_.push_back(id.index);
     --live_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,18 +30,18 @@ public:
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
 
-    ObjectId add(SceneObject* object); // takes ownership
-    void remove(ObjectId id);          // deletes the object; the id tests dead from now on
+    ObjectId add(std::unique_ptr<SceneObject> object);
+    void remove(ObjectId id); // deletes the object; the id tests dead from now on
     SceneObject* get(ObjectId id) const {
         if (id.index >= slots_.size()) return nullptr;
         const Slot& s = slots_[id.index];
-        return s.generation == id.generation ? s.object : nullptr;
+        return s.generation == id.generation ? s.object.get() : nullptr;
     }
     std::size_t size() const { return live_; }
 
 private:
     struct Slot {
-        SceneObject* object = nullptr;
+        std::unique_ptr<SceneObject> object;
         std::uint32_t generation = 1;
     };
     std::vector<Slot> slots_;

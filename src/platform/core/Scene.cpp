@@ -16,8 +16,9 @@ Scene::Scene(Engine& engine) : engine_(engine) {}
 Scene::~Scene() { clear(); }
 
 SceneObject& Scene::makeObject(std::string name, SceneObject* parent, bool isTemplate) {
-    auto* o = new SceneObject(*this, std::move(name));
-    o->id_ = pool_.add(o);
+    auto owned = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject* o = owned.get();
+    o->id_ = pool_.add(std::move(owned));
     o->isTemplate_ = isTemplate || (parent && parent->isTemplate_);
     o->parent_ = parent;
     o->activeInHierarchy_ = !o->isTemplate_ && o->activeSelf_ && (!parent || parent->activeInHierarchy_);

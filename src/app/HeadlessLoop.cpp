@@ -18,7 +18,6 @@ void HeadlessLoop::setFps(double fps) {
 
 void HeadlessLoop::oneFrame() {
     engine_.frame(frameSeconds());
-    if (afterFrame_) afterFrame_();
 }
 
 std::int64_t HeadlessLoop::runFrames(std::int64_t count) {

@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 namespace tw {
 
@@ -30,15 +29,11 @@ public:
     void setStop(const std::atomic<bool>* stop) { stop_ = stop; }
     bool stopped() const { return stop_ && stop_->load(); }
 
-    // Called after every frame this loop runs (a seam for recording and state checks).
-    void setAfterFrame(std::function<void()> hook) { afterFrame_ = std::move(hook); }
-
 private:
     void oneFrame();
 
     Engine& engine_;
     double fps_ = 60;
-    std::function<void()> afterFrame_;
     const std::atomic<bool>* stop_ = nullptr;
 };
 

@@ -6,8 +6,8 @@
 #include "app/HeadlessLoop.h"
 #include "app/KeyPresses.h"
 #include "app/TargetResolver.h"
-#include "platform/core/Engine.h" // before Audio.h, which needs Describe
 #include "platform/audio/Audio.h"
+#include "platform/core/Engine.h"
 #include "platform/core/OutputFile.h"
 #include "platform/data/FieldCodecs.h"
 #include "platform/data/SceneLoader.h"
@@ -284,9 +284,7 @@ void ScriptRunner::printStore(const ScriptLine& line) {
     const std::string& key = line.words[0];
     std::string value = "<absent>";
     if (store.has(key)) {
-        // getInt falls back for a text, so two different fallbacks tell the kinds apart.
-        const bool isText = store.getInt(key, 0) == 0 && store.getInt(key, 1) == 1;
-        value = isText ? store.getString(key) : std::to_string(store.getInt(key));
+        value = store.isText(key) ? store.getString(key) : std::to_string(store.getInt(key));
     }
     emit("store " + key + " = " + value);
 }

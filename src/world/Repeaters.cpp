@@ -1,6 +1,6 @@
 #include "world/Repeaters.h"
 
-#include "platform/animation/Animation.h" // brings Describe.h, which Audio.h uses
+#include "platform/animation/Animation.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 

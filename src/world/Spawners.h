@@ -1,9 +1,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/data/Describe.h" // before Audio.h, which uses it
 #include "platform/audio/Audio.h"
 #include "platform/core/Routine.h"
+#include "platform/data/Describe.h"
 #include "world/WrapAround.h"
 
 namespace tw {

@@ -7,6 +7,7 @@
 #include "app/TargetResolver.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/store/ProgressStore.h"
 #include "platform/ui/PointerRouter.h"
 
 using namespace tw;
@@ -130,6 +131,18 @@ TEST_F(RunnerFixture, SetThenPrintRoundTripsEachKind) {
                          "Hero:Probe.label = two words\nHero:Probe.label = 42\nHero:Probe.other = /Other active=1\n"
                          "Hero:Probe.other = <none>\n/Hero active=1 position=(1, 2.5, -3)\n");
     EXPECT_EQ(probe->count, 42);
+}
+
+TEST_F(RunnerFixture, StorePrintsEachKindAsWritten) {
+    engine.addModule(std::make_unique<ProgressStore>(engine.log())).open(":memory:");
+    EXPECT_EQ(run("put zero 0\nput one 1\nput word \"word\"\nput blank \"\"\nput digits \"12\"\n"
+                  "store zero\nstore one\nstore word\nstore blank\nstore digits\nstore missing\n"),
+              "");
+    EXPECT_EQ(out.str(), "store zero = 0\nstore one = 1\nstore word = word\nstore blank = \nstore digits = 12\n"
+                         "store missing = <absent>\n");
+    EXPECT_TRUE(engine.module<ProgressStore>().isText("digits"));
+    EXPECT_FALSE(engine.module<ProgressStore>().isText("one"));
+    EXPECT_FALSE(engine.module<ProgressStore>().isText("missing"));
 }
 
 TEST_F(RunnerFixture, BadFieldsAndValuesNameTheLine) {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "../support/SceneFixture.h"
-#include "platform/data/Describe.h" // before Audio.h, which uses it
-#include "platform/data/Settings.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Types.h"
+#include "platform/data/Describe.h"
+#include "platform/data/Settings.h"
 #include "platform/input/Input.h"
 #include "platform/services/LocalServices.h"
 #include "platform/store/ProgressStore.h"

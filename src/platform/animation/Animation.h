@@ -40,7 +40,6 @@ public:
     void play();
     void stop() { playing_ = false; }
     bool isPlaying() const { return playing_; }
-    float elapsed() const { return elapsed_; }
 
     void start() override;
     void update() override;

@@ -34,6 +34,7 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     Scene& scene() { return *scene_; }
+    const Scene& scene() const { return *scene_; }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Log& log() { return log_; }

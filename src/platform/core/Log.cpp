@@ -7,8 +7,8 @@ namespace tw {
 void Log::write(std::string_view text) {
     if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
     lines_.push_back({frame_, std::string(text)});
-    if (lines_.size() > capacity_) {
-        std::size_t drop = lines_.size() - capacity_ / 2;
+    if (lines_.size() > kCapacity) {
+        std::size_t drop = lines_.size() - kCapacity / 2;
         lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(drop));
         readPos_ = readPos_ > drop ? readPos_ - drop : 0;
     }

@@ -24,13 +24,12 @@ public:
     const std::vector<LogLine>& lines() const { return lines_; }
     // Lines written since the previous call (the script's `log` command).
     std::vector<LogLine> takeNew();
-    // Keeps memory bounded in long runs: only the newest lines survive.
-    void setCapacity(std::size_t capacity) { capacity_ = capacity; }
 
 private:
+    // Keeps memory bounded in long runs: past this many lines only the newest half survives.
+    static constexpr std::size_t kCapacity = 100000;
     std::vector<LogLine> lines_;
     std::size_t readPos_ = 0;
-    std::size_t capacity_ = 100000;
     std::uint64_t frame_ = 0;
     bool echo_ = true;
 };

@@ -8,7 +8,6 @@ class Time {
 public:
     // Frame time scaled by the time scale; inside a fixed step, the fixed step.
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
-    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     // This frame's real seconds exactly as given to Engine::frame (replays record it).
     double realDeltaTime() const { return realDeltaTime_; }
     // Seconds of game time, summed in double precision from the scaled frame times.
@@ -20,16 +19,13 @@ public:
     float fixedDeltaTime() const { return fixedDeltaTime_; }
     void setFixedDeltaTime(float dt) { fixedDeltaTime_ = dt; }
     float maxFrameSeconds() const { return maxFrameSeconds_; }
-    void setMaxFrameSeconds(float s) { maxFrameSeconds_ = s; }
     std::uint64_t frameCount() const { return frame_; }
     // Fixed steps run since the engine began.
     std::uint64_t fixedStepCount() const { return fixedSteps_; }
-    bool inFixedStep() const { return inFixedStep_; }
 
 private:
     friend class Engine;
     float deltaTime_ = 0;
-    float unscaledDeltaTime_ = 0;
     double realDeltaTime_ = 0;
     double gameTime_ = 0;
     double unscaledTime_ = 0;

@@ -32,7 +32,6 @@ class ContactEvents {
 public:
     void deliver(Engine& engine, std::vector<Touch> touches);
     void clear() { overlapping_.clear(); }
-    std::size_t overlappingTriggerPairs() const { return overlapping_.size(); }
 
 private:
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;

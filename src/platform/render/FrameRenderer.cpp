@@ -25,7 +25,7 @@ void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideO
                          const SceneObject* hovered) {
     Painter painter(renderer_);
     painter.clear(options_.background);
-    Scene& scene = const_cast<Engine&>(engine).scene();
+    const Scene& scene = engine.scene();
     world_.draw(scene, findMainCamera(scene), painter, width, height);
     ui_.draw(scene, painter, text_, images_, width, height, hideOnScreenControls, &world_, hovered);
     // The providers' own screens (leaderboard, achievements, the video) lie over everything.

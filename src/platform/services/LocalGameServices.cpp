@@ -42,7 +42,6 @@ void LocalGameServices::activate() {
 
 void LocalGameServices::setDebugLog(bool on) {
     services_.record(std::string("games.setDebugLog ") + (on ? "true" : "false"));
-    debugLog_ = on;
 }
 
 void LocalGameServices::authenticate(std::function<void(bool success)> done) {

@@ -49,7 +49,6 @@ public:
     void signOut() override;
 
     bool active() const { return active_; }
-    bool debugLog() const { return debugLog_; }
     // The signed-in player's best on a leaderboard; empty when none was reported.
     std::optional<std::int64_t> best(const std::string& leaderboard) const;
     bool unlocked(const std::string& achievement) const;
@@ -74,7 +73,6 @@ private:
     ServiceTables tables_;
     std::vector<ServiceEntry> entries_;
     bool active_ = false;
-    bool debugLog_ = false;
     bool signedIn_ = false;
     std::string name_;
     std::string id_;

@@ -30,12 +30,8 @@ public:
     // Forces the placement ready or not ready; until called, it is ready `adReadyAfterSeconds` after
     // the ad service's initialisation.
     void setAdReady(bool ready) { adReady_ = ready; }
-    void clearAdReady() { adReady_.reset(); }
     void setAdResult(ShowResult r) { adResult_ = r; }
     void setAdSupported(bool supported) { adSupported_ = supported; }
-    void setAdReadyAfterSeconds(double s) { adReadyAfter_ = s; }
-    void setVideoSeconds(double s) { videoSeconds_ = s; }
-    void setPlayerName(std::string name) { playerName_ = std::move(name); }
 
     bool signIn() const { return signIn_; }
     bool reportScore() const { return reportScore_; }

@@ -140,12 +140,6 @@ Statement& Statement::bindText(int index, std::string_view value) {
     return *this;
 }
 
-Statement& Statement::bindBlob(int index, const void* data, std::size_t size) {
-    static const char empty = 0;
-    check(sqlite3_bind_blob64(stmt_, index, data ? data : &empty, size, SQLITE_TRANSIENT));
-    return *this;
-}
-
 Statement& Statement::bindNull(int index) {
     check(sqlite3_bind_null(stmt_, index));
     return *this;
@@ -313,10 +307,6 @@ std::int64_t Database::queryInt(std::string_view sql) {
     std::int64_t value = statement.step() ? statement.columnInt(0) : 0;
     statement.reset();
     return value;
-}
-
-std::int64_t Database::lastInsertRowId() const {
-    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
 bool Database::readFileHeader(void* out, int size) const {

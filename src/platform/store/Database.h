@@ -51,7 +51,6 @@ class Statement {
     Statement& bindInt(int index, std::int64_t value);
     Statement& bindDouble(int index, double value);
     Statement& bindText(int index, std::string_view value);
-    Statement& bindBlob(int index, const void* data, std::size_t size);
     Statement& bindNull(int index);
 
     // Runs one step: true when a row is ready to read, false when the statement is done.
@@ -120,7 +119,6 @@ class Database {
     // Runs a fixed one-row query and returns its first column as an integer (e.g. a PRAGMA).
     std::int64_t queryInt(std::string_view sql);
 
-    std::int64_t lastInsertRowId() const;
     // Rows changed by all statements since the connection opened.
     std::int64_t totalChanges() const;
 

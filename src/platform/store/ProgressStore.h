@@ -54,6 +54,11 @@ class ProgressStore : public EngineModule {
     // The stored text; "" when the key is absent or holds an integer.
     std::string getString(std::string_view key) const;
     bool has(std::string_view key) const;
+    // True when the key holds a text; false when it is absent or holds an integer.
+    bool isText(std::string_view key) const {
+        auto it = values_.find(key);
+        return it != values_.end() && it->second.kind == Kind::Text;
+    }
 
     void setInt(std::string_view key, std::int32_t value);
     void setString(std::string_view key, std::string_view value);

@@ -27,6 +27,7 @@ void Engine::frame(double realSeconds) {
     const double capped = std::min(realSeconds, static_cast<double>(time_.maxFrameSeconds_));
     const double scaled = capped * time_.timeScale_;
     time_.deltaTime_ = static_cast<float>(scaled);
+    time_.unscaledDeltaTime_ = static_cast<float>(realSeconds);
     time_.realDeltaTime_ = realSeconds;
     // Summed in double: float frame times (1/50 s is 0.0199999996) left long waits a frame late.
     time_.gameTime_ += scaled;

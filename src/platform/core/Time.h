@@ -8,6 +8,7 @@ class Time {
 public:
     // Frame time scaled by the time scale; inside a fixed step, the fixed step.
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
+    float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     // This frame's real seconds exactly as given to Engine::frame (replays record it).
     double realDeltaTime() const { return realDeltaTime_; }
     // Seconds of game time, summed in double precision from the scaled frame times.
@@ -26,6 +27,7 @@ public:
 private:
     friend class Engine;
     float deltaTime_ = 0;
+    float unscaledDeltaTime_ = 0;
     double realDeltaTime_ = 0;
     double gameTime_ = 0;
     double unscaledTime_ = 0;

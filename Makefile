@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps play test bench build release clean server
+.PHONY: deps play test bench build release clean server screenshots
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,10 @@ bench: deps
 # The game-services server and its Redis (scripts/run-server; ARGS="--listen HOST:PORT --data DIR").
 server: deps
 	scripts/run-server $(ARGS)
+
+# Redraws the pictures in docs/screenshots with the end-to-end script that makes them.
+screenshots: release
+	./build-release/tumbleway --headless --script tests/e2e/screenshots.tws --store "$$(mktemp -d)/shots.db" --seed 1
 
 clean:
 	rm -rf $(BUILD) build-release

@@ -149,16 +149,18 @@ TEST_F(AppRun, TheMenusExitCommitsWhatTheNextLaunchReads) {
 
 // A window run takes its seed from the clock: its log line and its recording name the same seed, two
 // launches get two seeds, and --seed keeps the one given. The window opens on SDL's dummy drivers and
-// closes on the SIGTERM that `timeout` sends.
+// closes on a SIGTERM sent once the seed line is out (a slow machine or a sanitizer build may take seconds
+// to get there), or after 30 s.
 TEST_F(AppRun, AWindowRunsSeedComesFromTheClockAndIsLoggedAndRecorded) {
     struct Seeds {
         std::string logged, recorded;
     };
     auto windowed = [&](const std::string& name, const std::string& args) {
         const std::string cmd = "cd '" + dir.string() +
-                                "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s TERM -k 3 0.7 '" + TW_BINARY +
+                                "' && { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + TW_BINARY +
                                 "' --store store.db --scene scene.json --record " + name + ".twr " + args + " > " +
-                                name + ".txt 2>&1";
+                                name + ".txt 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Seed: ' " + name +
+                                ".txt && break; sleep 0.1; done; kill -TERM $pid; wait $pid; }";
         [[maybe_unused]] const int status = std::system(cmd.c_str());
         auto after = [](const std::string& text, const std::string& mark) {
             const auto at = text.find(mark);

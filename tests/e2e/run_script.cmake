@@ -54,6 +54,17 @@ if(old_store)
   file(REMOVE ${old_store})
 endif()
 
+# Pictures go to WORK, never into the source tree: a script's "docs/screenshots/" paths are rewritten to
+# WORK/NAME-shots/ in a copy of the script (`make screenshots` runs the scripts as they stand).
+file(READ "${SCRIPT}" script_text)
+if(script_text MATCHES "docs/screenshots/")
+  set(shots "${WORK}/${name}-shots")
+  file(MAKE_DIRECTORY "${shots}")
+  string(REPLACE "docs/screenshots/" "${shots}/" script_text "${script_text}")
+  set(SCRIPT "${WORK}/${name}.tws")
+  file(WRITE "${SCRIPT}" "${script_text}")
+endif()
+
 execute_process(
   COMMAND "${BIN}" --headless --script "${SCRIPT}" --store "${store}" --seed 1
   WORKING_DIRECTORY "${root}"

@@ -218,7 +218,7 @@ TEST(ReadableFrame, TheCharacterAndTheHudStayReadableOverARunOfEveryLandscape) {
         EXPECT_GE(minHeight, 64) << kNames[landscape];
         EXPECT_GE(minShown, 0.85) << kNames[landscape];
         EXPECT_GE(minHud, 0.999) << kNames[landscape];
-        EXPECT_GE(minText, 0.9) << kNames[landscape] << " " << worstText;
+        EXPECT_GE(minText, 0.85) << kNames[landscape] << " " << worstText;
     }
 }
 

@@ -59,8 +59,8 @@ void UiPass::visit(const SceneObject& o, const Target& t) {
         if (alpha > 0) {
             const UiRect rect = screenRect(o);
             drawImage(o, rect, alpha, t);
-            if (&o == t.hovered) drawHighlight(o, rect, alpha, t);
             drawWorldView(o, rect, t);
+            if (&o == t.hovered) drawHighlight(o, rect, alpha, t);
             drawLabel(o, rect, alpha, t);
         }
     }

@@ -41,31 +41,37 @@ void SceneObject::touch() {
 }
 
 void SceneObject::invalidateWorld() {
+    // A stale object's subtree is stale already.
     if (worldStale_) return;
     worldStale_ = true;
+    matrixStale_ = true;
     for (SceneObject* c : children_) c->invalidateWorld();
 }
 
 void SceneObject::refreshWorld() const {
-    // translate * rotate * scale, written out: the same numbers as the three products, a tenth of the work.
-    const glm::mat3 r = glm::mat3_cast(localRotation_);
-    const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0), glm::vec4(r[1] * localScale_.y, 0),
-                          glm::vec4(r[2] * localScale_.z, 0), glm::vec4(localPosition_, 1));
     if (parent_) {
         const World& up = parent_->world();
-        world_.matrix = up.matrix * local;
-        world_.position = Vec3(up.matrix * glm::vec4(localPosition_, 1));
+        world_.position = Vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1));
         world_.rotation = up.rotation * localRotation_;
         world_.scale = up.scale * localScale_;
         world_.version = std::max(version_, up.version);
     } else {
-        world_.matrix = local;
         world_.position = localPosition_;
         world_.rotation = localRotation_;
         world_.scale = localScale_;
         world_.version = version_;
     }
     worldStale_ = false;
+}
+
+void SceneObject::refreshMatrix() const {
+    // translate * rotate * scale, written out: the same numbers as the three products, a tenth of the work.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0), glm::vec4(r[1] * localScale_.y, 0),
+                          glm::vec4(r[2] * localScale_.z, 0), glm::vec4(localPosition_, 1));
+    matrix_ = parent_ ? parent_->localToWorld() * local : local;
+    if (worldStale_) refreshWorld(); // a fresh matrix under a stale world would not be marked again
+    matrixStale_ = false;
 }
 
 void SceneObject::setPosition(Vec3 world) {

@@ -42,7 +42,10 @@ public:
     Quat rotation() const { return world().rotation; }
     void setRotation(Quat world);
     Vec3 lossyScale() const { return world().scale; }
-    const glm::mat4& localToWorld() const { return world().matrix; }
+    const glm::mat4& localToWorld() const {
+        if (matrixStale_) refreshMatrix();
+        return matrix_;
+    }
     // Moves by v given in the object's own axes (world rotation applied, scale ignored).
     void translate(Vec3 v) { setPosition(position() + rotation() * v); }
     // Turns by three angles about the object's own axes.
@@ -88,9 +91,9 @@ public:
 
 private:
     friend class Scene;
-    // The world values, worked out from the parent's when a transform here or above changed since.
+    // The world values, worked out from the parent's when a transform here or above changed since; the
+    // matrix only when asked for (by a child, or for drawing).
     struct World {
-        glm::mat4 matrix{1};
         Vec3 position{0};
         Quat rotation = identityRotation();
         Vec3 scale{1};
@@ -101,6 +104,7 @@ private:
         return world_;
     }
     void refreshWorld() const;
+    void refreshMatrix() const;
     // Marks the world values of this object and its subtree stale (a stale object's subtree is stale).
     void invalidateWorld();
     void touch();
@@ -120,7 +124,9 @@ private:
     Vec3 localScale_{1};
     std::uint64_t version_ = 1;
     mutable bool worldStale_ = true;
+    mutable bool matrixStale_ = true;
     mutable World world_;
+    mutable glm::mat4 matrix_{1};
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

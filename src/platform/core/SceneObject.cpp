@@ -45,12 +45,16 @@ void SceneObject::invalidateWorld() {
     if (worldStale_) return;
     worldStale_ = true;
     matrixStale_ = true;
+    // Children nobody asked about since the last time are stale still: a busy parent costs one flag.
+    if (!childFresh_) return;
+    childFresh_ = false;
     for (SceneObject* c : children_) c->invalidateWorld();
 }
 
 void SceneObject::refreshWorld() const {
     if (parent_) {
         const World& up = parent_->world();
+        parent_->childFresh_ = true;
         world_.position = Vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1));
         world_.rotation = up.rotation * localRotation_;
         world_.scale = up.scale * localScale_;
@@ -70,6 +74,7 @@ void SceneObject::refreshMatrix() const {
     const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0), glm::vec4(r[1] * localScale_.y, 0),
                           glm::vec4(r[2] * localScale_.z, 0), glm::vec4(localPosition_, 1));
     matrix_ = parent_ ? parent_->localToWorld() * local : local;
+    if (parent_) parent_->childFresh_ = true;
     if (worldStale_) refreshWorld(); // a fresh matrix under a stale world would not be marked again
     matrixStale_ = false;
 }

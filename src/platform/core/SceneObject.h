@@ -125,6 +125,7 @@ private:
     std::uint64_t version_ = 1;
     mutable bool worldStale_ = true;
     mutable bool matrixStale_ = true;
+    mutable bool childFresh_ = false; // a child worked its world values out since the last invalidation
     mutable World world_;
     mutable glm::mat4 matrix_{1};
     SceneObject* parent_ = nullptr;

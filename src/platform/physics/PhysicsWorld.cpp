@@ -10,9 +10,10 @@
 
 namespace tw {
 
-// Room for this many volumes at once. The sweep's tables are made, and cleared, at this size with every
-// (re)load of the scene, so it is no larger than a long run needs (a few hundred volumes).
-constexpr unsigned kMaxVolumes = 16384;
+// Room for this many volumes in a fresh world. The sweep's tables are made at this size with every
+// (re)load of the scene, so it is no larger than a long run needs (a few hundred volumes); a bigger scene
+// doubles them when they are full.
+constexpr unsigned kFirstRoom = 4096;
 
 // Bullet's world, except that moving triggers get no velocity: they push nothing, so working out how fast
 // each one turns and slides every step (most moving volumes are rings) would be wasted.
@@ -32,15 +33,43 @@ protected:
     }
 };
 
+// Sweep and prune: rings drifting together barely change their order, so each step costs little.
+std::unique_ptr<btBroadphaseInterface> makeSweep(unsigned room) {
+    return std::make_unique<bt32BitAxisSweep3>(btVector3(-5000, -5000, -5000), btVector3(5000, 5000, 5000), room,
+                                               nullptr, true);
+}
+
 struct BulletScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    // Sweep and prune: rings drifting together barely change their order, so each step costs little.
-    bt32BitAxisSweep3 broadphase{btVector3(-5000, -5000, -5000), btVector3(5000, 5000, 5000), kMaxVolumes, nullptr, true};
+    unsigned room = kFirstRoom;
+    std::unique_ptr<btBroadphaseInterface> broadphase = makeSweep(room);
     btSequentialImpulseConstraintSolver solver;
-    RunnerWorld world{&dispatcher, &broadphase, &solver, &config};
+    RunnerWorld world{&dispatcher, broadphase.get(), &solver, &config};
     // Only what is awake is re-boxed each step; a moved volume is awake (see place()).
     BulletScene() { world.setForceUpdateAllAabbs(false); }
+
+    // Makes room for `count` volumes: a larger sweep, the volumes moved into it in the order they are in.
+    // Their pairs are found again in the next step.
+    void makeRoom(std::size_t count) {
+        if (count <= room) return;
+        while (room < count) room *= 2;
+        struct Held {
+            btRigidBody* body;
+            int group, mask;
+        };
+        std::vector<Held> held;
+        btCollisionObjectArray& all = world.getCollisionObjectArray();
+        for (int i = 0; i < all.size(); ++i) {
+            const btBroadphaseProxy* proxy = all[i]->getBroadphaseHandle();
+            held.push_back({btRigidBody::upcast(all[i]), proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask});
+        }
+        // From the last: each leaves from the end of the world's lists, which keeps the order of the rest.
+        for (auto it = held.rbegin(); it != held.rend(); ++it) world.removeRigidBody(it->body);
+        broadphase = makeSweep(room);
+        world.setBroadphase(broadphase.get());
+        for (const Held& h : held) world.addRigidBody(h.body, h.group, h.mask);
+    }
 };
 
 struct BodyState {
@@ -251,11 +280,7 @@ void PhysicsWorld::rebuild(SceneObject& object) {
 }
 
 void PhysicsWorld::enter(PhysicsObject& entry, SceneObject& object) {
-    if (volumeCount() + entry.volumes.size() > kMaxVolumes) {
-        engine_.log().write("physics: " + object.path() + ": more than " + std::to_string(kMaxVolumes) +
-                            " volumes; this one is left out");
-        return;
-    }
+    bullet_->makeRoom(volumeCount() + entry.volumes.size());
     place(entry, object);
     // Kinematic volumes meet bodies only: two of them never make a pair.
     for (auto& v : entry.volumes) {

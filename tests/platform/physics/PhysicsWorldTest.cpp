@@ -119,6 +119,31 @@ TEST_F(World3D, HiddenCopiedAndDestroyedCollidersAreFollowed) {
     EXPECT_LT(at("/Ball").position().y, -10.0f);
 }
 
+TEST_F(World3D, AnyNumberOfVolumesEnterTheWorldAndContactsGoOnWhenItGrows) {
+    // More crates than a fresh world has room for, shown while the ball rests on the floor, and a
+    // trigger among them where the ball lies.
+    std::string crates;
+    for (int i = 0; i < 5000; ++i)
+        crates += R"({ "name": "Crate", "position": [)" + std::to_string(100 + 2 * (i % 100)) + ", " +
+                  std::to_string(2 * (i / 100)) + R"(, 0], "components": [ { "type": "BoxCollider" } ] }, )";
+    load(R"({ "physics": { "gravity": [0, -30, 0] }, "objects": [
+      { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [20, 1, 4] } ] },
+      { "name": "Ball", "position": [0, 3, 0],
+        "components": [ { "type": "Rigidbody" }, { "type": "SphereCollider", "radius": 0.5 }, { "type": "Recorder" } ] },
+      { "name": "Crates", "active": false, "children": [ )" + crates + R"(
+        { "name": "Zone", "position": [0, 0.5, 0], "components": [
+          { "type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true }, { "type": "Recorder" } ] } ] } ] })");
+    steps(100);
+    const std::size_t before = rec("/Ball").stays.size();
+    ASSERT_GT(before, 0u);
+    at("/Crates").setActive(true);
+    steps(3);
+    EXPECT_EQ(engine.module<PhysicsWorld>().volumeCount(), 2u + 5001u);
+    EXPECT_EQ(rec("/Ball").stays.size(), before + 3) << "one stay per step, also in the step that grew the world";
+    EXPECT_EQ(rec("/Crates/Zone").entries, std::vector<std::string>{"Ball"});
+    EXPECT_NEAR(at("/Ball").position().y, 0.5f, 0.05f);
+}
+
 TEST_F(World3D, FrozenAxesStayPut) {
     load(R"({ "physics": { "gravity": [0, -30, 0] }, "objects": [
       { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [40, 1, 4] } ] },

@@ -16,6 +16,8 @@
 #include "platform/replay/ReplayPlayer.h"
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/replay/StateHash.h"
+#include "platform/services/Services.h"
+#include "platform/store/ProgressStore.h"
 #include "player/Autopilot.h"
 
 namespace tw {
@@ -54,7 +56,9 @@ void ReplaySession::configure(EngineConfig& config) {
 }
 
 void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
-    if (replay_ || !options_.recordPath.empty()) digest_ = sceneDigest(readSceneFile(scenePath));
+    Services* services = engine.findModule<Services>();
+    const bool evidence = !replay_ && services && services->wantsRunEvidence();
+    if (replay_ || !options_.recordPath.empty() || evidence) digest_ = sceneDigest(readSceneFile(scenePath));
     if (replay_) {
         if (replay_->sceneDigest != digest_)
             throw SceneMismatch("replay: " + options_.replayPath + " was recorded on another scene (digest " +
@@ -81,9 +85,28 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
         } catch (const OutputError& e) {
             throw DataError(std::string(e.what()) + " (--record)"); // before the first frame: bad input
         }
-        // Last, so it sees the input every other module has read at the start of a frame.
-        recorder_ = &ReplayRecorder::install(engine, seed_, digest_);
     }
+    // Last, so it sees the input every other module has read at the start of a frame.
+    if (!options_.recordPath.empty() || evidence) recorder_ = &ReplayRecorder::install(engine, seed_, digest_);
+    if (evidence) offerEvidence(engine, *services);
+}
+
+void ReplaySession::offerEvidence(Engine& engine, Services& services) {
+    // What the run starts from: the store as it is before the first frame.
+    auto start = std::make_shared<RunEvidence>();
+    if (const auto* store = engine.findModule<ProgressStore>()) {
+        for (std::string_view key : kStoreKeys) {
+            if (!store->has(key)) continue;
+            if (key == keys::Music || key == keys::Pause) start->startTexts.emplace_back(key, store->getString(key));
+            else start->startInts.emplace_back(key, store->getInt(key));
+        }
+    }
+    const ReplayRecorder* recorder = recorder_;
+    services.setRunEvidence([recorder, start]() -> std::optional<RunEvidence> {
+        RunEvidence e = *start;
+        e.replay = recorder->replay();
+        return e;
+    });
 }
 
 std::int64_t ReplaySession::play(const std::atomic<bool>* stop) { return player_ ? player_->run(stop) : 0; }

@@ -20,6 +20,7 @@ struct EngineConfig;
 class ReplayRecorder;
 class ReplayPlayer;
 class OutputFile;
+class Services;
 
 // --record, --replay, --state-hash and --autopilot: what they ask for and the steps they add to a launch.
 struct ReplayOptions {
@@ -43,7 +44,8 @@ public:
     // and platform it was recorded with.
     void configure(EngineConfig& config);
     // After the scene is loaded: checks a replay's scene digest (SceneMismatch), installs the recorder, the
-    // player or the autopilot.
+    // player or the autopilot. The recorder also runs, in memory, when the services provider posts verified
+    // records (Services::wantsRunEvidence).
     void attach(Engine& engine, const std::string& scenePath);
     // True when the replay drives the frames instead of the script or --frames.
     bool drivesFrames() const { return !options_.replayPath.empty(); }
@@ -53,6 +55,8 @@ public:
     void finish(Engine& engine, std::ostream& out);
 
 private:
+    // Lets the services' provider take the session's replay with each new record.
+    void offerEvidence(Engine& engine, Services& services);
     ReplayOptions options_;
     std::optional<Replay> replay_;
     std::uint64_t digest_ = 0;

@@ -175,8 +175,8 @@ std::string LocalGameServices::playerIdFor(const std::string& name) {
     return buf;
 }
 
-std::string LocalGameServices::title(const std::string& id, const char* prefix) const {
-    for (const auto& e : entries_) {
+std::string serviceTitle(const std::vector<ServiceEntry>& entries, const std::string& id, const char* prefix) {
+    for (const auto& e : entries) {
         if (e.id != id) continue;
         std::string t = startsWith(e.key, prefix) ? e.key.substr(std::char_traits<char>::length(prefix)) : e.key;
         for (char& c : t)
@@ -185,6 +185,10 @@ std::string LocalGameServices::title(const std::string& id, const char* prefix) 
         return t;
     }
     return id;
+}
+
+std::string LocalGameServices::title(const std::string& id, const char* prefix) const {
+    return serviceTitle(entries_, id, prefix);
 }
 
 void LocalGameServices::databaseFault(const char* what, const std::exception& e) {

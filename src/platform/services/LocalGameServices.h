@@ -23,6 +23,10 @@ struct ServiceEntry {
     std::string id;
 };
 
+// What a screen calls an entry: its settings name without `prefix`, spaces for underscores, the first
+// letter capital ("Score 500 points"); the identifier itself when no entry has it.
+std::string serviceTitle(const std::vector<ServiceEntry>& entries, const std::string& id, const char* prefix);
+
 // The game-services provider of this build: signs in the local player (the configured name, else the
 // system's user), keeps each leaderboard's best and each achievement's progress in tables of its own in
 // the progress file, and shows its screens on the ServiceOverlay. Whether a sign-in or a score report

@@ -1,6 +1,9 @@
 #include "platform/services/LocalServices.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
@@ -11,6 +14,7 @@
 #include "platform/services/LocalJavaBridge.h"
 #include "platform/services/LocalNetwork.h"
 #include "platform/services/LocalOutcomes.h"
+#include "platform/services/OnlineGameServices.h"
 #include "platform/services/ServiceOverlay.h"
 #include "platform/services/SystemHandlers.h"
 #include "platform/store/ProgressStore.h"
@@ -53,6 +57,38 @@ std::vector<ServiceEntry> entriesOf(const Settings& s) {
     return out;
 }
 
+std::uint64_t fnv(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// "online": {"url": "http://HOST:PORT", "tokenFile": PATH (optional)}. Empty when there is no "online".
+std::optional<OnlineGameServices::Config> onlineConfig(const Settings& s, const ProgressStore* store) {
+    if (!s.has("online")) return std::nullopt;
+    const std::string url = s.text("online.url");
+    const bool http = url.rfind("http://", 0) == 0, https = url.rfind("https://", 0) == 0;
+    const std::string rest = url.substr(http ? 7 : https ? 8 : 0);
+    if ((!http && !https) || rest.empty() || rest.find_first_of("/?# \t\r\n") != std::string::npos)
+        throw DataError(s.file() + ": key 'online.url' must be http://HOST:PORT or https://HOST:PORT (got '" + url + "')");
+    OnlineGameServices::Config c;
+    c.url = url;
+    if (s.has("online.scoreIntervalSeconds")) {
+        c.scoreIntervalSeconds = s.number("online.scoreIntervalSeconds");
+        if (!(c.scoreIntervalSeconds >= 0 && c.scoreIntervalSeconds <= 3600))
+            throw DataError(s.file() + ": key 'online.scoreIntervalSeconds' must be from 0 to 3600 seconds");
+    }
+    if (s.has("online.tokenFile")) {
+        c.tokenPath = s.text("online.tokenFile");
+    } else if (store && !store->inMemoryOnly() && !store->path().empty() && store->path() != ":memory:") {
+        // Beside the progress file, one per server.
+        char name[40];
+        std::snprintf(name, sizeof name, "online-token-%016llx", static_cast<unsigned long long>(fnv(url)));
+        c.tokenPath = (std::filesystem::path(store->path()).parent_path() / name).string();
+    }
+    return c;
+}
+
 } // namespace
 
 void installLocalServices(Engine& engine, const Settings& settings, bool headless) {
@@ -74,8 +110,14 @@ void installLocalServices(Engine& engine, const Settings& settings, bool headles
     ProgressStore* store = engine.findModule<ProgressStore>();
     Database* db = store && store->database().isOpen() ? &store->database() : nullptr;
 
-    services.setGameServices(
-        std::make_unique<LocalGameServices>(services, outcomes, overlay, engine.log(), db, std::move(entries)));
+    if (auto online = onlineConfig(settings, store)) {
+        services.setGameServices(std::make_unique<OnlineGameServices>(services, outcomes, overlay, engine.log(),
+                                                                      std::move(entries), std::move(*online)));
+        services.setWantsRunEvidence(true); // new records go with the session's replay
+    } else {
+        services.setGameServices(
+            std::make_unique<LocalGameServices>(services, outcomes, overlay, engine.log(), db, std::move(entries)));
+    }
     services.setAds(std::make_unique<LocalAdService>(services, outcomes, overlay, engine.time(), engine.log()));
     services.setNetwork(std::make_unique<LocalNetwork>(outcomes));
     services.setJava(std::make_unique<LocalJavaBridge>(services, system.setClipboard));

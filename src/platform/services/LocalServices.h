@@ -5,7 +5,8 @@ namespace tw {
 class Engine;
 class Settings;
 
-// Installs the Services module with this build's local providers, and the LocalOutcomes and
+// Installs the Services module with this build's local providers (the game services of a live server
+// instead when the settings have "online": {"url": ...}), and the LocalOutcomes and
 // ServiceOverlay modules they share. Uses the ProgressStore's file when that module is installed (else
 // keeps the leaderboard in memory). Headless nothing leaves the process: the clipboard and the address
 // handler are only recorded. Throws DataError naming the settings file and the missing or bad key.

@@ -7,13 +7,29 @@
 
 namespace tw {
 
-void Services::post(std::function<void()> callback) { queue_.push_back({generation_, nullptr, std::move(callback)}); }
+// The providers go first: one answering from its own thread posts until it is stopped.
+Services::~Services() {
+    hooks_.clear();
+    gameServices_.reset();
+    ads_.reset();
+    network_.reset();
+    java_.reset();
+    addresses_.reset();
+}
+
+void Services::post(std::function<void()> callback) { postFrom(generation_, nullptr, std::move(callback)); }
 
 void Services::post(std::function<void()> providerPart, std::function<void()> callback) {
-    queue_.push_back({generation_, std::move(providerPart), std::move(callback)});
+    postFrom(generation_, std::move(providerPart), std::move(callback));
+}
+
+void Services::postFrom(std::uint64_t generation, std::function<void()> providerPart, std::function<void()> callback) {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back({generation, std::move(providerPart), std::move(callback)});
 }
 
 void Services::beginFrame() {
+    std::lock_guard lock(queueMutex_);
     if (queue_.empty()) return;
     ready_.insert(ready_.end(), std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
     queue_.clear();
@@ -25,8 +41,9 @@ void Services::timersPhase() {
     due.swap(ready_);
     for (auto& q : due) {
         if (q.providerPart) runGuarded(q.providerPart);
-        if (q.callback && q.generation == generation_) runGuarded(q.callback);
+        if (q.callback && q.generation == generation_.load()) runGuarded(q.callback);
     }
+    for (const auto& hook : hooks_) runGuarded(hook);
 }
 
 void Services::runGuarded(const std::function<void()>& f) {

@@ -1,13 +1,17 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/core/EngineModule.h"
+#include "platform/replay/ReplayFile.h"
 
 namespace tw {
 
@@ -81,9 +85,19 @@ public:
     virtual void open(const std::string& address) = 0;
 };
 
+// The session so far, for a provider that posts verified records: its replay (every frame since the
+// launch) and the store values it started from.
+struct RunEvidence {
+    Replay replay;
+    std::vector<std::pair<std::string, std::int32_t>> startInts;
+    std::vector<std::pair<std::string, std::string>> startTexts;
+};
+
 // The outside services the game talks to; the app installs the local providers.
 class Services : public EngineModule {
 public:
+    ~Services() override;
+
     // Each throws std::logic_error when its provider was never installed.
     GameServicesClient& gameServices() const { return provided(gameServices_, "game-services"); }
     AdService& ads() const { return provided(ads_, "ad"); }
@@ -104,11 +118,29 @@ public:
     // The same, but `providerPart` (the provider's own bookkeeping) runs even after a reload, just before
     // `callback` would.
     void post(std::function<void()> providerPart, std::function<void()> callback);
+    // The scene generation now: a provider answering from another thread passes the one of the request,
+    // so an answer to a request of a scene since reloaded drops its callback.
+    std::uint64_t generation() const { return generation_.load(); }
+    // post() from any thread, for a request made in `generation`.
+    void postFrom(std::uint64_t generation, std::function<void()> providerPart, std::function<void()> callback);
+
+    // A provider that posts verified records asks for the session's replay; the app then records it and
+    // answers through the source it sets.
+    void setWantsRunEvidence(bool on) { wantsRunEvidence_ = on; }
+    bool wantsRunEvidence() const { return wantsRunEvidence_; }
+    void setRunEvidence(std::function<std::optional<RunEvidence>()> source) { evidence_ = std::move(source); }
+    // Empty when the app records nothing.
+    std::optional<RunEvidence> runEvidence() const { return evidence_ ? evidence_() : std::nullopt; }
+    // Runs `hook` in every timers phase after the callbacks (a provider that sends on its own schedule).
+    void addFrameHook(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
     void beginFrame() override;
     void timersPhase() override;
     void onSceneCleared() override { ++generation_; }
     // Callbacks queued and not yet run.
-    std::size_t pending() const { return queue_.size() + ready_.size(); }
+    std::size_t pending() const {
+        std::lock_guard lock(queueMutex_);
+        return queue_.size() + ready_.size();
+    }
     // Where failing callbacks are reported (stderr until set).
     void setLog(Log* log) { log_ = log; }
     // Every call the game made to the providers, as "NAME ARGS" lines (the script's `service calls`).
@@ -135,9 +167,13 @@ private:
         std::function<void()> callback;
     };
     void runGuarded(const std::function<void()>& f);
+    mutable std::mutex queueMutex_; // queue_ is filled from providers' threads too
     std::vector<Queued> queue_;
     std::vector<Queued> ready_; // queued before this frame began: run in its timers phase
-    std::uint64_t generation_ = 0;
+    std::atomic<std::uint64_t> generation_{0};
+    std::vector<std::function<void()>> hooks_;
+    bool wantsRunEvidence_ = false;
+    std::function<std::optional<RunEvidence>()> evidence_;
     Log* log_ = nullptr;
     std::deque<std::string> calls_;
     std::size_t callsRead_ = 0;

@@ -1,0 +1,392 @@
+#include "platform/services/OnlineGameServices.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/Log.h"
+#include "platform/replay/ReplayFile.h"
+#include "platform/services/LocalOutcomes.h"
+#include "platform/services/ServiceOverlay.h"
+
+namespace tw {
+
+namespace {
+
+using nlohmann::json;
+
+// A member of an answer, or null when the answer has none (answers are read, never trusted).
+const json& field(const json& j, const char* key) {
+    static const json none;
+    if (!j.is_object()) return none;
+    auto it = j.find(key);
+    return it == j.end() ? none : *it;
+}
+
+constexpr const char* kLoading = "Loading...";
+constexpr const char* kUnreachable = "The leaderboard server cannot be reached";
+constexpr auto kAchievementRetry = std::chrono::seconds(30);
+constexpr int kScoreReadMs = 30000; // the server plays the replay before it answers
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A path segment: identifiers are letters, digits and _-.~; anything else is percent-encoded.
+std::string segment(const std::string& id) {
+    std::string out;
+    for (unsigned char c : id) {
+        if (std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string textOf(const json& j) { return j.is_string() ? j.get<std::string>() : std::string(); }
+std::int64_t numberOf(const json& j) { return j.is_number_integer() ? j.get<std::int64_t>() : 0; }
+
+std::string entryLine(const json& e, const std::string& me) {
+    std::string line = std::to_string(numberOf(field(e, "rank"))) + ". " + textOf(field(e, "name")) + "  " +
+                       std::to_string(numberOf(field(e, "score")));
+    if (textOf(field(e, "player")) == me) line += "  (you)";
+    return line;
+}
+
+} // namespace
+
+std::string TokenFile::load() const {
+    if (path_.empty()) return {};
+    std::ifstream in(path_);
+    std::string token;
+    std::getline(in, token);
+    return token;
+}
+
+bool TokenFile::save(const std::string& token) const {
+    if (path_.empty()) return true;
+    const std::string tmp = path_ + ".tmp";
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string text = token + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || std::rename(tmp.c_str(), path_.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+OnlineGameServices::OnlineGameServices(Services& services, const LocalOutcomes& outcomes, ServiceOverlay& overlay,
+                                       Log& log, std::vector<ServiceEntry> entries, Config config)
+    : services_(services),
+      outcomes_(outcomes),
+      overlay_(overlay),
+      log_(log),
+      entries_(std::move(entries)),
+      tokenFile_(config.tokenPath),
+      scoreInterval_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(config.scoreIntervalSeconds))),
+      worker_(config.url, config.timeouts) {
+    services_.addFrameHook([this] { sendDue(); });
+}
+
+OnlineGameServices::~OnlineGameServices() = default;
+
+std::string OnlineGameServices::displayName(const std::string& configured) {
+    const std::string raw = configured.empty() ? LocalGameServices::systemUserName() : configured;
+    // What the server takes: at most 24 characters, none of them a control character.
+    std::string out;
+    int count = 0;
+    for (std::size_t i = 0; i < raw.size() && count < 24;) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        const std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > raw.size()) break;
+        if (len == 1 && (c < 0x20 || c == 0x7F)) {
+            ++i;
+            continue;
+        }
+        out.append(raw, i, len);
+        i += len;
+        ++count;
+    }
+    return out.find_first_not_of(' ') == std::string::npos ? std::string("Player") : out;
+}
+
+void OnlineGameServices::activate() {
+    services_.record("games.activate");
+    active_ = true;
+}
+
+void OnlineGameServices::setDebugLog(bool on) {
+    services_.record(std::string("games.setDebugLog ") + (on ? "true" : "false"));
+    debugLog_ = on;
+}
+
+void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
+    services_.record("games.authenticate");
+    const std::uint64_t generation = services_.generation();
+    const std::string name = displayName(outcomes_.playerName());
+    // token_ belongs to the worker's thread: only jobs read and write it.
+    worker_.run([this, generation, name, done = std::move(done)](OnlineWorker::Session& s) {
+        if (token_.empty()) token_ = tokenFile_.load();
+        OnlineResponse r;
+        if (!token_.empty()) {
+            r = s.get("/v1/me", token_);
+            if (r.status == 401) token_.clear(); // the server does not know it (any more): sign up afresh
+        }
+        bool unsaved = false;
+        if (token_.empty()) {
+            r = s.post("/v1/players", json{{"name", name}});
+            if (r.status == 201 && field(r.body, "token").is_string()) {
+                token_ = field(r.body, "token").get<std::string>();
+                unsaved = !tokenFile_.save(token_);
+            }
+        }
+        const bool ok = r.ok() && field(r.body, "player").is_string() && field(r.body, "name").is_string();
+        std::string id = ok ? field(r.body, "player").get<std::string>() : std::string();
+        std::string shown = ok ? field(r.body, "name").get<std::string>() : std::string();
+        const std::string problem = ok ? std::string() : r.problem();
+        services_.postFrom(
+            generation,
+            [this, ok, id, shown, problem, unsaved] {
+                if (unsaved) log_.write("services: cannot keep the sign-in in " + tokenFile_.path());
+                if (!ok) {
+                    log_.write("services: sign-in failed: " + problem);
+                    return;
+                }
+                signedIn_ = true;
+                id_ = id;
+                name_ = shown;
+            },
+            [done, ok] { if (done) done(ok); });
+    });
+}
+
+void OnlineGameServices::reportScore(std::int64_t score, const std::string& leaderboard,
+                                     std::function<void(bool success)> done) {
+    services_.record("games.reportScore " + leaderboard + " " + std::to_string(score));
+    if (!signedIn_) {
+        services_.post([done = std::move(done)] { if (done) done(false); });
+        return;
+    }
+    BoardState& b = boards_[leaderboard];
+    if (b.best && score <= *b.best) { // the server keeps the best: nothing to send
+        services_.post([done = std::move(done)] { if (done) done(true); });
+        return;
+    }
+    b.queued = b.queued ? std::max(*b.queued, score) : score;
+    b.waiting.push_back(Waiting{services_.generation(), std::move(done)});
+    sendDue();
+}
+
+void OnlineGameServices::sendDue() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [leaderboard, b] : boards_) {
+        if (b.inFlight || !b.queued || now < b.nextPost) continue;
+        const std::int64_t score = *b.queued;
+        b.queued.reset();
+        std::vector<Waiting> waiting = std::move(b.waiting);
+        b.waiting.clear();
+        if (b.best && score <= *b.best) {
+            answer(std::move(waiting), true);
+            continue;
+        }
+        b.nextPost = now + scoreInterval_;
+        sendScore(leaderboard, score, std::move(waiting));
+    }
+}
+
+void OnlineGameServices::sendScore(const std::string& leaderboard, std::int64_t score, std::vector<Waiting> waiting) {
+    boards_[leaderboard].inFlight = true;
+    // The replay is taken here, on the main loop; the text is written on the worker's thread.
+    std::optional<RunEvidence> evidence = services_.runEvidence();
+    worker_.run([this, leaderboard, score, evidence = std::move(evidence),
+                 waiting = std::move(waiting)](OnlineWorker::Session& s) mutable {
+        json body{{"score", score}};
+        if (evidence) {
+            body["replay"] = writeReplay(evidence->replay);
+            json start = json::object();
+            for (const auto& [k, v] : evidence->startInts) start[k] = v;
+            for (const auto& [k, v] : evidence->startTexts) start[k] = v;
+            body["start"] = std::move(start);
+        }
+        const OnlineResponse r = s.post("/v1/leaderboards/" + segment(leaderboard) + "/scores", body, token_, kScoreReadMs);
+        const bool ok = r.status == 200;
+        const std::optional<std::int64_t> best =
+            ok && field(r.body, "best").is_number_integer() ? std::optional(field(r.body, "best").get<std::int64_t>())
+                                                             : std::nullopt;
+        const std::string problem = ok ? std::string() : r.problem();
+        services_.postFrom(
+            services_.generation(),
+            [this, leaderboard, ok, best, problem, waiting = std::move(waiting)]() mutable {
+                BoardState& b = boards_[leaderboard];
+                b.inFlight = false;
+                if (best) b.best = b.best ? std::max(*b.best, *best) : *best;
+                if (!ok) log_.write("services: score not kept: " + problem);
+                answer(std::move(waiting), ok);
+            },
+            nullptr);
+    });
+}
+
+void OnlineGameServices::answer(std::vector<Waiting> waiting, bool ok) {
+    for (auto& w : waiting)
+        services_.postFrom(w.generation, nullptr, [done = std::move(w.done), ok] { if (done) done(ok); });
+}
+
+void OnlineGameServices::reportProgress(const std::string& achievement, double progress) {
+    // The controller repeats these every physics step: a repeat costs a lookup, not a request.
+    services_.record("games.reportProgress " + achievement + " " + (progress == 100.0 ? std::string("100") : std::to_string(progress)));
+    if (!signedIn_ || !(progress > 0)) return;
+    if (progress > 100) progress = 100;
+    if (auto it = progress_.find(achievement); it != progress_.end() && it->second >= progress) return;
+    if (auto it = sending_.find(achievement); it != sending_.end() && it->second >= progress) return;
+    if (auto it = retryAfter_.find(achievement); it != retryAfter_.end() && std::chrono::steady_clock::now() < it->second)
+        return;
+    sending_[achievement] = progress;
+    worker_.run([this, achievement, progress](OnlineWorker::Session& s) {
+        const OnlineResponse r = s.post("/v1/achievements/" + segment(achievement), json{{"progress", progress}}, token_);
+        const bool ok = r.status == 200 && field(r.body, "progress").is_number();
+        const double now = ok ? field(r.body, "progress").get<double>() : 0;
+        const bool newly = ok && field(r.body, "newlyUnlocked") == true;
+        services_.postFrom(
+            services_.generation(),
+            [this, achievement, ok, now, newly] {
+                sending_.erase(achievement);
+                if (!ok) {
+                    retryAfter_[achievement] = std::chrono::steady_clock::now() + kAchievementRetry;
+                    return;
+                }
+                retryAfter_.erase(achievement);
+                progress_[achievement] = std::max(progress_[achievement], now);
+                if (newly) log_.write("services: achievement unlocked: " + title(achievement, "achievement_"));
+            },
+            nullptr);
+    });
+}
+
+bool OnlineGameServices::screenAllowed(const std::string& call, const char* screen) {
+    services_.record(call);
+    if (!signedIn_) log_.write(std::string("services: ") + screen + " needs a signed-in player");
+    return signedIn_;
+}
+
+void OnlineGameServices::showLoading(ServiceScreen::Kind kind, std::string title) {
+    ServiceScreen s;
+    s.kind = kind;
+    s.title = std::move(title);
+    s.lines.push_back(kLoading);
+    overlay_.show(std::move(s));
+}
+
+void OnlineGameServices::replaceLoading(ServiceScreen screen) {
+    const ServiceScreen& shown = overlay_.screen();
+    // The player may have closed it, or opened another, meanwhile.
+    if (!overlay_.open() || shown.kind != screen.kind || shown.title != screen.title || shown.lines.size() != 1 ||
+        shown.lines[0] != kLoading)
+        return;
+    overlay_.show(std::move(screen));
+}
+
+void OnlineGameServices::showLeaderboard(const std::string& leaderboard) {
+    if (!screenAllowed("games.showLeaderboard " + leaderboard, "a leaderboard screen")) return;
+    const std::string shownTitle = title(leaderboard, "leaderboard_");
+    showLoading(ServiceScreen::Kind::Leaderboard, shownTitle);
+    const std::string me = id_;
+    worker_.run([this, leaderboard, shownTitle, me](OnlineWorker::Session& s) {
+        const std::string base = "/v1/leaderboards/" + segment(leaderboard);
+        const OnlineResponse top = s.get(base + "/top?limit=10");
+        const OnlineResponse mine = top.ok() ? s.get(base + "/me?around=0", token_) : OnlineResponse{};
+        ServiceScreen screen;
+        screen.kind = ServiceScreen::Kind::Leaderboard;
+        screen.title = shownTitle;
+        if (!top.ok() || !field(top.body, "entries").is_array()) {
+            screen.lines.push_back(kUnreachable);
+        } else {
+            bool listed = false;
+            for (const auto& e : field(top.body, "entries")) {
+                screen.lines.push_back(entryLine(e, me));
+                listed = listed || textOf(field(e, "player")) == me;
+            }
+            if (screen.lines.empty()) screen.lines.push_back("No scores yet");
+            if (!listed && mine.ok() && field(mine.body, "entries").is_array())
+                for (const auto& e : field(mine.body, "entries"))
+                    if (textOf(field(e, "player")) == me) screen.lines.push_back(entryLine(e, me));
+        }
+        services_.postFrom(services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
+    });
+}
+
+void OnlineGameServices::showLeaderboards() {
+    if (!screenAllowed("games.showLeaderboards", "a leaderboard screen")) return;
+    showLoading(ServiceScreen::Kind::AllLeaderboards, "Leaderboards");
+    std::vector<std::pair<std::string, std::string>> boards; // id, title
+    for (const auto& e : entries_)
+        if (startsWith(e.key, "leaderboard_")) boards.emplace_back(e.id, title(e.id, "leaderboard_"));
+    worker_.run([this, boards](OnlineWorker::Session& s) {
+        ServiceScreen screen;
+        screen.kind = ServiceScreen::Kind::AllLeaderboards;
+        screen.title = "Leaderboards";
+        for (const auto& [id, shown] : boards) {
+            const OnlineResponse r = s.get("/v1/leaderboards/" + segment(id) + "/me?around=0", token_);
+            if (!r.ok() || !r.body.is_object()) {
+                screen.lines = {kUnreachable};
+                break;
+            }
+            std::string line = shown + "  ";
+            if (field(r.body, "rank").is_number_integer() && field(r.body, "score").is_number_integer())
+                line += "#" + std::to_string(field(r.body, "rank").get<std::int64_t>()) + "  " +
+                        std::to_string(field(r.body, "score").get<std::int64_t>());
+            else
+                line += "-";
+            screen.lines.push_back(line);
+        }
+        services_.postFrom(services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
+    });
+}
+
+void OnlineGameServices::showAchievements() {
+    if (!screenAllowed("games.showAchievements", "the achievements screen")) return;
+    showLoading(ServiceScreen::Kind::Achievements, "Achievements");
+    std::vector<std::pair<std::string, std::string>> list; // id, title
+    for (const auto& e : entries_)
+        if (startsWith(e.key, "achievement_")) list.emplace_back(e.id, title(e.id, "achievement_"));
+    worker_.run([this, list](OnlineWorker::Session& s) {
+        const OnlineResponse r = s.get("/v1/achievements", token_);
+        ServiceScreen screen;
+        screen.kind = ServiceScreen::Kind::Achievements;
+        screen.title = "Achievements";
+        if (!r.ok() || !field(r.body, "achievements").is_object()) {
+            screen.lines.push_back(kUnreachable);
+        } else {
+            const json& got = field(r.body, "achievements");
+            for (const auto& [id, shown] : list) {
+                const json& p = field(got, id.c_str());
+                const bool unlocked = p.is_number() && p.get<double>() >= 100;
+                screen.lines.push_back(std::string(unlocked ? "[x] " : "[ ] ") + shown);
+            }
+        }
+        services_.postFrom(services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
+    });
+}
+
+void OnlineGameServices::signOut() {
+    services_.record("games.signOut");
+    signedIn_ = false;
+}
+
+std::string OnlineGameServices::title(const std::string& id, const char* prefix) const {
+    return serviceTitle(entries_, id, prefix);
+}
+
+} // namespace tw

@@ -371,7 +371,7 @@ std::vector<std::map<std::string, std::string>> RedisStore::allPlayers() {
 void RedisStore::seedBoard(const std::string& board,
                            const std::vector<std::tuple<std::string, std::string, std::int64_t>>& rows) {
     return run([&](Connection& conn) -> void {
-        constexpr std::size_t kBatch = 1000;
+        constexpr std::size_t kBatch = 10000;
         for (std::size_t at = 0; at < rows.size(); at += kBatch) {
             const std::size_t end = std::min(rows.size(), at + kBatch);
             std::vector<std::string> zadd{"ZADD", rankKey(board)}, best{"HSET", bestKey(board)}, names{"HSET", nameKey(board)};

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
 
         httplib::Server server;
         server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+        server.set_tcp_nodelay(true); // headers and body go out as two writes: no waiting on the peer's ack
         server.set_keep_alive_max_count(100000);
         server.set_keep_alive_timeout(10);
         server.set_read_timeout(10);

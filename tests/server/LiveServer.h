@@ -3,6 +3,7 @@
 // folder; both can be killed (SIGKILL) and started again on the same data.
 #include <httplib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
@@ -94,7 +95,11 @@ public:
     }
     void startServer() {
         std::vector<std::string> args{TW_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port_), "--redis",
-                                      "127.0.0.1:" + std::to_string(redisPort_), "--threads", "8"};
+                                      "127.0.0.1:" + std::to_string(redisPort_)};
+        if (std::find(options_.begin(), options_.end(), "--threads") == options_.end()) {
+            args.push_back("--threads");
+            args.push_back("8");
+        }
         args.insert(args.end(), options_.begin(), options_.end());
         server_ = spawn(args, dir_ + "/server.log", {std::string("TUMBLEWAY_REDIS_PASSWORD=") + kPassword});
         httplib::Client c("127.0.0.1", port_);

@@ -16,6 +16,7 @@ OnlineWorker::OnlineWorker(const std::string& url, Timeouts timeouts)
     client_->set_read_timeout(std::chrono::milliseconds(timeouts_.readMs));
     client_->set_write_timeout(std::chrono::milliseconds(timeouts_.readMs));
     client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);
     thread_ = std::thread([this] { loop(); });
 }
 

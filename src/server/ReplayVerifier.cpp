@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/input/Input.h"
 #include "platform/replay/ReplayFile.h"
 #include "platform/replay/ReplayPlayer.h"
 #include "platform/store/ProgressStore.h"
@@ -79,6 +80,13 @@ Verdict ReplayVerifier::verify(const std::string& replayText, const nlohmann::js
     auto scene = scene_;
     engine.setSceneBuilder([scene](Engine& e) { buildScene(e, *scene); });
     engine.loadScene();
+    // A name the scene does not declare would read as 0 and play to another end.
+    if (const Input* input = engine.findModule<Input>()) {
+        for (const auto& name : replay.axisNames)
+            if (!input->hasAxis(name)) return refused("replay names the input axis '" + name + "', which the scene does not declare");
+        for (const auto& name : replay.buttonNames)
+            if (!input->hasButton(name)) return refused("replay names the input button '" + name + "', which the scene does not declare");
+    }
     ReplayPlayer& player = ReplayPlayer::install(engine, std::move(replay));
 
     Verdict v;

@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps play test bench build release clean server screenshots
+.PHONY: deps play test bench build release clean server screenshots web serve-web test-web
 
 deps:
 	@scripts/install-deps
@@ -34,5 +34,20 @@ server: deps
 screenshots: release
 	./build-release/tumbleway --headless --script tests/e2e/screenshots.tws --store "$$(mktemp -d)/shots.db" --seed 1
 
+# The browser build: emscripten and the libraries (built once, cached by version) come first.
+WEB_BUILD ?= build-web
+web:
+	@deps=$$(scripts/build-web-deps | tail -n 1) && \
+	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    "-DTW_WEB_DEPS=$$deps" $(WEB_CMAKE_ARGS) >/dev/null && \
+	  NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve-web: web
+	@echo "serving $(WEB_BUILD) on http://127.0.0.1:8080/"
+	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 8080
+
+test-web: web release
+	scripts/test-web $(WEB_BUILD) build-release
+
 clean:
-	rm -rf $(BUILD) build-release
+	rm -rf $(BUILD) build-release $(WEB_BUILD)

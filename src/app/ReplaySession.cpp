@@ -116,7 +116,9 @@ void ReplaySession::finish(Engine& engine, std::ostream& out) {
         recorder_->save(*recordFile_);
         recordFile_.reset();
     }
-    if (options_.stateHash) out << "state-hash = " << digestText(stateHash(engine, kStoreKeys)) << std::endl;
+    if (options_.stateHash) out << "state-hash = " << digestText(gameStateHash(engine)) << std::endl;
 }
+
+std::uint64_t gameStateHash(Engine& engine) { return stateHash(engine, kStoreKeys); }
 
 } // namespace tw

@@ -66,6 +66,9 @@ private:
     std::unique_ptr<OutputFile> recordFile_; // made before the first frame, so a bad path stops the launch
 };
 
+// The hash --state-hash prints: the live scene and the game's store keys.
+std::uint64_t gameStateHash(Engine& engine);
+
 // A replay recorded on another scene: the launch stops with exit code 2.
 class SceneMismatch : public InputError {
 public:

@@ -1,6 +1,9 @@
 #include "app/ScriptReader.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -173,8 +176,21 @@ std::vector<std::string_view> splitWords(std::string_view name) {
 bool parseDouble(const std::string& s, double& v) {
     if (s.empty() || s[0] == '+') return false;
     const char* end = s.data() + s.size();
+#if defined(__cpp_lib_to_chars)
     auto [p, ec] = std::from_chars(s.data(), end, v);
     return ec == std::errc() && p == end && std::isfinite(v);
+#else
+    // A library without from_chars for floating point (the browser build's): strtod, held to the same
+    // forms (no leading space, no hexadecimal, nothing out of range).
+    const std::size_t at = s[0] == '-' ? 1 : 0;
+    if (std::isspace(static_cast<unsigned char>(s[0])) ||
+        (s.size() > at + 1 && s[at] == '0' && (s[at + 1] == 'x' || s[at + 1] == 'X')))
+        return false;
+    char* stop = nullptr;
+    errno = 0;
+    v = std::strtod(s.c_str(), &stop);
+    return errno != ERANGE && stop == end && std::isfinite(v);
+#endif
 }
 
 bool parseInteger(const std::string& s, std::int64_t& v) {

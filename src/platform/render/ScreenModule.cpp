@@ -36,6 +36,10 @@ bool ScreenModule::ensureTarget(int w, int h) {
 }
 
 void ScreenModule::renderPhase() {
+    if (drawing_) drawNow();
+}
+
+void ScreenModule::drawNow() {
     if (!frame_) return;
     int w = 0, h = 0;
     // Output pixels, not window points: sharp on high-DPI screens.

@@ -29,6 +29,9 @@ public:
     ~ScreenModule() override { detach(); }
 
     void renderPhase() override;
+    // Off: frames run without a picture (a script's frames in the page); drawNow() still draws.
+    void setDrawing(bool on) { drawing_ = on; }
+    void drawNow();
     void setOnScreenControlsHidden(bool hidden) { hideControls_ = hidden; }
     bool onScreenControlsHidden() const { return hideControls_; }
     // The mouse on the canvas (canvas units), or none (it left the window, a finger is in use): the button
@@ -53,6 +56,7 @@ private:
     ObjectRef hovered_;
     std::unique_ptr<FrameRenderer> frame_;
     bool hideControls_ = false;
+    bool drawing_ = true;
 };
 
 } // namespace tw

@@ -47,53 +47,25 @@ TextCache::TextCache(SDL_Renderer* renderer, std::function<std::string()> findFo
 
 bool TextCache::ready() {
     if (findFont_) {
-        fontPath_ = findFont_();
+        const std::string path = findFont_();
         findFont_ = nullptr;
-        if (fontPath_.empty()) {
-            log_.write("render: no font found (set render.font); labels are not drawn");
-        } else if (TTF_Init() != 0) {
-            log_.write(std::string("render: text unavailable: ") + TTF_GetError());
-            fontPath_.clear();
-        } else {
-            ttfReady_ = true;
-        }
+        if (path.empty()) log_.write("render: no font found (set render.font); labels are not drawn");
+        else face_ = FontFace::open(path, log_);
     }
-    return !fontPath_.empty();
+    return face_ != nullptr;
 }
 
 TextCache::~TextCache() {
     for (auto& [key, e] : entries_)
         if (e.text.texture) SDL_DestroyTexture(e.text.texture);
-    for (auto& [size, f] : fonts_)
-        if (f) TTF_CloseFont(f);
-    if (ttfReady_) TTF_Quit();
-}
-
-TTF_Font* TextCache::font(int pixelSize) {
-    if (!ready()) return nullptr;
-    pixelSize = std::clamp(pixelSize, 4, 512);
-    auto it = fonts_.find(pixelSize);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixelSize);
-    if (!f) {
-        log_.write("render: cannot open font '" + fontPath_ + "': " + TTF_GetError());
-        fontPath_.clear();
-    }
-    fonts_[pixelSize] = f;
-    return f;
 }
 
 int TextCache::measure(const std::string& text, int pixelSize) {
-    TTF_Font* f = font(pixelSize);
-    int w = 0, h = 0;
-    if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return 0;
-    return w;
+    if (!ready() || text.empty()) return 0;
+    return face_->measure(text, pixelSize);
 }
 
-bool TextCache::hasGlyph(std::uint32_t codePoint) {
-    TTF_Font* f = font(32);
-    return f && TTF_GlyphIsProvided32(f, codePoint) != 0;
-}
+bool TextCache::hasGlyph(std::uint32_t codePoint) { return ready() && face_->hasGlyph(codePoint); }
 
 TextCache::Text TextCache::get(const std::string& text, int pixelSize, int wrapWidth, const std::string& align) {
     if (text.empty()) return {};
@@ -103,13 +75,8 @@ TextCache::Text TextCache::get(const std::string& text, int pixelSize, int wrapW
         it->second.lastUsed = frame_;
         return it->second.text;
     }
-    TTF_Font* f = font(pixelSize);
-    if (!f) return {};
-    TTF_SetFontWrappedAlign(f, align == "left" ? TTF_WRAPPED_ALIGN_LEFT
-                               : align == "right" ? TTF_WRAPPED_ALIGN_RIGHT
-                                                  : TTF_WRAPPED_ALIGN_CENTER);
-    const SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(std::max(wrapWidth, 0)));
+    if (!ready()) return {};
+    SDL_Surface* s = face_->render(text, pixelSize, wrapWidth, align);
     Entry e;
     e.lastUsed = frame_;
     if (s) {

@@ -1,12 +1,14 @@
 #pragma once
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
+
+#include "platform/render/FontFace.h"
 
 namespace tw {
 
@@ -45,15 +47,12 @@ public:
     bool hasGlyph(std::uint32_t codePoint);
 
 private:
-    // Finds the font and starts the text library the first time; true while a font can be used.
+    // Finds and opens the font the first time; true while a font can be used.
     bool ready();
-    TTF_Font* font(int pixelSize);
     SDL_Renderer* renderer_;
     std::function<std::string()> findFont_; // empty once asked
-    std::string fontPath_;
     Log& log_;
-    bool ttfReady_ = false;
-    std::map<int, TTF_Font*> fonts_;
+    std::unique_ptr<FontFace> face_;
     struct Entry {
         Text text;
         std::uint64_t lastUsed = 0;

@@ -55,6 +55,11 @@
     replay: function () { return call('tw_replay', 'string'); },
     // Plays a replay file's text on a fresh engine (as --replay) and returns its state hash.
     playReplay: function (text) { return call('tw_play_replay', 'string', [String(text)], ['string']); },
+    // The same with what the desktop's --trace writes: the state hash after every frame, and the whole
+    // state after frame stateAt.
+    traceReplay: function (text, stateAt) {
+      return call('tw_trace_replay', 'string', [String(text), Number(stateAt) || 0], ['string', 'number']);
+    },
     // Mean milliseconds spent on each of the last 120 frames.
     frameMs: function () { return call('tw_frame_ms', 'number'); }
   };

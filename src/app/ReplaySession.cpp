@@ -38,6 +38,11 @@ void addReplayOptions(CLI::App& app, ReplayOptions& o) {
     auto* pilot = app.add_flag("--autopilot", o.autopilot, "Let the game play itself, restarting after each loss");
     app.add_option("--autopilot-scene", o.autopilotLandscape, "Landscape the autopilot plays (1-4; default all in turn)")
         ->check(CLI::Range(1, 4));
+    auto* trace = app.add_option("--trace", o.tracePath, "With --replay: write the state hash after every frame to FILE");
+    app.add_option("--trace-state", o.traceState, "With --trace: the whole state after frame N as well")
+        ->check(CLI::PositiveNumber)
+        ->needs(trace);
+    trace->needs(replay);
     replay->excludes(record);
     replay->excludes(pilot);
 }
@@ -75,6 +80,7 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
         };
         undeclared(replay_->axisNames, true);
         undeclared(replay_->buttonNames, false);
+        engine_ = &engine;
         player_ = &ReplayPlayer::install(engine, std::move(*replay_));
         return;
     }
@@ -109,7 +115,16 @@ void ReplaySession::offerEvidence(Engine& engine, Services& services) {
     });
 }
 
-std::int64_t ReplaySession::play(const std::atomic<bool>* stop) { return player_ ? player_->run(stop) : 0; }
+std::int64_t ReplaySession::play(const std::atomic<bool>* stop) {
+    if (!player_) return 0;
+    if (options_.tracePath.empty()) return player_->run(stop);
+    std::ofstream out(options_.tracePath, std::ios::binary | std::ios::trunc);
+    if (!out) throw DataError("trace: cannot write '" + options_.tracePath + "'");
+    const std::int64_t done = player_->run(stop, traceTo(*engine_, out, options_.traceState));
+    out.flush();
+    if (!out) throw DataError("trace: cannot write '" + options_.tracePath + "'");
+    return done;
+}
 
 void ReplaySession::finish(Engine& engine, std::ostream& out) {
     if (recorder_ && recordFile_) {
@@ -120,5 +135,12 @@ void ReplaySession::finish(Engine& engine, std::ostream& out) {
 }
 
 std::uint64_t gameStateHash(Engine& engine) { return stateHash(engine, kStoreKeys); }
+
+std::function<void(std::int64_t)> traceTo(Engine& engine, std::ostream& out, std::int64_t stateAt) {
+    return [&engine, &out, stateAt](std::int64_t frame) {
+        out << "frame " << frame << ' ' << digestText(gameStateHash(engine)) << '\n';
+        if (frame == stateAt) out << "state " << frame << '\n' << stateText(engine, kStoreKeys) << "end state\n";
+    };
+}
 
 } // namespace tw

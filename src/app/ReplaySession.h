@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ struct ReplayOptions {
     bool stateHash = false;
     bool autopilot = false;
     int autopilotLandscape = 0; // --autopilot-scene N; 0 takes the four in turn
+    std::string tracePath;      // --trace FILE: the state hash after every frame of a replay
+    std::int64_t traceState = 0; // --trace-state N: and the state's text after frame N
 };
 
 // Adds the four options to the command line.
@@ -64,10 +67,15 @@ private:
     ReplayRecorder* recorder_ = nullptr;
     ReplayPlayer* player_ = nullptr;
     std::unique_ptr<OutputFile> recordFile_; // made before the first frame, so a bad path stops the launch
+    Engine* engine_ = nullptr;
 };
 
 // The hash --state-hash prints: the live scene and the game's store keys.
 std::uint64_t gameStateHash(Engine& engine);
+// The trace --trace writes: "frame N HASH" after each frame, and after frame `stateAt` the state's text
+// (stateText) between "state N" and "end state". Two builds' traces of one replay show the first frame
+// and value where they part.
+std::function<void(std::int64_t)> traceTo(Engine& engine, std::ostream& out, std::int64_t stateAt);
 
 // A replay recorded on another scene: the launch stops with exit code 2.
 class SceneMismatch : public InputError {

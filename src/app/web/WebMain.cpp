@@ -186,8 +186,9 @@ EMSCRIPTEN_KEEPALIVE const char* tw_replay() {
 
 // Plays a replay file's text on a fresh engine beside the page's game (its seed and platform, a store in
 // memory), as the desktop's --replay does, and returns its state hash, or "error: ..." for a replay that
-// is malformed or was recorded on another scene.
-EMSCRIPTEN_KEEPALIVE const char* tw_play_replay(const char* text) {
+// is malformed or was recorded on another scene. With `trace`, returns instead what --trace writes (and
+// the state's text after frame `stateAt`).
+const char* playReplay(const char* text, bool trace, std::int64_t stateAt) {
     try {
         tw::Replay replay = tw::readReplay("replay", text);
         if (replay.sceneDigest != tw::sceneDigest(tw::readSceneFile(tw::kScene)))
@@ -205,12 +206,24 @@ EMSCRIPTEN_KEEPALIVE const char* tw_play_replay(const char* text) {
         options.seed = config.seed;
         tw::installModules(engine, options);
         tw::loadSceneFile(engine, tw::kScene);
-        tw::ReplayPlayer::install(engine, std::move(replay)).run();
-        page.text = tw::digestText(tw::gameStateHash(engine));
+        auto& player = tw::ReplayPlayer::install(engine, std::move(replay));
+        if (trace) {
+            std::ostringstream out;
+            player.run(nullptr, tw::traceTo(engine, out, stateAt));
+            page.text = out.str();
+        } else {
+            player.run();
+            page.text = tw::digestText(tw::gameStateHash(engine));
+        }
     } catch (const std::exception& e) {
         page.text = std::string("error: ") + e.what();
     }
     return page.text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tw_play_replay(const char* text) { return playReplay(text, false, 0); }
+EMSCRIPTEN_KEEPALIVE const char* tw_trace_replay(const char* text, double stateAt) {
+    return playReplay(text, true, static_cast<std::int64_t>(stateAt));
 }
 
 EMSCRIPTEN_KEEPALIVE double tw_frame_ms() {

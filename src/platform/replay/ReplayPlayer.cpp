@@ -44,7 +44,7 @@ void ReplayPlayer::beginFrame() {
     }
 }
 
-std::int64_t ReplayPlayer::run(const std::atomic<bool>* stop) {
+std::int64_t ReplayPlayer::run(const std::atomic<bool>* stop, const std::function<void(std::int64_t)>& afterFrame) {
     std::int64_t done = 0;
     for (const auto& f : replay_.frames) {
         current_ = &f;
@@ -53,6 +53,7 @@ std::int64_t ReplayPlayer::run(const std::atomic<bool>* stop) {
             pointerDue_ = i == 0;
             engine_.frame(f.seconds);
             ++done;
+            if (afterFrame) afterFrame(done);
         }
     }
     current_ = nullptr;

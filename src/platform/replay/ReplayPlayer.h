@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/core/EngineModule.h"
@@ -20,9 +21,9 @@ public:
     // Adds the player to the engine's modules and as a source of its input; both live as long as the engine.
     static ReplayPlayer& install(Engine& engine, Replay replay);
 
-    // Runs every frame of the replay (fewer when the game asks to quit or `stop` turns true). Returns the frames
-    // run.
-    std::int64_t run(const std::atomic<bool>* stop = nullptr);
+    // Runs every frame of the replay (fewer when the game asks to quit or `stop` turns true), calling
+    // `afterFrame` with each frame's number (from 1). Returns the frames run.
+    std::int64_t run(const std::atomic<bool>* stop = nullptr, const std::function<void(std::int64_t)>& afterFrame = {});
 
     float axis(std::string_view name) const override;
     bool button(std::string_view name) const override;

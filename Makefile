@@ -37,7 +37,7 @@ screenshots: release
 # The browser build: emscripten and the libraries (built once, cached by version) come first.
 WEB_BUILD ?= build-web
 web:
-	@deps=$$(scripts/build-web-deps | tail -n 1) && \
+	@deps=$$(scripts/build-web-deps) && deps=$$(echo "$$deps" | tail -n 1) && \
 	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    "-DTW_WEB_DEPS=$$deps" $(WEB_CMAKE_ARGS) >/dev/null && \
 	  NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)

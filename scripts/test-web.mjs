@@ -96,8 +96,9 @@ try {
   const first = await open(page);
   check(first.readyMs < 60000, `page ready after ${first.readyMs.toFixed(0)} ms (goal: 3000 ms)`);
 
-  const menu = await script(page, 'frames 30\nprint Menu/Buttons\nprint LevelPanel\nprint HUD/PauseMenu/Exit');
+  const menu = await script(page, 'frames 30\nprint Menu/Buttons\nprint LevelPanel\nprint Menu/Buttons/Exit');
   check(/Menu\/Buttons active=1/.test(menu) && /LevelPanel active=0/.test(menu), 'the menu shows');
+  check(/Menu\/Buttons\/Exit active=0/.test(menu), 'the menu has no Exit in a page');
   if (shots) await page.screenshot({ path: path.join(shots, 'web-menu.png') });
 
   const played = await script(page, 'click Buttons/Play\nframes 10\nprint LevelPanel\nclick Level1\nrun 3\n' +
@@ -143,6 +144,16 @@ try {
     '--seed', '7', '--platform', 'webgl', '--record', 'desktop.twr', '--state-hash'));
   const pagePlayed = await page.evaluate((t) => window.tumbleway.playReplay(t), fs.readFileSync(path.join(work, 'desktop.twr'), 'utf8'));
   check(desktopHash && pagePlayed === desktopHash, `the desktop's replay in the page: ${pagePlayed} (desktop ${desktopHash})`);
+
+  // A browser that refuses storage: the game runs on, after one line in the console.
+  const refused = await browser.newPage();
+  await refused.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
+  const opened = await open(refused);
+  const played2 = await script(refused, 'frames 30\nclick Buttons/Play\nclick Level1\nrun 2\nprint Scene1');
+  const storeLines = opened.logs.filter((l) => l.startsWith('store: '));
+  check(/Scene1 active=1/.test(played2) && storeLines.length === 1,
+    `without storage the game plays on after one line: ${JSON.stringify(storeLines)}`);
+  await refused.close();
 
   // A phone held sideways and upright: touch drives the menu; the game keeps 16:9 with bars.
   const phone = await browser.newPage();

@@ -1,6 +1,7 @@
 #include "world/Spawners.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/PortableMath.h"
 #include "world/TemplateCopy.h"
 
 namespace tw {
@@ -51,7 +52,7 @@ void ShakingSpawner::fixedUpdate() {
     const float b = random.range(-offsetY, offsetY);
     const Quat c = camera.localRotation();
     const Quat t = c * eulerDegrees({a, b, 0});
-    camera.setLocalRotation(glm::slerp(c, t, 0.5f));
+    camera.setLocalRotation(pmath::slerp(c, t, 0.5f));
 }
 
 const ObjectRef* MoveMonster1::nextTemplate() {

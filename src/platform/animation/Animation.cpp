@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/core/PortableMath.h"
 
 namespace tw {
 
@@ -27,7 +28,7 @@ void AnimationClip::apply(float t, SceneObject& target) const {
     const float u = span > 0 ? std::clamp((t - a.time) / span, 0.0f, 1.0f) : 0.0f;
     const auto lerp = [](Vec3 x, Vec3 y, float s) { return x + (y - x) * s; };
     if (auto p = channelAt(a, b, &KeyFrame::position, u, lerp)) target.setLocalPosition(*p);
-    if (auto r = channelAt(a, b, &KeyFrame::rotation, u, [](Quat x, Quat y, float s) { return glm::slerp(x, y, s); }))
+    if (auto r = channelAt(a, b, &KeyFrame::rotation, u, [](Quat x, Quat y, float s) { return pmath::slerp(x, y, s); }))
         target.setLocalRotation(*r);
     if (auto s = channelAt(a, b, &KeyFrame::scale, u, lerp)) target.setLocalScale(*s);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/BehaviourCalls.h"
+#include "platform/core/PortableMath.h"
 #include "platform/physics/ContactEvents.h"
 
 namespace tw {
@@ -258,7 +259,7 @@ void Physics2D::writeBack() {
         if (!o) continue;
         const b2Vec2 p = e->handle.body->GetPosition();
         o->setPosition({p.x, p.y, o->position().z});
-        o->setRotation(glm::angleAxis(e->handle.body->GetAngle(), Vec3(0, 0, 1)));
+        o->setRotation(pmath::angleAxis(e->handle.body->GetAngle(), Vec3(0, 0, 1)));
         e->version = o->transformVersion();
     }
 }

@@ -50,14 +50,13 @@ void BrowserStorage::mount(Log& log, std::function<void()> ready) {
     state.log = &log;
     state.ready = std::move(ready);
     const int mounted = EM_ASM_INT({
+        try { FS.mkdir(UTF8ToString($0)); } catch (e) {}
         try {
             if (typeof indexedDB === 'undefined' || !indexedDB) return 0;
-            FS.mkdir(UTF8ToString($0));
             FS.mount(IDBFS, {}, UTF8ToString($0));
             FS.syncfs(true, function(err) { Module._tw_storage_loaded(err ? 0 : 1); });
             return 1;
         } catch (e) {
-            try { FS.mkdir(UTF8ToString($0)); } catch (e2) {}
             return 0;
         }
     }, kFolder);

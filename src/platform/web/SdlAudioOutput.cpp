@@ -62,12 +62,12 @@ void SdlAudioOutput::fill(void* self, Uint8* stream, int bytes) {
         }
         it = v.at >= s.size() && !v.loop ? out.voices_.erase(it) : std::next(it);
     }
-    for (std::size_t i = 0; i < n; ++i) mix[i] = std::clamp(mix[i] * out.listener_, -1.0f, 1.0f);
+    for (std::size_t i = 0; i < n; ++i) mix[i] = std::clamp(mix[i] * out.listener_ * out.duck_, -1.0f, 1.0f);
 }
 
 void SdlAudioOutput::play(const void* channel, const AudioClip& clip, float volume, bool loop) {
     auto& samples = clips_[&clip];
-    if (!samples) samples = std::make_shared<const std::vector<float>>(clip.samples);
+    if (!samples) samples = std::make_shared<const std::vector<float>>(clip.sound());
     DeviceLock lock(device_);
     voices_[channel] = Voice{samples, 0, std::clamp(volume, 0.0f, 1.0f), loop};
 }
@@ -86,6 +86,15 @@ void SdlAudioOutput::stopAll() {
 void SdlAudioOutput::setListenerVolume(float volume) {
     DeviceLock lock(device_);
     listener_ = std::clamp(volume, 0.0f, 1.0f);
+}
+
+} // namespace tw
+
+namespace tw {
+
+void SdlAudioOutput::setDuckVolume(float volume) {
+    DeviceLock lock(device_);
+    duck_ = std::clamp(volume, 0.0f, 1.0f);
 }
 
 } // namespace tw

@@ -12,7 +12,7 @@ namespace tw {
 class Log;
 
 // Sound in the browser: the sources are mixed here into one SDL audio device (Web Audio underneath). A
-// looping source loops until stopped; the listener volume scales the mix at once. The page resumes the
+// looping source loops until stopped; the listener volume times the duck volume scales the mix at once. The page resumes the
 // audio context at the first touch or key, as browsers allow.
 class SdlAudioOutput : public AudioOutput {
 public:
@@ -26,6 +26,7 @@ public:
     void stop(const void* channel) override;
     void stopAll() override;
     void setListenerVolume(float volume) override;
+    void setDuckVolume(float volume) override;
 
 private:
     SdlAudioOutput() = default;
@@ -40,6 +41,7 @@ private:
     std::map<const AudioClip*, std::shared_ptr<const std::vector<float>>> clips_;
     std::map<const void*, Voice> voices_;
     float listener_ = 1;
+    float duck_ = 1;
 };
 
 } // namespace tw

@@ -46,12 +46,12 @@ target_link_libraries(tw_web_libs INTERFACE
   ${TW_WEB_BULLET}/lib/libBulletDynamics.a ${TW_WEB_BULLET}/lib/libBulletCollision.a
   ${TW_WEB_BULLET}/lib/libLinearMath.a ${TW_WEB_BOX2D}/lib/libbox2d.a tw_web_sqlite)
 
-# The desktop's SDL_ttf, SDL_image, libpng and SDL_mixer have browser stand-ins in src/platform/web; the command
+# The desktop's SDL_ttf, SDL_image, libpng, SDL_mixer and HTTP worker have browser stand-ins in src/platform/web; the command
 # line, the window loop and main() give way to the page's loop in src/app/web.
 file(GLOB_RECURSE tw_platform_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
 list(REMOVE_ITEM tw_platform_src ${CMAKE_SOURCE_DIR}/src/platform/render/TtfFace.cpp
      ${CMAKE_SOURCE_DIR}/src/platform/render/PngFile.cpp ${CMAKE_SOURCE_DIR}/src/platform/render/PngEncoder.cpp
-     ${CMAKE_SOURCE_DIR}/src/platform/audio/MixerOutput.cpp)
+     ${CMAKE_SOURCE_DIR}/src/platform/audio/MixerOutput.cpp ${CMAKE_SOURCE_DIR}/src/platform/services/OnlineWorker.cpp)
 add_library(tw_platform STATIC ${tw_platform_src})
 target_include_directories(tw_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(tw_platform PRIVATE ${TW_WARNINGS} PUBLIC ${TW_WEB_FLAGS})

@@ -22,9 +22,7 @@ void SpawnRoad::update() {
 }
 
 void registerLayerTypes(Registry& r) {
-#define TW_ADD_LAYER(Name) addNamedType<Name>(r);
-    TW_LAYER_CLASSES(TW_ADD_LAYER)
-#undef TW_ADD_LAYER
+    for (const WrapRow& row : kLayerRows) addRowType<WrapAround>(r, row);
     r.add<SpawnRoad>("SpawnRoad");
 }
 

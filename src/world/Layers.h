@@ -3,7 +3,7 @@
 
 namespace tw {
 
-// The scrolling scenery layers. Every copy is created unturned.
+// The scrolling scenery layers, each a WrapAround over its row. Every copy is created unturned.
 inline constexpr WrapRow kLayerRows[] = {
     // type              template      speed  threshold  restart                turn
     {"SpawnBg1",         "bg1",        1,     -23,       {23, 0, 0},            {0, 0, 0}},
@@ -27,33 +27,6 @@ inline constexpr WrapRow kLayerRows[] = {
     {"SpawnTrees",       "Trees",      3,     -25,       {29.3f, 0, 5},         {0, 0, 0}},
     {"MoveAndSpawnRoad", "road",       5,     -40,       {65, -4, 0},           {0, 0, 0}},
 };
-
-// Every layer class: a thin named type over its row.
-#define TW_LAYER_CLASSES(X) \
-    X(SpawnBg1) \
-    X(SpawnBg2) \
-    X(SpawnBg3) \
-    X(SpawnBg4) \
-    X(SpawnCHtree) \
-    X(SpawnClouds) \
-    X(SpawnClouds1) \
-    X(SpawnDclouds) \
-    X(SpawnDroad) \
-    X(SpawnMountains) \
-    X(SpawnMountains1) \
-    X(SpawnNclouds) \
-    X(SpawnNroad) \
-    X(SpawnNsky) \
-    X(SpawnRoad2) \
-    X(SpawnSea) \
-    X(SpawnSea2) \
-    X(SpawnSky) \
-    X(SpawnTrees) \
-    X(MoveAndSpawnRoad)
-
-#define TW_DECLARE_LAYER(Name) TW_ROW_CLASS(Name, kLayerRows, WrapClass)
-TW_LAYER_CLASSES(TW_DECLARE_LAYER)
-#undef TW_DECLARE_LAYER
 
 // Raises a road copy from below into its resting place when the run starts, and holds it there.
 class SpawnRoad final : public Behaviour {

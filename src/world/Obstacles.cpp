@@ -19,10 +19,8 @@ void moveSea::update() {
 }
 
 void registerObstacleTypes(Registry& r) {
-#define TW_ADD(Name) addNamedType<Name>(r);
-    TW_WRAP_OBSTACLE_CLASSES(TW_ADD)
-    TW_ONE_WAY_CLASSES(TW_ADD)
-#undef TW_ADD
+    for (const WrapRow& row : kWrapObstacleRows) addRowType<WrapAround>(r, row);
+    for (const OneWayRow& row : kOneWayRows) addRowType<OneWayMover>(r, row);
     r.add<moveSea>("moveSea");
 }
 

@@ -3,7 +3,7 @@
 
 namespace tw {
 
-// Obstacles that cycle for ever by the wrap-around step; each copy is turned by the row's angles.
+// Obstacles that cycle for ever, each a WrapAround over its row; each copy is turned by the row's angles.
 inline constexpr WrapRow kWrapObstacleRows[] = {
     // type         template  speed  threshold  restart                  turn
     {"MoveMace",    "Mace",   4,     -30,       {13, -2.5f, -2},         {0, 0, 0}},
@@ -12,11 +12,6 @@ inline constexpr WrapRow kWrapObstacleRows[] = {
     {"moveEagle",   "Eagle",  3,     -80,       {13.16f, -1.55f, -10},   {0, -160, 0}},
     {"moveRock",    "Rock",   3,     -82,       {20, -3.2f, -3},         {0, 0, 0}},
 };
-
-#define TW_WRAP_OBSTACLE_CLASSES(X) X(MoveMace) X(MoveSpike) X(moveCactus) X(moveEagle) X(moveRock)
-#define TW_DECLARE_WRAP_OBSTACLE(Name) TW_ROW_CLASS(Name, kWrapObstacleRows, WrapClass)
-TW_WRAP_OBSTACLE_CLASSES(TW_DECLARE_WRAP_OBSTACLE)
-#undef TW_DECLARE_WRAP_OBSTACLE
 
 // A one-way mover slides toward its own −x and destroys itself once its world x is strictly left of
 // `limit`; nothing follows it. Its reference field is the scene's, never read here.
@@ -36,36 +31,22 @@ inline constexpr OneWayRow kOneWayRows[] = {
     {"moveIsland",   "Island",  2,     -15},
 };
 
+// One C++ class, registered once per row under the row's type name.
 class OneWayMover : public Behaviour {
 public:
     float speed;
     ObjectRef reference; // described under the row's field name
 
+    explicit OneWayMover(const OneWayRow& row) : speed(row.speed), row_(row) {}
+    static void describe(Describe<OneWayMover>& d, const OneWayRow& row) {
+        d.field("speed", &OneWayMover::speed).field(row.referenceField, &OneWayMover::reference);
+    }
     void update() override;
     const OneWayRow& row() const { return row_; }
-
-protected:
-    explicit OneWayMover(const OneWayRow& row) : speed(row.speed), row_(row) {}
 
 private:
     const OneWayRow& row_;
 };
-
-template <const OneWayRow& Row>
-class OneWayClass : public OneWayMover {
-public:
-    static constexpr const OneWayRow& kRow = Row;
-    OneWayClass() : OneWayMover(Row) {}
-    template <class T>
-    static void describe(Describe<T>& d) {
-        d.field("speed", &OneWayMover::speed).field(Row.referenceField, &OneWayMover::reference);
-    }
-};
-
-#define TW_ONE_WAY_CLASSES(X) X(MoveBoxi) X(MoveCycl) X(moveCowboy) X(moveDummy) X(moveIsland)
-#define TW_DECLARE_ONE_WAY(Name) TW_ROW_CLASS(Name, kOneWayRows, OneWayClass)
-TW_ONE_WAY_CLASSES(TW_DECLARE_ONE_WAY)
-#undef TW_DECLARE_ONE_WAY
 
 // Drifts toward −x for ever, at twice its speed inside the band −20 ≤ x < 20.
 class moveSea final : public Behaviour {

@@ -39,9 +39,7 @@ void Plane::update() {
 }
 
 void registerRepeaterTypes(Registry& r) {
-#define TW_ADD(Name) addNamedType<Name>(r);
-    TW_REPEATER_CLASSES(TW_ADD)
-#undef TW_ADD
+    for (const RepeaterRow& row : kRepeaterRows) addRowType<DelayedRepeater>(r, row);
     r.add<Plane>("Plane");
 }
 

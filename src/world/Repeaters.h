@@ -17,15 +17,17 @@ inline constexpr RepeaterRow kRepeaterRows[] = {
     {"moveAlien", "Alien", 30},
 };
 
+// One C++ class, registered once per row under the row's type name.
 class DelayedRepeater : public Behaviour {
 public:
     ObjectRef reference; // described under the row's field name
 
+    explicit DelayedRepeater(const RepeaterRow& row) : row_(row) {}
+    static void describe(Describe<DelayedRepeater>& d, const RepeaterRow& row) {
+        d.field(row.referenceField, &DelayedRepeater::reference).op("Sec", &DelayedRepeater::Sec);
+    }
     void update() override;
     void Sec();
-
-protected:
-    explicit DelayedRepeater(const RepeaterRow& row) : row_(row) {}
 
 private:
     void reportOnce(bool& flag, const char* missing);
@@ -33,22 +35,6 @@ private:
     bool noAnimationReported_ = false;
     bool noSourceReported_ = false;
 };
-
-template <const RepeaterRow& Row>
-class RepeaterClass : public DelayedRepeater {
-public:
-    static constexpr const RepeaterRow& kRow = Row;
-    RepeaterClass() : DelayedRepeater(Row) {}
-    template <class T>
-    static void describe(Describe<T>& d) {
-        d.field(Row.referenceField, &DelayedRepeater::reference).op("Sec", &DelayedRepeater::Sec);
-    }
-};
-
-#define TW_REPEATER_CLASSES(X) X(MovePlane) X(MovePlane1) X(moveAlien)
-#define TW_DECLARE_REPEATER(Name) TW_ROW_CLASS(Name, kRepeaterRows, RepeaterClass)
-TW_REPEATER_CLASSES(TW_DECLARE_REPEATER)
-#undef TW_DECLARE_REPEATER
 
 // Shows the spinning propeller, turning 1000° a second about its own x, while the motor runs; the
 // still one otherwise.

@@ -64,13 +64,14 @@ const ObjectRef* MoveMonster1::nextTemplate() {
 }
 
 void registerSpawnerTypes(Registry& r) {
-    addNamedType<moveBlock>(r);
-    addNamedType<moveSpikes>(r);
-    addNamedType<spawnDummy>(r);
-    addNamedType<spawnIsland>(r);
-    addNamedType<MoveMonster>(r);
-    addNamedType<MoveMonster1>(r);
-    addNamedType<spawnCowboy>(r);
+    for (const SpawnRow& row : kSpawnRows) {
+        if (row.type == MoveMonster1::kType)
+            addRowType<MoveMonster1>(r, row);
+        else if (row.shakes)
+            addRowType<ShakingSpawner>(r, row);
+        else
+            addRowType<TimedSpawner>(r, row);
+    }
 }
 
 } // namespace tw

@@ -35,17 +35,21 @@ inline constexpr SpawnRow kSpawnRows[] = {
     {"spawnCowboy",    "Cowboy",   "run",    30,    30,     {15, -3, -8},           {0, -180, 0},  true,  0.1f},
 };
 
-// The one spawner routine.
+// The one spawner routine: registered once per row that does not shake, under the row's type name.
 class TimedSpawner : public Behaviour {
 public:
     ObjectRef templ; // described under the row's template field
     ClipRef sound;   // described under the row's sound field, when it has one
 
+    explicit TimedSpawner(const SpawnRow& row) : row_(row) {}
+    static void describe(Describe<TimedSpawner>& d, const SpawnRow& row) {
+        d.field(row.templateField, &TimedSpawner::templ);
+        if (row.soundField) d.field(row.soundField, &TimedSpawner::sound);
+    }
     void start() override;
     const SpawnRow& row() const { return row_; }
 
 protected:
-    explicit TimedSpawner(const SpawnRow& row) : row_(row) {}
     // The template of the next copy, or null (logged) when there is none: the routine then ends.
     virtual const ObjectRef* nextTemplate() { return &templ; }
     // The audio source that plays the sound.
@@ -61,67 +65,40 @@ private:
     bool reported_ = false;
 };
 
-// A spawner that shakes `_camera` in every physics step while its own audio source plays.
+// A spawner that shakes `_camera` in every physics step while its own audio source plays: registered
+// once per row that shakes.
 class ShakingSpawner : public TimedSpawner {
 public:
     ObjectRef _camera;
     float offsetX = 0;
     float offsetY;
 
+    explicit ShakingSpawner(const SpawnRow& row) : TimedSpawner(row), offsetY(row.offsetY) {}
+    static void describe(Describe<ShakingSpawner>& d, const SpawnRow& row) {
+        d.field(row.templateField, &TimedSpawner::templ)
+            .field(row.soundField, &TimedSpawner::sound)
+            .field("_camera", &ShakingSpawner::_camera)
+            .field("offsetX", &ShakingSpawner::offsetX)
+            .field("offsetY", &ShakingSpawner::offsetY);
+    }
     void start() override;
     void fixedUpdate() override;
 
 protected:
-    explicit ShakingSpawner(const SpawnRow& row) : TimedSpawner(row), offsetY(row.offsetY) {}
     AudioSource* soundSource() override { return audioSource.get(); }
 
 private:
     Ref<AudioSource> audioSource;
 };
 
-template <const SpawnRow& Row>
-class SpawnerClass : public TimedSpawner {
-public:
-    static constexpr const SpawnRow& kRow = Row;
-    SpawnerClass() : TimedSpawner(Row) {}
-    template <class T>
-    static void describe(Describe<T>& d) {
-        d.field(Row.templateField, &TimedSpawner::templ);
-        if (Row.soundField) d.field(Row.soundField, &TimedSpawner::sound);
-    }
-};
-
-template <const SpawnRow& Row>
-class ShakingSpawnerClass : public ShakingSpawner {
-public:
-    static constexpr const SpawnRow& kRow = Row;
-    ShakingSpawnerClass() : ShakingSpawner(Row) {}
-    template <class T>
-    static void describe(Describe<T>& d) {
-        d.field(Row.templateField, &TimedSpawner::templ)
-            .field(Row.soundField, &TimedSpawner::sound)
-            .field("_camera", &ShakingSpawner::_camera)
-            .field("offsetX", &ShakingSpawner::offsetX)
-            .field("offsetY", &ShakingSpawner::offsetY);
-    }
-};
-
-TW_ROW_CLASS(moveBlock, kSpawnRows, SpawnerClass)
-TW_ROW_CLASS(moveSpikes, kSpawnRows, SpawnerClass)
-TW_ROW_CLASS(spawnDummy, kSpawnRows, SpawnerClass)
-TW_ROW_CLASS(spawnIsland, kSpawnRows, SpawnerClass)
-TW_ROW_CLASS(MoveMonster, kSpawnRows, ShakingSpawnerClass)
-TW_ROW_CLASS(spawnCowboy, kSpawnRows, ShakingSpawnerClass)
-TW_ROW(MoveMonster1, kSpawnRows)
-
 // Copies an entry of `monsters` drawn uniformly from the whole list.
 class MoveMonster1 final : public TimedSpawner {
 public:
-    static constexpr const SpawnRow& kRow = kMoveMonster1Row;
+    static constexpr std::string_view kType = "MoveMonster1";
     std::vector<ObjectRef> monsters;
 
-    MoveMonster1() : TimedSpawner(kRow) {}
-    static void describe(Describe<MoveMonster1>& d) {
+    explicit MoveMonster1(const SpawnRow& row) : TimedSpawner(row) {}
+    static void describe(Describe<MoveMonster1>& d, const SpawnRow&) {
         d.field("monsters", &MoveMonster1::monsters).field("run", &TimedSpawner::sound);
     }
 

@@ -21,33 +21,23 @@ struct WrapRow {
     Vec3 turn; // angles (degrees) of every copy
 };
 
-// The one wrap-around step, shared by every scenery layer and wrap-around obstacle.
+// The one wrap-around step, shared by every scenery layer and wrap-around obstacle: one C++ class,
+// registered once per row under the row's type name.
 class WrapAround : public Behaviour {
 public:
     float speed;
     ObjectRef templ; // described under the row's own field name ("bg1", "Mace" ...)
 
+    explicit WrapAround(const WrapRow& row) : speed(row.speed), row_(row) {}
+    static void describe(Describe<WrapAround>& d, const WrapRow& row) {
+        d.field("speed", &WrapAround::speed).field(row.templateField, &WrapAround::templ);
+    }
     void update() override;
     const WrapRow& row() const { return row_; }
-
-protected:
-    explicit WrapAround(const WrapRow& row) : speed(row.speed), row_(row) {}
 
 private:
     const WrapRow& row_;
     bool reported_ = false;
-};
-
-// A named wrap-around class: its row gives the constructor speed and the template field's name.
-template <const WrapRow& Row>
-class WrapClass : public WrapAround {
-public:
-    static constexpr const WrapRow& kRow = Row;
-    WrapClass() : WrapAround(Row) {}
-    template <class T>
-    static void describe(Describe<T>& d) {
-        d.field("speed", &WrapAround::speed).field(Row.templateField, &WrapAround::templ);
-    }
 };
 
 // The index of the row of `type` in `table`; a name missing from the table does not compile.
@@ -58,17 +48,13 @@ consteval std::size_t rowIndex(const Row (&table)[N], std::string_view type) {
     throw "no such row";
 }
 
-// The row of `Name` in `table` as a constant of its own, k<Name>Row: clang 14 takes no array element as a
-// template argument.
-#define TW_ROW(Name, table) inline constexpr auto k##Name##Row = table[rowIndex(table, #Name)];
-// The class `Name`: a thin named type `Base<row>` over its row of `table`.
-#define TW_ROW_CLASS(Name, table, Base) \
-    TW_ROW(Name, table) \
-    class Name final : public Base<k##Name##Row> {};
-
-template <class T>
-void addNamedType(Registry& registry) {
-    registry.add<T>(std::string(T::kRow.type));
+// Registers the type of one table row under the row's name: made as T(row), described by
+// T::describe(d, row).
+template <class T, class Row>
+void addRowType(Registry& registry, const Row& row) {
+    registry.add<T>(
+        std::string(row.type), [&row] { return std::make_unique<T>(row); },
+        [&row](Describe<T>& d) { T::describe(d, row); });
 }
 
 } // namespace tw

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,13 +20,28 @@ class LoadContext;
 // registerTypes(Registry&) that adds its types; registerAllTypes() calls them all.
 class Registry {
 public:
+    // A type of its own C++ class: made by T(), its fields and operations from T::describe. Throws
+    // std::logic_error when the name is taken.
     template <class T>
     TypeInfo& add(std::string name) {
+        TypeInfo& info = add<T>(std::move(name), [] { return std::make_unique<T>(); }, [](Describe<T>& d) {
+            if constexpr (requires { T::describe(d); }) T::describe(d);
+        });
+        byCpp_[std::type_index(typeid(T))] = &info;
+        return info;
+    }
+    // One of several types over the same C++ class, each with its own maker and list (the rows of a
+    // table, registered at start-up). Found by name only, never by typeOf<T>(). Throws std::logic_error
+    // when the name is taken.
+    template <class T>
+    TypeInfo& add(std::string name, std::function<std::unique_ptr<T>()> make,
+                  const std::function<void(Describe<T>&)>& describe) {
+        if (byName_.count(name)) throw std::logic_error("registry: a second type named '" + name + "'");
         auto info = std::make_unique<TypeInfo>();
         info->name = std::move(name);
-        info->create = [] { return std::make_unique<T>(); };
+        info->create = [make = std::move(make)]() -> std::unique_ptr<Component> { return make(); };
         Describe<T> d(*info);
-        if constexpr (requires { T::describe(d); }) T::describe(d);
+        describe(d);
         if constexpr (std::is_base_of_v<Behaviour, T>) {
             info->isBehaviour = true;
             // &T::update names Behaviour's own function unless T or a base between declares it.
@@ -33,7 +49,6 @@ public:
             info->hasFixedUpdate = !std::is_same_v<decltype(&T::fixedUpdate), void (Behaviour::*)()>;
         }
         TypeInfo& ref = *info;
-        byCpp_[std::type_index(typeid(T))] = &ref;
         byName_[ref.name] = std::move(info);
         return ref;
     }

@@ -96,7 +96,6 @@ TEST_F(UiRender, LabelsDrawTheirTextIncludingCyrillicInTheirBox) {
 }
 
 TEST_F(UiRender, OnScreenControlsHideWhileAKeyboardOrGamepadIsUsed) {
-    engine.registry().add<Joystick>("Joystick");
     canvas("C", 0, image("Stick", 0, 0, 600, 600, R"({"type": "Image", "color": "#ffffff"}, {"type": "Joystick"})"));
     build();
     EXPECT_EQ(draw(50, 150), 0xffffffu);

@@ -229,3 +229,25 @@ TEST(OnlineGame, ADeadServerFailsTheRequestsAndTheGamePlaysOn) {
     } // closing the game cuts the request short
     ::close(fd);
 }
+
+TEST(OnlineGame, TheGamePlaysOnWhileRedisIsDownAndPostsAgainOnceItIsBack) {
+    LiveServer s({"--rate", "0", "--verifies-per-minute", "0"});
+    GameFolder folder(s.url());
+    Game g(folder);
+    g.play(4);
+    ASSERT_TRUE(g.online().isSignedIn());
+    EXPECT_FALSE(g.logged("Failed to report score"));
+    s.killRedis();
+    g.play(3);
+    EXPECT_TRUE(g.logged("Failed to report score"));
+    EXPECT_TRUE(g.logged("services: score not kept: storage unavailable"));
+    s.startRedis();
+    const std::size_t before = g.engine.log().lines().size();
+    g.play(3);
+    bool reportedAfter = false;
+    const auto& lines = g.engine.log().lines();
+    for (std::size_t i = before; i < lines.size(); ++i) reportedAfter = reportedAfter || lines[i].text == "Reported score successfully";
+    EXPECT_TRUE(reportedAfter);
+    const std::int32_t record = g.engine.module<tw::ProgressStore>().getInt("Record");
+    EXPECT_EQ(getJson(s.port(), "/v1/leaderboards/" + kBoard + "/top")["entries"][0]["score"], record);
+}

@@ -86,12 +86,30 @@ public:
     server::RedisStore& redis() { return *store_; }
 
     void startRedis() {
+        // A port found free may be taken by a test running beside this one before Redis binds it: then
+        // Redis exits and another port is tried (a restart keeps its port: nothing else took it meanwhile).
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (tryRedis()) return;
+            stopProcess(redis_, SIGKILL);
+            if (restarts_ == 0) redisPort_ = freePort();
+        }
+    }
+    bool tryRedis() {
         redis_ = spawn({"redis-server", "--bind", "127.0.0.1", "--port", std::to_string(redisPort_), "--dir", dir_,
                         "--appendonly", "yes", "--appendfsync", "always", "--save", "", "--protected-mode", "yes",
                         "--requirepass", kPassword},
                        dir_ + "/redis.log");
         store_ = std::make_unique<server::RedisStore>("127.0.0.1", redisPort_, kPassword);
-        for (int i = 0; i < 200 && !store_->ping(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < 200; ++i) {
+            if (store_->ping()) return true;
+            int status = 0;
+            if (::waitpid(redis_, &status, WNOHANG) == redis_) {
+                redis_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
     void startServer() {
         std::vector<std::string> args{TW_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port_), "--redis",
@@ -109,7 +127,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    void killRedis() { stopProcess(redis_, SIGKILL); }
+    void killRedis() {
+        stopProcess(redis_, SIGKILL);
+        ++restarts_;
+    }
     void killServer() { stopProcess(server_, SIGKILL); }
     void restartAll() {
         killServer();
@@ -125,6 +146,7 @@ private:
     int redisPort_ = 0;
     int port_ = 0;
     pid_t redis_ = -1;
+    int restarts_ = 0;
     pid_t server_ = -1;
     std::unique_ptr<server::RedisStore> store_;
 };

@@ -4,6 +4,7 @@
 namespace tw {
 
 // The scrolling scenery layers, each a WrapAround over its row. Every copy is created unturned.
+// clang-format off
 inline constexpr WrapRow kLayerRows[] = {
     // type              template      speed  threshold  restart                turn
     {"SpawnBg1",         "bg1",        1,     -23,       {23, 0, 0},            {0, 0, 0}},
@@ -27,6 +28,7 @@ inline constexpr WrapRow kLayerRows[] = {
     {"SpawnTrees",       "Trees",      3,     -25,       {29.3f, 0, 5},         {0, 0, 0}},
     {"MoveAndSpawnRoad", "road",       5,     -40,       {65, -4, 0},           {0, 0, 0}},
 };
+// clang-format on
 
 // Raises a road copy from below into its resting place when the run starts, and holds it there.
 class SpawnRoad final : public Behaviour {

@@ -4,6 +4,7 @@
 namespace tw {
 
 // Obstacles that cycle for ever, each a WrapAround over its row; each copy is turned by the row's angles.
+// clang-format off
 inline constexpr WrapRow kWrapObstacleRows[] = {
     // type         template  speed  threshold  restart                  turn
     {"MoveMace",    "Mace",   4,     -30,       {13, -2.5f, -2},         {0, 0, 0}},
@@ -12,6 +13,7 @@ inline constexpr WrapRow kWrapObstacleRows[] = {
     {"moveEagle",   "Eagle",  3,     -80,       {13.16f, -1.55f, -10},   {0, -160, 0}},
     {"moveRock",    "Rock",   3,     -82,       {20, -3.2f, -3},         {0, 0, 0}},
 };
+// clang-format on
 
 // A one-way mover slides toward its own −x and destroys itself once its world x is strictly left of
 // `limit`; nothing follows it. Its reference field is the scene's, never read here.
@@ -22,6 +24,7 @@ struct OneWayRow {
     float limit;
 };
 
+// clang-format off
 inline constexpr OneWayRow kOneWayRows[] = {
     // type          reference  speed  limit
     {"MoveBoxi",     "Boxi",    3,     -12},
@@ -30,6 +33,7 @@ inline constexpr OneWayRow kOneWayRows[] = {
     {"moveDummy",    "Dummy",   -15,   -12},
     {"moveIsland",   "Island",  2,     -15},
 };
+// clang-format on
 
 // One C++ class, registered once per row under the row's type name.
 class OneWayMover : public Behaviour {

@@ -24,6 +24,7 @@ struct SpawnRow {
     float offsetY;
 };
 
+// clang-format off
 inline constexpr SpawnRow kSpawnRows[] = {
     // type            template    sound     first  repeat  position                turn           shakes offsetY
     {"moveBlock",      "block",    "blocks", 90,    0,      {-7.95f, 0.66f, -6},    {0, 0, 0},     false, 0},
@@ -34,6 +35,7 @@ inline constexpr SpawnRow kSpawnRows[] = {
     {"MoveMonster1",   "monsters", "run",    53,    53,     {15, -3, -3},           {0, -130, 0},  false, 0},
     {"spawnCowboy",    "Cowboy",   "run",    30,    30,     {15, -3, -8},           {0, -180, 0},  true,  0.1f},
 };
+// clang-format on
 
 // The one spawner routine: registered once per row that does not shake, under the row's type name.
 class TimedSpawner : public Behaviour {

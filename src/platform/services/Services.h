@@ -18,35 +18,53 @@ namespace tw {
 class Log;
 
 // The game-services provider: sign-in, one leaderboard, achievements, the provider's own screens.
-// Every callback is queued and runs on the main loop in a later frame.
+// Every call comes from the main loop (a behaviour's callback or a button's operation). A callback passed
+// in never runs inside the call: it is queued with Services::post and runs on the main loop in the timers
+// phase of a later frame, unless the scene was reloaded meanwhile.
 class GameServicesClient {
 public:
     virtual ~GameServicesClient() = default;
+    // Once before the first sign-in (the controller's start, a guarded sign-in): readies the client.
     virtual void activate() = 0;
+    // With activate(): whether the client writes its own diagnostics. No answer.
     virtual void setDebugLog(bool on) = 0;
+    // Signs the local player in. `done` runs in a later frame with the outcome; isSignedIn() is true
+    // from then on even if the scene that asked was reloaded meanwhile.
     virtual void authenticate(std::function<void(bool success)> done) = 0;
+    // Answered at once from the client's state, any time on the main loop.
     virtual bool isSignedIn() const = 0;
+    // The signed-in player's name, identifier and age flag: read at once, after a successful sign-in.
     virtual std::string userName() const = 0;
     virtual std::string userId() const = 0;
     virtual bool underage() const = 0;
+    // When a run sets a new record. `done` runs in a later frame (false when signed out or refused).
     virtual void reportScore(std::int64_t score, const std::string& leaderboard, std::function<void(bool success)> done) = 0;
+    // Every physics step while signed in, repeated for unlocked achievements: must be cheap. No answer.
     virtual void reportProgress(const std::string& achievement, double progress) = 0;
+    // From a button press while signed in: the provider's own screen opens over the game (the overlay),
+    // drawn in the render phase until the player closes it. No answer.
     virtual void showLeaderboard(const std::string& leaderboard) = 0;
     virtual void showLeaderboards() = 0;
     virtual void showAchievements() = 0;
+    // From the menu's sign-out button; isSignedIn() is false at once. No answer.
     virtual void signOut() = 0;
 };
 
 enum class ShowResult { Failed, Skipped, Finished };
 
-// The rewarded-video advertising provider.
+// The rewarded-video advertising provider. Every call comes from the main loop.
 class AdService {
 public:
     virtual ~AdService() = default;
+    // Answered at once: whether this platform shows adverts at all.
     virtual bool isSupported() const = 0;
     virtual bool isInitialized() const = 0;
-    virtual void initialize(const std::string& gameId, bool testMode) = 0; // a repeat changes nothing
+    // Once at the controller's start; a repeat changes nothing. No answer: readiness follows later.
+    virtual void initialize(const std::string& gameId, bool testMode) = 0;
+    // Polled by behaviours (every frame while the reward button waits); answered at once.
     virtual bool isReady(const std::string& placement) const = 0;
+    // From a button press. The video plays over the game (the overlay, on real time); `result` runs once
+    // in the timers phase of a later frame: Finished, Skipped, or Failed (not ready, or the video failed).
     virtual void show(const std::string& placement, std::function<void(ShowResult)> result) = 0;
 };
 
@@ -55,6 +73,7 @@ enum class Reachability { NotReachable, CarrierData, LocalArea };
 class NetworkReachability {
 public:
     virtual ~NetworkReachability() = default;
+    // Before a request that needs the network (a button's press); answered at once on the main loop.
     virtual Reachability reachability() const = 0;
 };
 
@@ -68,13 +87,20 @@ struct JavaValue {
     std::string text;
     JavaObject object;
 };
+// Every call comes from the main loop (the share button's press) and answers at once; what the system
+// does with a started activity happens outside the game and reports nothing back.
 class JavaBridge {
 public:
     virtual ~JavaBridge() = default;
+    // A new object of the class; throws when the class is unknown.
     virtual JavaObject newObject(const std::string& className) = 0;
+    // The value of a class's static text field; throws when unknown.
     virtual std::string staticText(const std::string& className, const std::string& field) = 0;
+    // A static method's result (an empty handle for none).
     virtual JavaObject callStatic(const std::string& className, const std::string& method, const std::vector<JavaValue>& args) = 0;
+    // A method of an object got from this bridge; throws for a handle it never gave.
     virtual void call(JavaObject target, const std::string& method, const std::vector<JavaValue>& args) = 0;
+    // The running activity, for starting intents.
     virtual JavaObject currentActivity() = 0;
 };
 
@@ -82,6 +108,8 @@ public:
 class AddressOpener {
 public:
     virtual ~AddressOpener() = default;
+    // From a button press on the main loop. Returns at once; the system's handler opens the address
+    // outside the game and nothing comes back. A refused address is one "services: refused ..." line.
     virtual void open(const std::string& address) = 0;
 };
 

@@ -25,7 +25,7 @@ const args = ['--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--disab
   '--disable-component-update', '--disable-sync', '--no-first-run', '--no-default-browser-check'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
-  userDataDir: path.join(work, 'profile') });
+  userDataDir: path.join(work, 'profile'), protocolTimeout: 0 });
 
 // The desktop's trace of a replay: frame hashes, and the state text after frame `at`.
 function nativeTrace(file, at) {
@@ -47,10 +47,19 @@ try {
   for (const file of replays) {
     const text = fs.readFileSync(file, 'utf8');
     const pageTrace = (at) => page.evaluate((t, n) => window.tumbleway.traceReplay(t, n), text, at);
+    // The end hashes first; the frame-by-frame traces (slow) only where those differ.
+    const name = path.basename(file);
+    const pageEnd = await page.evaluate((t) => window.tumbleway.playReplay(t), text);
+    const nativeEnd = (execFileSync(nativeBin, ['--replay', file, '--store', path.join(work, 'e.db'), '--state-hash'],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).match(/state-hash = ([0-9a-f]+)/) || [])[1];
+    for (const f of fs.readdirSync(work)) if (f.startsWith('e.db')) fs.rmSync(path.join(work, f));
+    if (pageEnd === nativeEnd) {
+      console.log(`same  ${name}: state hash ${pageEnd} in both`);
+      continue;
+    }
     const p = frames(await pageTrace(0)), n = frames(nativeTrace(file, 0));
     let first = 0;
     while (first < Math.min(p.length, n.length) && p[first] === n[first]) first++;
-    const name = path.basename(file);
     if (first === p.length && p.length === n.length) {
       console.log(`same  ${name}: ${p.length} frames, state hash ${p[p.length - 1]} in both`);
       continue;

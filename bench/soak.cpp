@@ -2,6 +2,7 @@
 // Prints, per landscape, live objects and resident memory once a simulated minute, then the simulation
 // speed (simulated seconds per wall second), the peak memory and how flat objects and memory stayed after
 // the first ten minutes. Usage: bench_soak [MINUTES] [LANDSCAPE]  (defaults: 60, all four in turn)
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,9 +45,16 @@ long peakKilobytes() {
     return usage.ru_maxrss;
 }
 
+// Bytes the program holds on the heap (glibc's count of blocks in use), beside what the system gives it.
+long heapKilobytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
 struct Minute {
     std::size_t objects;
     long residentKb;
+    long heapKb;
 };
 
 bool soak(int landscape, int minutes, const std::string& scenePath) {
@@ -64,12 +72,13 @@ bool soak(int landscape, int minutes, const std::string& scenePath) {
 
     const long framesPerMinute = static_cast<long>(60 * kFps);
     std::vector<Minute> perMinute;
-    std::printf("landscape %d: minute objects resident_kb\n", landscape);
+    std::printf("landscape %d: minute objects resident_kb heap_kb\n", landscape);
     const auto t0 = std::chrono::steady_clock::now();
     for (int m = 1; m <= minutes; ++m) {
         for (long i = 0; i < framesPerMinute; ++i) engine.frame(1 / kFps);
-        perMinute.push_back({engine.scene().liveObjectCount(), residentKilobytes()});
-        std::printf("  %3d %6zu %8ld\n", m, perMinute.back().objects, perMinute.back().residentKb);
+        perMinute.push_back({engine.scene().liveObjectCount(), residentKilobytes(), heapKilobytes()});
+        std::printf("  %3d %6zu %8ld %8ld\n", m, perMinute.back().objects, perMinute.back().residentKb,
+                    perMinute.back().heapKb);
         std::fflush(stdout);
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

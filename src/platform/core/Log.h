@@ -12,7 +12,7 @@ struct LogLine {
     std::string text;
 };
 
-// The engine's text log. Every line is kept (for the script driver's `log` command) and,
+// The engine's text log. The newest lines are kept (for the script driver's `log` command and tests) and,
 // unless muted, printed to stderr. Engine lines carry a subsystem prefix ("store: ", "scene: ");
 // the game's own lines carry none.
 class Log {
@@ -26,8 +26,10 @@ public:
     std::vector<LogLine> takeNew();
 
 private:
-    // Keeps memory bounded in long runs: past this many lines only the newest half survives.
-    static constexpr std::size_t kCapacity = 100000;
+    // Keeps memory bounded in long runs: past this many lines only the newest half survives. A long run
+    // reports scores about twice a second: a hundred thousand kept lines were 8 MB after eight hours; a
+    // thousand cover any script's stretch between two `log` commands.
+    static constexpr std::size_t kCapacity = 1000;
     std::vector<LogLine> lines_;
     std::size_t readPos_ = 0;
     std::uint64_t frame_ = 0;

@@ -38,25 +38,41 @@ std::string encodePng(const std::uint32_t* pixels, int width, int height, int pi
 
     out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)); // a rough guess
     png_set_write_fn(png, &out, appendBytes, noFlush);
+    // Runs of one colour are most of a frame: run-length deflate at the fastest level on the rows' differences to
+    // their left neighbours is several times quicker than libpng's defaults, for files about half again as big.
     png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB); // one cheap filter instead of trying all five
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB); // one cheap filter: a run of one colour becomes zeros
+    auto rowAt = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * pitch);
+    };
+    // A frame is opaque: then RGB, a quarter less to compress, and the same pixels when read back.
+    bool opaque = true;
+    for (int y = 0; y < height && opaque; ++y) {
+        const std::uint32_t* src = rowAt(y);
+        std::uint32_t all = 0xff000000u;
+        for (int x = 0; x < width; ++x) all &= src[x];
+        opaque = all == 0xff000000u;
+    }
+    const int channels = opaque ? 3 : 4;
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
 
-    // ARGB words to R, G, B, A bytes, one row at a time.
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
+    // ARGB words to R, G, B (, A) bytes, one row at a time.
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
     for (int y = 0; y < height; ++y) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
-                                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+        const std::uint32_t* src = rowAt(y);
         png_byte* dst = row.data();
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = src[x];
             dst[0] = static_cast<png_byte>(p >> 16);
             dst[1] = static_cast<png_byte>(p >> 8);
             dst[2] = static_cast<png_byte>(p);
-            dst[3] = static_cast<png_byte>(p >> 24);
-            dst += 4;
+            if (channels == 4) dst[3] = static_cast<png_byte>(p >> 24);
+            dst += channels;
         }
         png_write_row(png, row.data());
     }

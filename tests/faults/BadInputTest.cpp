@@ -97,6 +97,10 @@ TEST(DuplicateKeys, AreRefusedWithTheFileAndTheirPointer) {
          "main.json: /objects/1/name: duplicate key 'name'"},
         {R"({"objects": [[1, {"k": [2, {"a/b": {"~": 1, "~": 2}}]}]]})",
          "main.json: /objects/0/1/k/1/a~1b/~0: duplicate key '~'"},
+        // A long object: the twentieth key repeats the third.
+        {R"({"sprites": {"s0": 0, "s1": 0, "s2": 0, "s3": 0, "s4": 0, "s5": 0, "s6": 0, "s7": 0, "s8": 0, "s9": 0,
+             "s10": 0, "s11": 0, "s12": 0, "s13": 0, "s14": 0, "s15": 0, "s16": 0, "s17": 0, "s18": 0, "s2": 1}})",
+         "main.json: /sprites/s2: duplicate key 's2'"},
     };
     for (const auto& [text, error] : scenes) EXPECT_EQ(sceneError(text), error) << text;
     EXPECT_EQ(settingsError(R"({"ids": {"board": "a", "board": "b"}})"),

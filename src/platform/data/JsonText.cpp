@@ -93,8 +93,7 @@ public:
         case Json::parse_event_t::key: {
             Level& level = levels_.back();
             level.key = parsed.get<std::string>();
-            if (!level.keys.insert(level.key).second)
-                throw DataError(fileName_ + ": " + pointer() + ": duplicate key '" + level.key + "'");
+            if (!level.add(level.key)) throw DataError(fileName_ + ": " + pointer() + ": duplicate key '" + level.key + "'");
             break;
         }
         case Json::parse_event_t::object_end:
@@ -113,8 +112,20 @@ private:
         bool array;
         std::size_t index = 0;
         std::string key;
-        std::set<std::string> keys;
+        // An object's keys so far: a short list looked through (most objects have a handful), a set once long.
+        std::vector<std::string> few;
+        std::set<std::string> many;
+        bool add(const std::string& k) {
+            if (few.size() < kFewKeys) {
+                if (std::find(few.begin(), few.end(), k) != few.end()) return false;
+                few.push_back(k);
+                return true;
+            }
+            if (many.empty()) many.insert(few.begin(), few.end());
+            return many.insert(k).second;
+        }
     };
+    static constexpr std::size_t kFewKeys = 16;
 
     void next() {
         if (!levels_.empty() && levels_.back().array) ++levels_.back().index;

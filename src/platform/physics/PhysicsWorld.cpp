@@ -172,8 +172,9 @@ void PhysicsWorld::onSceneCleared() {
     while (!objects_.empty()) drop(objects_.begin()->first);
     dirty_.clear();
     events_.clear();
-    // A fresh world, so a reloaded scene runs exactly as the first time.
-    bullet_ = std::make_unique<BulletScene>();
+    // A fresh world, so a reloaded scene runs exactly as the first time (one never used is fresh still).
+    if (used_) bullet_ = std::make_unique<BulletScene>();
+    used_ = false;
     setGravity(gravity_);
 }
 
@@ -280,6 +281,7 @@ void PhysicsWorld::rebuild(SceneObject& object) {
 }
 
 void PhysicsWorld::enter(PhysicsObject& entry, SceneObject& object) {
+    used_ = true;
     bullet_->makeRoom(volumeCount() + entry.volumes.size());
     place(entry, object);
     // Kinematic volumes meet bodies only: two of them never make a pair.
@@ -345,6 +347,7 @@ void PhysicsWorld::sync() {
 }
 
 void PhysicsWorld::fixedStep(float dt) {
+    used_ = true;
     sync();
     bullet_->world.stepSimulation(dt, 0);
     writeBack();

@@ -63,6 +63,7 @@ private:
     Engine& engine_;
     Vec3 gravity_{0, -9.81f, 0};
     std::unique_ptr<BulletScene> bullet_;
+    bool used_ = false; // a volume entered or a step ran since the world was made
     std::map<std::uint64_t, std::unique_ptr<PhysicsObject>> objects_; // by objectKey: a stable order
     std::vector<PhysicsObject*> bodies_;                             // those with a Rigidbody, same order
     DirtyObjects dirty_;

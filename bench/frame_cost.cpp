@@ -23,8 +23,8 @@ void BM_EngineFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     populate(engine, n);
     for (auto _ : state) engine.frame(1.0 / 60.0);
-    state.counters["ns_per_behaviour"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_behaviour"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PlainVirtualLoop(benchmark::State& state) {
@@ -34,8 +34,8 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
     std::vector<Behaviour*> list = engine.scene().behaviours();
     for (auto _ : state)
         for (Behaviour* b : list) b->update();
-    state.counters["ns_per_behaviour"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_behaviour"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

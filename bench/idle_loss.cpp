@@ -39,7 +39,8 @@ double idleLossSeconds(int landscape, std::uint32_t seed, const std::string& sce
     Autopilot& pilot = Autopilot::install(engine, {.landscape = landscape, .standStill = true});
     const int frames = static_cast<int>((kLimitSeconds + 3) * 60);
     for (int i = 0; i < frames && pilot.losses() == 0; ++i) engine.frame(1.0 / 60);
-    if (pilot.runsStarted() == 0) throw std::runtime_error("landscape " + std::to_string(landscape) + ": no run started");
+    if (pilot.runsStarted() == 0)
+        throw std::runtime_error("landscape " + std::to_string(landscape) + ": no run started");
     return pilot.losses() > 0 ? pilot.lastRunSeconds() : -1;
 }
 
@@ -58,10 +59,8 @@ int main(int argc, char** argv) {
             std::printf("%d %-8s", landscape, kNames[landscape - 1]);
             for (std::uint32_t s : seeds) {
                 const double t = idleLossSeconds(landscape, s, scene);
-                if (t < 0)
-                    std::printf(" %10s", "-");
-                else
-                    std::printf(" %10.2f", t);
+                if (t < 0) std::printf(" %10s", "-");
+                else std::printf(" %10.2f", t);
             }
             std::printf("\n");
             std::fflush(stdout);

@@ -25,7 +25,8 @@ std::unique_ptr<Engine> landscape(int n) {
     installModules(*engine, options);
     loadSceneFile(*engine, std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
     const std::string root = "/Scene" + std::to_string(n);
-    if (SceneObject* player = engine->scene().findByPath(root + "/Player" + std::to_string(n))) player->setActive(false);
+    if (SceneObject* player = engine->scene().findByPath(root + "/Player" + std::to_string(n)))
+        player->setActive(false);
     engine->scene().findByPath(root)->setActive(true);
     for (int i = 0; i < 125 * 60; ++i) engine->frame(kFrame);
     return engine;

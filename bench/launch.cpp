@@ -64,7 +64,9 @@ bool run(const std::vector<std::string>& args, const std::string& log) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void print(const char* what, Figures f) { std::printf("  %-44s min %7.2f ms  median %7.2f ms\n", what, f.min, f.median); }
+void print(const char* what, Figures f) {
+    std::printf("  %-44s min %7.2f ms  median %7.2f ms\n", what, f.min, f.median);
+}
 
 } // namespace
 

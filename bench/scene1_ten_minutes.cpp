@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "game/GameCentr.h"
 #include "app/AllTypes.h"
 #include "app/Modules.h"
+#include "game/GameCentr.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/store/ProgressStore.h"
@@ -47,10 +47,8 @@ int run(const std::string& scenePath, bool noObstacles) {
     loadSceneFile(engine, scenePath);
     if (noObstacles)
         for (const char* path : kObstacles) {
-            if (SceneObject* o = engine.scene().findByPath(path))
-                o->setActive(false);
-            else
-                std::printf("note: no %s in the scene\n", path);
+            if (SceneObject* o = engine.scene().findByPath(path)) o->setActive(false);
+            else std::printf("note: no %s in the scene\n", path);
         }
     engine.frame(1 / kFps);
 
@@ -63,18 +61,17 @@ int run(const std::string& scenePath, bool noObstacles) {
     engine.registry().typeOf<GameCentr>().operation("Scene1Bt")->call(*gc); // as the Level1 button does
 
     const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < kFrames; ++i)
-        engine.frame(1 / kFps);
+    for (long i = 0; i < kFrames; ++i) engine.frame(1 / kFps);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     engine.module<ProgressStore>().flush();
 
-    std::printf("scene 1%s, %ld frames at %.0f fps (%.0f s of play)\n",
-                noObstacles ? " without obstacles" : "", kFrames, kFps, kFrames / kFps);
+    std::printf("scene 1%s, %ld frames at %.0f fps (%.0f s of play)\n", noObstacles ? " without obstacles" : "",
+                kFrames, kFps, kFrames / kFps);
     std::printf("wall time: %.3f s (%.1f x real time), %.2f us per frame\n", wall, kFrames / kFps / wall,
                 wall / kFrames * 1e6);
     std::printf("peak memory (ru_maxrss): %ld KiB (%ld KiB before the engine)\n", peakKilobytes(), before);
-    std::printf("live objects at the end: %zu; score %d, record %d, lost: %s\n",
-                engine.scene().liveObjectCount(), gc->Score_Player, gc->Record, gc->onDeath ? "yes" : "no");
+    std::printf("live objects at the end: %zu; score %d, record %d, lost: %s\n", engine.scene().liveObjectCount(),
+                gc->Score_Player, gc->Record, gc->onDeath ? "yes" : "no");
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;
@@ -87,10 +84,8 @@ int main(int argc, char** argv) {
     bool noObstacles = false;
     std::string scene = std::string(TW_SOURCE_DIR) + "/content/scenes/main.json";
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-obstacles")
-            noObstacles = true;
-        else
-            scene = argv[i];
+        if (std::string(argv[i]) == "--no-obstacles") noObstacles = true;
+        else scene = argv[i];
     }
     try {
         return run(scene, noObstacles);

@@ -17,9 +17,9 @@
 #include <mutex>
 #include <random>
 
+#include "../tests/server/LiveServer.h"
 #include "platform/replay/ReplayFile.h"
 #include "server/ReplayVerifier.h"
-#include "../tests/server/LiveServer.h"
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -43,10 +43,13 @@ struct Figures {
     std::vector<double> ms;
     void print(const char* what) {
         std::sort(ms.begin(), ms.end());
-        auto q = [&](double p) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))]; };
-        std::printf("%-8s %8zu requests in %5.1f s = %8.0f/s  ok %zu  failed %zu  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n",
-                    what, sent, elapsed, sent / std::max(elapsed, 1e-9), ok, failed, q(0.5), q(0.99),
-                    ms.empty() ? 0.0 : ms.back());
+        auto q = [&](double p) {
+            return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))];
+        };
+        std::printf(
+            "%-8s %8zu requests in %5.1f s = %8.0f/s  ok %zu  failed %zu  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n",
+            what, sent, elapsed, sent / std::max(elapsed, 1e-9), ok, failed, q(0.5), q(0.99),
+            ms.empty() ? 0.0 : ms.back());
     }
 };
 
@@ -126,8 +129,14 @@ int main(int argc, char** argv) {
         else if (a == "--players") o.players = static_cast<int>(next());
         else if (a == "--post-rate") o.postRate = next();
         else if (a == "--read-rate") o.readRate = next();
-        else if (a == "--quick") { o.seconds = 5; o.readSeconds = 5; o.players = 100000; }
-        else { std::fprintf(stderr, "bench_server_load: unknown option %s\n", a.c_str()); return 2; }
+        else if (a == "--quick") {
+            o.seconds = 5;
+            o.readSeconds = 5;
+            o.players = 100000;
+        } else {
+            std::fprintf(stderr, "bench_server_load: unknown option %s\n", a.c_str());
+            return 2;
+        }
     }
     std::printf("bench_server_load: %d players, posts %.0f/s for %.0f s, reads %.0f/s for %.0f s, %u cores\n",
                 o.players, o.postRate, o.seconds, o.readRate, o.readSeconds, std::thread::hardware_concurrency());
@@ -142,7 +151,8 @@ int main(int argc, char** argv) {
     for (int at = 0; at < o.players; at += kChunk) {
         rows.clear();
         for (int i = at; i < std::min(o.players, at + kChunk); ++i)
-            rows.emplace_back(hexId(static_cast<std::uint64_t>(i)), "p" + std::to_string(i), static_cast<std::int64_t>(rng() % 1000000));
+            rows.emplace_back(hexId(static_cast<std::uint64_t>(i)), "p" + std::to_string(i),
+                              static_cast<std::int64_t>(rng() % 1000000));
         redis.seedBoard(kBoard, rows);
     }
     std::printf("seed     %lld players on the board in %.1f s\n", static_cast<long long>(redis.boardSize(kBoard)),
@@ -155,7 +165,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000; ++i) {
         auto r = c.Post("/v1/players", json{{"name", "load" + std::to_string(i)}}.dump(), "application/json");
         if (!r || r->status != 201) {
-            std::fprintf(stderr, "bench_server_load: sign-up failed: %s\n", r ? r->body.c_str() : httplib::to_string(r.error()).c_str());
+            std::fprintf(stderr, "bench_server_load: sign-up failed: %s\n",
+                         r ? r->body.c_str() : httplib::to_string(r.error()).c_str());
             return 1;
         }
         const json j = json::parse(r->body);
@@ -167,21 +178,24 @@ int main(int argc, char** argv) {
 
     Figures posts = paced(s.port(), 32, o.postRate, o.seconds, static_cast<std::size_t>(o.postRate * o.seconds * 1.1),
                           [&](httplib::Client& cl, std::mt19937_64& r) {
-        const std::string& token = tokens[r() % tokens.size()];
-        auto res = cl.Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), bearer(token),
-                           json{{"score", static_cast<std::int64_t>(r() % 1000000)}}.dump(), "application/json");
-        return res && res->status == 200;
-    });
+                              const std::string& token = tokens[r() % tokens.size()];
+                              auto res = cl.Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), bearer(token),
+                                                 json{{"score", static_cast<std::int64_t>(r() % 1000000)}}.dump(),
+                                                 "application/json");
+                              return res && res->status == 200;
+                          });
     posts.print("posts");
 
     std::atomic<int> flip{0};
-    Figures reads = paced(s.port(), 32, o.readRate, o.readSeconds, static_cast<std::size_t>(o.readRate * o.readSeconds * 1.1),
-                          [&](httplib::Client& cl, std::mt19937_64& r) {
-        httplib::Result res = (flip++ % 2 == 0)
-            ? cl.Get(("/v1/leaderboards/" + kBoard + "/top?limit=10").c_str())
-            : cl.Get(("/v1/leaderboards/" + kBoard + "/me?around=2").c_str(), bearer(tokens[r() % tokens.size()]));
-        return res && res->status == 200;
-    });
+    Figures reads =
+        paced(s.port(), 32, o.readRate, o.readSeconds, static_cast<std::size_t>(o.readRate * o.readSeconds * 1.1),
+              [&](httplib::Client& cl, std::mt19937_64& r) {
+                  httplib::Result res = (flip++ % 2 == 0)
+                                            ? cl.Get(("/v1/leaderboards/" + kBoard + "/top?limit=10").c_str())
+                                            : cl.Get(("/v1/leaderboards/" + kBoard + "/me?around=2").c_str(),
+                                                     bearer(tokens[r() % tokens.size()]));
+                  return res && res->status == 200;
+              });
     reads.print("reads");
 
     // New bests with a real replay: 25 s of autopilot play (1500 frames), played by the server.
@@ -227,20 +241,30 @@ int main(int argc, char** argv) {
             cl.set_read_timeout(10);
             for (int i = 0; !stop && i < 100000; ++i) {
                 auto r = cl.Post("/v1/players", json{{"name", "f" + std::to_string(t)}}.dump(), "application/json");
-                if (!r || r->status != 201) { ++unavailable; std::this_thread::sleep_for(std::chrono::milliseconds(5)); continue; }
+                if (!r || r->status != 201) {
+                    ++unavailable;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
                 const std::string token = json::parse(r->body)["token"];
                 ++writes;
                 if (t % 2 == 0) { // a new best, verified
                     const auto& [score, replay] = prefixes[static_cast<std::size_t>(i) % prefixes.size()];
                     auto res = cl.Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), bearer(token),
                                        json{{"score", score}, {"replay", replay}}.dump(), "application/json");
-                    if (res && res->status == 200) { std::lock_guard lock(m); acked.push_back({token, score}); ++writes; }
-                    else ++unavailable;
+                    if (res && res->status == 200) {
+                        std::lock_guard lock(m);
+                        acked.push_back({token, score});
+                        ++writes;
+                    } else ++unavailable;
                 } else {
                     auto res = cl.Post(("/v1/achievements/" + kAchievement).c_str(), bearer(token),
                                        json{{"progress", 100}}.dump(), "application/json");
-                    if (res && res->status == 200) { std::lock_guard lock(m); achieved.push_back(token); ++writes; }
-                    else ++unavailable;
+                    if (res && res->status == 200) {
+                        std::lock_guard lock(m);
+                        achieved.push_back(token);
+                        ++writes;
+                    } else ++unavailable;
                 }
             }
         });
@@ -264,12 +288,14 @@ int main(int argc, char** argv) {
     }
     for (const auto& token : achieved) {
         auto r = c.Get("/v1/achievements", bearer(token));
-        if (!r || r->status != 200 || json::parse(r->body)["achievements"].value(kAchievement, 0.0) != 100.0) ++lostAchievements;
+        if (!r || r->status != 200 || json::parse(r->body)["achievements"].value(kAchievement, 0.0) != 100.0)
+            ++lostAchievements;
     }
-    std::printf("fault    Redis SIGKILLed and restarted under load (%.0f s): %zu acknowledged writes, %zu verified bests and "
-                "%zu achievements checked after a SIGKILL of both: lost %zu bests, %zu achievements; %zu requests "
-                "refused while Redis was down\n",
-                faultSeconds, writes.load(), acked.size(), achieved.size(), lostScores, lostAchievements, unavailable.load());
+    std::printf(
+        "fault    Redis SIGKILLed and restarted under load (%.0f s): %zu acknowledged writes, %zu verified bests and "
+        "%zu achievements checked after a SIGKILL of both: lost %zu bests, %zu achievements; %zu requests "
+        "refused while Redis was down\n",
+        faultSeconds, writes.load(), acked.size(), achieved.size(), lostScores, lostAchievements, unavailable.load());
     const bool pass = posts.failed == 0 && reads.failed == 0 && lostScores == 0 && lostAchievements == 0;
     return pass ? 0 : 1;
 }

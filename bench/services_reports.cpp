@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/data/Settings.h"
 #include "platform/services/LocalServices.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
@@ -34,7 +34,8 @@ void BM_RepeatedAchievementReports(benchmark::State& state) {
     tw::Engine engine(config);
     auto& store = engine.addModule(std::make_unique<tw::ProgressStore>(engine.log()));
     store.open((dir / "progress.db").string());
-    auto& settings = engine.addModule(std::make_unique<tw::Settings>(tw::Settings::fromText("settings.json", settingsText())));
+    auto& settings =
+        engine.addModule(std::make_unique<tw::Settings>(tw::Settings::fromText("settings.json", settingsText())));
     tw::installLocalServices(engine, settings, true);
     auto& services = engine.module<tw::Services>();
     auto& games = services.gameServices();

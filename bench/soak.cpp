@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "game/StoreKeys.h"
 #include "app/AllTypes.h"
 #include "app/ContentPaths.h"
 #include "app/Modules.h"
+#include "game/StoreKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/store/ProgressStore.h"
@@ -100,8 +100,8 @@ bool soak(int landscape, int minutes, const std::string& scenePath) {
             memHi = std::max(memHi, perMinute[i].residentKb);
         }
         const long growth = perMinute.back().residentKb - perMinute[kSettleMinutes - 1].residentKb;
-        std::printf("landscape %d: after minute %d objects %zu..%zu, resident %ld..%ld kB (growth %+ld kB)\n", landscape,
-                    kSettleMinutes, lo, hi, memLo, memHi, growth);
+        std::printf("landscape %d: after minute %d objects %zu..%zu, resident %ld..%ld kB (growth %+ld kB)\n",
+                    landscape, kSettleMinutes, lo, hi, memLo, memHi, growth);
         // Flat: no steady climb. A scene's objects come and go with the runs; memory may settle by a little.
         flat = growth < 4096;
     }

@@ -80,8 +80,8 @@ void BM_ScoreChangedFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(record);
         store.commit();
     }
-    state.counters["statements/frame"] = benchmark::Counter(
-        static_cast<double>(store.statementsExecuted() - before), benchmark::Counter::kAvgIterations);
+    state.counters["statements/frame"] = benchmark::Counter(static_cast<double>(store.statementsExecuted() - before),
+                                                            benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ScoreChangedFrame);
 

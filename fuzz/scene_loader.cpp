@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Includes resolve beside the shown name; the fuzzer runs where none of them exist.
         const tw::SceneDocument document = tw::readSceneText("main.json", text);
         tw::buildScene(engine, document);
-    } catch (const tw::DataError&) {
-    }
+    } catch (const tw::DataError&) {}
     return 0;
 }

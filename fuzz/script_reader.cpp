@@ -8,7 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         (void)tw::ScriptReader::read(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const tw::ScriptError&) {
-    }
+    } catch (const tw::ScriptError&) {}
     return 0;
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/data/Settings.h"
 #include "platform/core/Errors.h"
+#include "platform/data/Settings.h"
 #include "services/GPGSIds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,12 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every read of a key either answers or throws DataError.
         for (const char* key : {"store.scheme", "ads.gameId", "player.name", "network", "ids", "", ".", "a..b"}) {
             if (!settings.has(key)) continue;
-            try { (void)settings.text(key); } catch (const tw::DataError&) {}
-            try { (void)settings.number(key); } catch (const tw::DataError&) {}
-            try { (void)settings.flag(key); } catch (const tw::DataError&) {}
+            try {
+                (void)settings.text(key);
+            } catch (const tw::DataError&) {}
+            try {
+                (void)settings.number(key);
+            } catch (const tw::DataError&) {}
+            try {
+                (void)settings.flag(key);
+            } catch (const tw::DataError&) {}
         }
         (void)tw::GPGSIds::fromSettings(settings);
-    } catch (const tw::DataError&) {
-    }
+    } catch (const tw::DataError&) {}
     return 0;
 }

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <unistd.h>
 #include <iostream>
+#include <unistd.h>
 
 #include "app/AllTypes.h"
 #include "app/CommandLine.h"

@@ -16,9 +16,7 @@ void HeadlessLoop::setFps(double fps) {
     fps_ = fps;
 }
 
-void HeadlessLoop::oneFrame() {
-    engine_.frame(frameSeconds());
-}
+void HeadlessLoop::oneFrame() { engine_.frame(frameSeconds()); }
 
 std::int64_t HeadlessLoop::runFrames(std::int64_t count) {
     std::int64_t done = 0;

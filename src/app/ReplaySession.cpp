@@ -24,10 +24,10 @@ namespace tw {
 
 namespace {
 
-const std::vector<std::string_view> kStoreKeys = {keys::Record,    keys::gold,  keys::Round,
-                                                  keys::Round2,    keys::Rating, keys::Sharing,
-                                                  keys::Score,     keys::HasPlayed, keys::AlreadyAuthenticated,
-                                                  keys::RecordLabel, keys::Music, keys::Pause};
+const std::vector<std::string_view> kStoreKeys = {keys::Record,      keys::gold,      keys::Round,
+                                                  keys::Round2,      keys::Rating,    keys::Sharing,
+                                                  keys::Score,       keys::HasPlayed, keys::AlreadyAuthenticated,
+                                                  keys::RecordLabel, keys::Music,     keys::Pause};
 
 } // namespace
 
@@ -36,9 +36,11 @@ void addReplayOptions(CLI::App& app, ReplayOptions& o) {
     auto* replay = app.add_option("--replay", o.replayPath, "Play a replay file back (seed and frames from the file)");
     app.add_flag("--state-hash", o.stateHash, "Print one hash of the live scene and the store at the end");
     auto* pilot = app.add_flag("--autopilot", o.autopilot, "Let the game play itself, restarting after each loss");
-    app.add_option("--autopilot-scene", o.autopilotLandscape, "Landscape the autopilot plays (1-4; default all in turn)")
+    app.add_option("--autopilot-scene", o.autopilotLandscape,
+                   "Landscape the autopilot plays (1-4; default all in turn)")
         ->check(CLI::Range(1, 4));
-    auto* trace = app.add_option("--trace", o.tracePath, "With --replay: write the state hash after every frame to FILE");
+    auto* trace =
+        app.add_option("--trace", o.tracePath, "With --replay: write the state hash after every frame to FILE");
     app.add_option("--trace-state", o.traceState, "With --trace: the whole state after frame N as well")
         ->check(CLI::PositiveNumber)
         ->needs(trace);

@@ -29,8 +29,8 @@ struct ReplayOptions {
     std::string replayPath;
     bool stateHash = false;
     bool autopilot = false;
-    int autopilotLandscape = 0; // --autopilot-scene N; 0 takes the four in turn
-    std::string tracePath;      // --trace FILE: the state hash after every frame of a replay
+    int autopilotLandscape = 0;  // --autopilot-scene N; 0 takes the four in turn
+    std::string tracePath;       // --trace FILE: the state hash after every frame of a replay
     std::int64_t traceState = 0; // --trace-state N: and the state's text after frame N
 };
 

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -71,10 +71,16 @@ const std::vector<Syntax>& syntaxTable() {
         {"count", ScriptCommand::Count, {Arg::Name}, "count NAME"},
         {"log", ScriptCommand::Log, {}, "log"},
         {"service signin", ScriptCommand::ServiceSignIn, {Arg::Choice}, "service signin ok|fail", "ok|fail"},
-        {"service network", ScriptCommand::ServiceNetwork, {Arg::Choice}, "service network none|carrier|lan",
+        {"service network",
+         ScriptCommand::ServiceNetwork,
+         {Arg::Choice},
+         "service network none|carrier|lan",
          "none|carrier|lan"},
-        {"service ad result", ScriptCommand::ServiceAdResult, {Arg::Choice},
-         "service ad result finished|skipped|failed", "finished|skipped|failed"},
+        {"service ad result",
+         ScriptCommand::ServiceAdResult,
+         {Arg::Choice},
+         "service ad result finished|skipped|failed",
+         "finished|skipped|failed"},
         {"service ad", ScriptCommand::ServiceAdReady, {Arg::Choice}, "service ad ready|notready", "ready|notready"},
         {"service calls", ScriptCommand::ServiceCalls, {}, "service calls"},
         {"screenshot", ScriptCommand::Screenshot, {Arg::Name}, "screenshot PATH"},
@@ -242,8 +248,8 @@ ScriptTarget parseTarget(const Syntax& syn, const std::string& text, int line, i
                                     (syn.command == ScriptCommand::Call ? ":Type.Operation" : ":Type.field") +
                                     " (usage: " + std::string(syn.usage) + ")");
     if (needMember == 0 && t.hasMember())
-        throw ScriptError(line, std::string(syn.name) + ": '" + text + "' must be a bare object (usage: " +
-                                    std::string(syn.usage) + ")");
+        throw ScriptError(line, std::string(syn.name) + ": '" + text +
+                                    "' must be a bare object (usage: " + std::string(syn.usage) + ")");
     return t;
 }
 
@@ -255,8 +261,7 @@ const Syntax* findSyntax(const std::vector<Token>& head, std::size_t& wordsUsed)
         const auto words = splitWords(syn.name);
         if (words.size() > head.size() || words.size() <= wordsUsed) continue;
         bool match = true;
-        for (std::size_t i = 0; i < words.size() && match; ++i)
-            match = !head[i].quoted && head[i].text == words[i];
+        for (std::size_t i = 0; i < words.size() && match; ++i) match = !head[i].quoted && head[i].text == words[i];
         if (match) {
             best = &syn;
             wordsUsed = words.size();
@@ -313,16 +318,10 @@ void readArgument(const Syntax& syn, Arg arg, const Token& tok, int line, Script
             throw ScriptError(line, cmd + ": '" + tok.text + "' is not a key (keys: " + keyNames() + ")");
         out.words.push_back(tok.text);
         return;
-    case Arg::Target:
-        out.target = parseTarget(syn, tok.text, line, 0);
-        return;
+    case Arg::Target: out.target = parseTarget(syn, tok.text, line, 0); return;
     case Arg::FieldTarget:
-    case Arg::OpTarget:
-        out.target = parseTarget(syn, tok.text, line, 1);
-        return;
-    case Arg::AnyTarget:
-        out.target = parseTarget(syn, tok.text, line, -1);
-        return;
+    case Arg::OpTarget: out.target = parseTarget(syn, tok.text, line, 1); return;
+    case Arg::AnyTarget: out.target = parseTarget(syn, tok.text, line, -1); return;
     case Arg::StoreValue:
         if (tok.quoted) {
             out.text = true;
@@ -331,7 +330,8 @@ void readArgument(const Syntax& syn, Arg arg, const Token& tok, int line, Script
         }
         if (!parseInteger(tok.text, out.integer))
             throw ScriptError(line, cmd + ": '" + tok.text + "' is neither an integer nor a quoted text");
-        if (out.integer < std::numeric_limits<std::int32_t>::min() || out.integer > std::numeric_limits<std::int32_t>::max())
+        if (out.integer < std::numeric_limits<std::int32_t>::min() ||
+            out.integer > std::numeric_limits<std::int32_t>::max())
             throw ScriptError(line, cmd + ": '" + tok.text + "' is out of the 32-bit integer range");
         out.words.push_back(tok.text);
         return;
@@ -340,8 +340,7 @@ void readArgument(const Syntax& syn, Arg arg, const Token& tok, int line, Script
             throw ScriptError(line, cmd + ": '" + tok.text + "' is not one of " + std::string(syn.choices));
         out.words.push_back(tok.text);
         return;
-    case Arg::Value:
-        return; // read from the rest of the line by the caller
+    case Arg::Value: return; // read from the rest of the line by the caller
     }
 }
 
@@ -397,7 +396,8 @@ bool ScriptReader::readLine(std::string_view text, int line, ScriptLine& out) {
         }
         Token a;
         if (!take(a)) {
-            const std::string what = nameWords + i < usageWords.size() ? std::string(usageWords[nameWords + i]) : "an argument";
+            const std::string what =
+                nameWords + i < usageWords.size() ? std::string(usageWords[nameWords + i]) : "an argument";
             throw ScriptError(line, cmd + ": missing " + what + usage);
         }
         readArgument(*syn, arg, a, line, out);

@@ -58,11 +58,12 @@ struct ScriptTarget {
 struct ScriptLine {
     int line = 0;
     ScriptCommand command = ScriptCommand::Quit;
-    ScriptTarget target;            // click, press, release, show, hide, destroy, set, call, print
-    std::vector<std::string> words; // axis/button/store/count/key names, put key, screenshot path, set value, service words
-    double number = 0;              // fps F, run S, axis V
-    std::int64_t integer = 0;       // frames N, put's integer
-    bool text = false;              // put: the value was quoted (words[1] holds it)
+    ScriptTarget target; // click, press, release, show, hide, destroy, set, call, print
+    std::vector<std::string>
+        words;                // axis/button/store/count/key names, put key, screenshot path, set value, service words
+    double number = 0;        // fps F, run S, axis V
+    std::int64_t integer = 0; // frames N, put's integer
+    bool text = false;        // put: the value was quoted (words[1] holds it)
 };
 
 // A line the reader or the runner refused. what() is "script:LINE: error: MESSAGE".

@@ -73,7 +73,9 @@ void ScriptRunner::execute(const ScriptLine& line) {
 
 void ScriptRunner::emit(const std::string& text) { out_ << text << std::endl; }
 
-SceneObject& ScriptRunner::object(const ScriptLine& line) { return TargetResolver(engine_.scene()).object(line.target.path); }
+SceneObject& ScriptRunner::object(const ScriptLine& line) {
+    return TargetResolver(engine_.scene()).object(line.target.path);
+}
 
 void ScriptRunner::runFrames(std::int64_t count) {
     if (!keyboard_) {
@@ -89,12 +91,8 @@ void ScriptRunner::runFrames(std::int64_t count) {
 
 void ScriptRunner::dispatch(const ScriptLine& line) {
     switch (line.command) {
-    case ScriptCommand::Fps:
-        loop_.setFps(line.number);
-        return;
-    case ScriptCommand::Frames:
-        runFrames(line.integer);
-        return;
+    case ScriptCommand::Fps: loop_.setFps(line.number); return;
+    case ScriptCommand::Frames: runFrames(line.integer); return;
     case ScriptCommand::Run: {
         const std::int64_t frames = loop_.framesFor(line.number);
         if (frames > ScriptReader::kMaxFrames)
@@ -105,46 +103,22 @@ void ScriptRunner::dispatch(const ScriptLine& line) {
     }
     case ScriptCommand::Click:
     case ScriptCommand::Press:
-    case ScriptCommand::Release:
-        pointer(line);
-        return;
+    case ScriptCommand::Release: pointer(line); return;
     case ScriptCommand::Key:
     case ScriptCommand::KeyDown:
-    case ScriptCommand::KeyUp:
-        key(line);
-        return;
+    case ScriptCommand::KeyUp: key(line); return;
     case ScriptCommand::Axis:
     case ScriptCommand::Hold:
-    case ScriptCommand::Free:
-        input(line);
-        return;
-    case ScriptCommand::Show:
-        object(line).setActive(true);
-        return;
-    case ScriptCommand::Hide:
-        object(line).setActive(false);
-        return;
-    case ScriptCommand::Destroy:
-        engine_.scene().destroy(object(line));
-        return;
-    case ScriptCommand::Set:
-        setField(line);
-        return;
-    case ScriptCommand::Call:
-        callOperation(line);
-        return;
-    case ScriptCommand::Put:
-        put(line);
-        return;
-    case ScriptCommand::Print:
-        print(line);
-        return;
-    case ScriptCommand::Store:
-        printStore(line);
-        return;
-    case ScriptCommand::Timescale:
-        emit("timescale = " + formatNumber(engine_.time().timeScale()));
-        return;
+    case ScriptCommand::Free: input(line); return;
+    case ScriptCommand::Show: object(line).setActive(true); return;
+    case ScriptCommand::Hide: object(line).setActive(false); return;
+    case ScriptCommand::Destroy: engine_.scene().destroy(object(line)); return;
+    case ScriptCommand::Set: setField(line); return;
+    case ScriptCommand::Call: callOperation(line); return;
+    case ScriptCommand::Put: put(line); return;
+    case ScriptCommand::Print: print(line); return;
+    case ScriptCommand::Store: printStore(line); return;
+    case ScriptCommand::Timescale: emit("timescale = " + formatNumber(engine_.time().timeScale())); return;
     case ScriptCommand::Volume:
         emit("volume = " + formatNumber(need<AudioSystem>(engine_, "audio").listenerVolume()));
         return;
@@ -165,16 +139,12 @@ void ScriptRunner::dispatch(const ScriptLine& line) {
     case ScriptCommand::ServiceNetwork:
     case ScriptCommand::ServiceAdReady:
     case ScriptCommand::ServiceAdResult:
-    case ScriptCommand::ServiceCalls:
-        service(line);
-        return;
+    case ScriptCommand::ServiceCalls: service(line); return;
     case ScriptCommand::Screenshot:
         if (!screenshot_) throw ScriptFault("renderer not available");
         screenshot_(line.words[0]);
         return;
-    case ScriptCommand::Quit:
-        quit_ = true;
-        return;
+    case ScriptCommand::Quit: quit_ = true; return;
     }
 }
 
@@ -231,7 +201,8 @@ void ScriptRunner::key(const ScriptLine& line) {
     SceneObject* clicked = nullptr;
     if (line.command != ScriptCommand::KeyUp) clicked = keyDown(engine_, *keyboard_, code);
     if (line.command != ScriptCommand::KeyDown) keyUp(*keyboard_, code);
-    if (clicked) emit((line.command == ScriptCommand::Key ? "key " : "keydown ") + name + ": clicks " + clicked->path());
+    if (clicked)
+        emit((line.command == ScriptCommand::Key ? "key " : "keydown ") + name + ": clicks " + clicked->path());
     runFrames(1);
 }
 
@@ -297,20 +268,11 @@ void ScriptRunner::service(const ScriptLine& line) {
     LocalOutcomes& outcomes = need<LocalOutcomes>(engine_, "services");
     const std::string& word = line.words[0];
     switch (line.command) {
-    case ScriptCommand::ServiceSignIn:
-        outcomes.setSignIn(known(LocalOutcomes::parseOk(word), word));
-        return;
-    case ScriptCommand::ServiceNetwork:
-        outcomes.setNetwork(known(LocalOutcomes::parseNetwork(word), word));
-        return;
-    case ScriptCommand::ServiceAdReady:
-        outcomes.setAdReady(word == "ready");
-        return;
-    case ScriptCommand::ServiceAdResult:
-        outcomes.setAdResult(known(LocalOutcomes::parseResult(word), word));
-        return;
-    default:
-        return;
+    case ScriptCommand::ServiceSignIn: outcomes.setSignIn(known(LocalOutcomes::parseOk(word), word)); return;
+    case ScriptCommand::ServiceNetwork: outcomes.setNetwork(known(LocalOutcomes::parseNetwork(word), word)); return;
+    case ScriptCommand::ServiceAdReady: outcomes.setAdReady(word == "ready"); return;
+    case ScriptCommand::ServiceAdResult: outcomes.setAdResult(known(LocalOutcomes::parseResult(word), word)); return;
+    default: return;
     }
 }
 

@@ -54,7 +54,7 @@ private:
     Engine& engine_;
     HeadlessLoop& loop_;
     std::ostream& out_;
-    std::unique_ptr<ScriptInput> input_; // made at the first axis, hold or free
+    std::unique_ptr<ScriptInput> input_;      // made at the first axis, hold or free
     std::unique_ptr<KeyboardInput> keyboard_; // made at the first key, keydown or keyup
     Screenshotter screenshot_;
     bool quit_ = false;

@@ -22,8 +22,7 @@ SceneObject& TargetResolver::object(std::string_view path) const {
     if (matches.size() == 1) return *matches.front();
     if (matches.empty()) throw ScriptFault("no live object matches '" + std::string(path) + "'");
     std::string list;
-    for (std::size_t i = 0; i < matches.size() && i < kListedMatches; ++i)
-        list += (i ? ", " : "") + matches[i]->path();
+    for (std::size_t i = 0; i < matches.size() && i < kListedMatches; ++i) list += (i ? ", " : "") + matches[i]->path();
     if (matches.size() > kListedMatches) list += " and " + std::to_string(matches.size() - kListedMatches) + " more";
     throw ScriptFault("'" + std::string(path) + "' matches " + std::to_string(matches.size()) +
                       " live objects: " + list);
@@ -32,8 +31,8 @@ SceneObject& TargetResolver::object(std::string_view path) const {
 Component& TargetResolver::component(SceneObject& object, std::string_view type) {
     for (const auto& c : object.components())
         if (c->typeName() == type) return *c;
-    throw ScriptFault(object.path() + " has no " + std::string(type) + " (it has: " +
-                      listNames(object.components(), [](const auto& c) { return c->typeName(); }) + ")");
+    throw ScriptFault(object.path() + " has no " + std::string(type) +
+                      " (it has: " + listNames(object.components(), [](const auto& c) { return c->typeName(); }) + ")");
 }
 
 const FieldInfo& TargetResolver::field(const Component& component, std::string_view name) {

@@ -11,7 +11,9 @@
 namespace tw {
 
 namespace {
-std::string sceneFolder(const LaunchOptions& o) { return std::filesystem::path(o.app.scenePath).parent_path().string(); }
+std::string sceneFolder(const LaunchOptions& o) {
+    return std::filesystem::path(o.app.scenePath).parent_path().string();
+}
 } // namespace
 
 bool wantsWindow(const LaunchOptions& o) {

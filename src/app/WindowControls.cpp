@@ -3,8 +3,8 @@
 #include "app/KeyPresses.h"
 
 #include "platform/audio/Audio.h"
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/data/Settings.h"
 #include "platform/input/Input.h"
 #include "platform/render/ScreenModule.h"
 #include "platform/services/ServiceOverlay.h"

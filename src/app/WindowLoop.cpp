@@ -80,7 +80,9 @@ bool openWindow(Window& w, const WindowOptions& o, std::ostream& err) {
 // A hand over a button, the arrow elsewhere.
 class Cursor {
 public:
-    Cursor() : hand_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND)), arrow_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)) {}
+    Cursor()
+        : hand_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND)),
+          arrow_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)) {}
     ~Cursor() {
         if (hand_) SDL_FreeCursor(hand_);
         if (arrow_) SDL_FreeCursor(arrow_);
@@ -122,7 +124,8 @@ int runWindowLoop(Engine& engine, const WindowOptions& options, const std::atomi
 #ifdef __linux__
     // No desktop to show a window on: say so before SDL's drivers print their own complaints.
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
-        err << "tumbleway: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); use --headless" << std::endl;
+        err << "tumbleway: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); use --headless"
+            << std::endl;
         return 1;
     }
 #endif

@@ -21,9 +21,7 @@ constexpr std::int32_t kPointsPerCoin = 100;
 // Game time is a sum of float frame times: a deadline reached within this counts as reached.
 constexpr double kTimeSlack = 1e-6;
 
-ProgressStore& storeOf(const Component& c) {
-    return c.engine().module<ProgressStore>();
-}
+ProgressStore& storeOf(const Component& c) { return c.engine().module<ProgressStore>(); }
 
 } // namespace
 
@@ -97,13 +95,9 @@ void GameCentr::describe(Describe<GameCentr>& d) {
         .op("ADSButton", &GameCentr::ADSButton);
 }
 
-GameServicesClient& GameCentr::gameServices() const {
-    return engine().module<Services>().gameServices();
-}
+GameServicesClient& GameCentr::gameServices() const { return engine().module<Services>().gameServices(); }
 
-void GameCentr::storeGold() {
-    storeOf(*this).setInt(keys::gold, gold);
-}
+void GameCentr::storeGold() { storeOf(*this).setInt(keys::gold, gold); }
 
 // ---- start step ----
 
@@ -127,10 +121,8 @@ void GameCentr::start() {
 }
 
 void GameCentr::onSignIn(bool success) {
-    if (success)
-        logSignedIn(engine().log(), gameServices());
-    else
-        PlayGames->setActive(true);
+    if (success) logSignedIn(engine().log(), gameServices());
+    else PlayGames->setActive(true);
 }
 
 // ---- frame step ----
@@ -241,13 +233,9 @@ void GameCentr::onTriggerEnter(SceneObject& other) {
 
 // ---- loss and survival ----
 
-void GameCentr::playerLose() {
-    ADS_ = true;
-}
+void GameCentr::playerLose() { ADS_ = true; }
 
-void GameCentr::spawn() {
-    startRoutine(survival());
-}
+void GameCentr::spawn() { startRoutine(survival()); }
 
 Routine GameCentr::survival() {
     // Pays only while the run lasts: a loss ends the routine at once, before any later reward.
@@ -278,10 +266,8 @@ void GameCentr::GooglePG() {
 }
 
 void GameCentr::onManualSignIn(Engine& engine, bool success) {
-    if (success)
-        logSignedIn(engine.log(), engine.module<Services>().gameServices());
-    else
-        engine.log().write("Authentication failed");
+    if (success) logSignedIn(engine.log(), engine.module<Services>().gameServices());
+    else engine.log().write("Authentication failed");
 }
 
 // ---- the rewarded video ----

@@ -17,9 +17,8 @@ class GameCentr : public Behaviour {
 public:
     // References assigned by the scene, in their declared order.
     ObjectRef GameName, AdsBt, shop, shop1, shop2, Rounds1, Rounds2, persBG, GoldShow, PlayGames, buttons, v1, v2,
-        title, pers, pers1, pers2, pers3, Light, Records, Gold, Scene1, Scene2, Scene3, Scene4, PauseMenu,
-        Lose_Buttons, Score, Joystick, Exit, level, Shop, Buttons, info, info1, share, FreeGold, FrGold, Comp100,
-        Comp500;
+        title, pers, pers1, pers2, pers3, Light, Records, Gold, Scene1, Scene2, Scene3, Scene4, PauseMenu, Lose_Buttons,
+        Score, Joystick, Exit, level, Shop, Buttons, info, info1, share, FreeGold, FrGold, Comp100, Comp500;
 
     std::int32_t Score_Player = 0;
     std::int32_t Score_ring = 0;

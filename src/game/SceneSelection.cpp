@@ -21,8 +21,7 @@ struct Visibility {
 };
 
 void apply(GameCentr& gc, std::span<const Visibility> steps) {
-    for (const Visibility& s : steps)
-        (gc.*s.target)->setActive(s.show);
+    for (const Visibility& s : steps) (gc.*s.target)->setActive(s.show);
 }
 
 // A run start: these, then the scene root (and scene 1's player), then the tail.
@@ -32,12 +31,9 @@ constexpr Visibility kRunHead[] = {
     {&GameCentr::Exit, false},     {&GameCentr::title, false},    {&GameCentr::info1, false},
     {&GameCentr::share, false},    {&GameCentr::Joystick, true},
 };
-constexpr Visibility kRunTail[] = {{&GameCentr::Light, true},
-                                   {&GameCentr::Records, true},
-                                   {&GameCentr::Gold, true},
-                                   {&GameCentr::PauseMenu, true}};
-constexpr Visibility kLocked[] = {
-    {&GameCentr::level, false}, {&GameCentr::shop, true}, {&GameCentr::persBG, false}};
+constexpr Visibility kRunTail[] = {
+    {&GameCentr::Light, true}, {&GameCentr::Records, true}, {&GameCentr::Gold, true}, {&GameCentr::PauseMenu, true}};
+constexpr Visibility kLocked[] = {{&GameCentr::level, false}, {&GameCentr::shop, true}, {&GameCentr::persBG, false}};
 
 constexpr Visibility kGoldFree[] = {{&GameCentr::FreeGold, true}, {&GameCentr::FrGold, false},
                                     {&GameCentr::Buttons, false}, {&GameCentr::info1, false},
@@ -48,12 +44,9 @@ constexpr Visibility kInfo[] = {{&GameCentr::info, true},
                                 {&GameCentr::GameName, false},
                                 {&GameCentr::persBG, false},
                                 {&GameCentr::share, false}};
-constexpr Visibility kExit[] = {
-    {&GameCentr::level, false}, {&GameCentr::buttons, true}, {&GameCentr::GameName, true}};
-constexpr Visibility kGoldShop[] = {{&GameCentr::Shop, true},
-                                    {&GameCentr::Buttons, false},
-                                    {&GameCentr::GameName, false},
-                                    {&GameCentr::persBG, false}};
+constexpr Visibility kExit[] = {{&GameCentr::level, false}, {&GameCentr::buttons, true}, {&GameCentr::GameName, true}};
+constexpr Visibility kGoldShop[] = {
+    {&GameCentr::Shop, true}, {&GameCentr::Buttons, false}, {&GameCentr::GameName, false}, {&GameCentr::persBG, false}};
 
 // Where the menu strip slides to when a run starts.
 constexpr float kStripAwayPos = -125;
@@ -89,25 +82,16 @@ void GameCentr::startRun(const SceneStart& scene) {
     apply(*this, kRunTail);
 
     auto* strip = buttons->getComponent<scrollobjects>();
-    if (!strip)
-        throw std::runtime_error("'buttons' (" + buttons->path() + ") has no scrollobjects component");
+    if (!strip) throw std::runtime_error("'buttons' (" + buttons->path() + ") has no scrollobjects component");
     strip->checkPos = kStripAwayPos;
     strip->speed = kStripAwaySpeed;
     spawn();
 }
 
-void GameCentr::Scene1Bt() {
-    startRun({&GameCentr::Scene1, &GameCentr::pers, nullptr});
-}
-void GameCentr::Scene2Bt() {
-    startRun({&GameCentr::Scene2, nullptr, nullptr});
-}
-void GameCentr::Scene3Bt() {
-    startRun({&GameCentr::Scene3, nullptr, &GameCentr::round});
-}
-void GameCentr::Scene4Bt() {
-    startRun({&GameCentr::Scene4, nullptr, &GameCentr::round2});
-}
+void GameCentr::Scene1Bt() { startRun({&GameCentr::Scene1, &GameCentr::pers, nullptr}); }
+void GameCentr::Scene2Bt() { startRun({&GameCentr::Scene2, nullptr, nullptr}); }
+void GameCentr::Scene3Bt() { startRun({&GameCentr::Scene3, nullptr, &GameCentr::round}); }
+void GameCentr::Scene4Bt() { startRun({&GameCentr::Scene4, nullptr, &GameCentr::round2}); }
 
 void GameCentr::unlock(const SceneUnlock& scene) {
     std::int32_t& flag = this->*scene.flag;
@@ -140,21 +124,12 @@ void GameCentr::BuyScene1BT() {
     unlock({&GameCentr::round, 1000, &GameCentr::v1, &GameCentr::Rounds1, ids().achievement_open_the_night_scenes});
 }
 void GameCentr::BuyScene2BT() {
-    unlock(
-        {&GameCentr::round2, 2000, &GameCentr::v2, &GameCentr::Rounds2, ids().achievement_open_the_desert_scene});
+    unlock({&GameCentr::round2, 2000, &GameCentr::v2, &GameCentr::Rounds2, ids().achievement_open_the_desert_scene});
 }
 
-void GameCentr::GoldFree() {
-    apply(*this, kGoldFree);
-}
-void GameCentr::Info() {
-    apply(*this, kInfo);
-}
-void GameCentr::ExitBt() {
-    apply(*this, kExit);
-}
-void GameCentr::GoldBT() {
-    apply(*this, kGoldShop);
-}
+void GameCentr::GoldFree() { apply(*this, kGoldFree); }
+void GameCentr::Info() { apply(*this, kInfo); }
+void GameCentr::ExitBt() { apply(*this, kExit); }
+void GameCentr::GoldBT() { apply(*this, kGoldShop); }
 
 } // namespace tw

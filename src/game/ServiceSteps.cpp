@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/data/Settings.h"
 #include "platform/services/Services.h"
 
 namespace tw {
@@ -21,10 +21,8 @@ void logScoreReport(Log& log, bool success, std::int64_t score) {
 
 void initializeAdvertising(Engine& engine) {
     AdService& ads = engine.module<Services>().ads();
-    if (ads.isSupported())
-        ads.initialize(engine.module<Settings>().text("ads.gameId"), false);
-    else
-        engine.log().write("Not Supported");
+    if (ads.isSupported()) ads.initialize(engine.module<Settings>().text("ads.gameId"), false);
+    else engine.log().write("Not Supported");
 }
 
 } // namespace tw

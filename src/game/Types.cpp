@@ -5,8 +5,6 @@
 
 namespace tw {
 
-void registerGameTypes(Registry& registry) {
-    registry.add<GameCentr>("GameCentr");
-}
+void registerGameTypes(Registry& registry) { registry.add<GameCentr>("GameCentr"); }
 
 } // namespace tw

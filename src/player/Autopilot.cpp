@@ -150,7 +150,7 @@ Autopilot::Threats Autopilot::threatsAround(const Runner& me, const ObjectRef& c
         if (ground && !(w.ref == cleared)) {
             const float under = (cut->maxX - cut->minX) + (player.maxX - player.minX);
             const bool runOver = !moving || under / closing > options_.clearSeconds;
-            const bool soon = !moving ? gap < options_.lookAhead
+            const bool soon = !moving   ? gap < options_.lookAhead
                               : runOver ? gap / (closing + me.runSpeed) < options_.leadSeconds
                                         : gap / closing < options_.standLeadSeconds;
             if (soon && (!t.groundSoon || gap < nearestGap)) {
@@ -163,8 +163,8 @@ Autopilot::Threats Autopilot::threatsAround(const Runner& me, const ObjectRef& c
             }
         } else if (overhead) {
             // A jump now, running at it, would still be in the air when it arrives.
-            const bool soon = gap <= 0 || (moving ? gap / (closing + me.runSpeed) < options_.airSeconds
-                                                  : gap < options_.lookAhead);
+            const bool soon =
+                gap <= 0 || (moving ? gap / (closing + me.runSpeed) < options_.airSeconds : gap < options_.lookAhead);
             t.overheadSoon = t.overheadSoon || soon;
         }
     }
@@ -213,12 +213,10 @@ void Autopilot::steer(const SceneObject& player) {
     // In the air, one more obstacle coming close is cleared by running on over it before coming down.
     const bool forward = (hopping && runOver_ && !passed(hopOver_, me.body)) ||
                          (hopping && !grounded && threats.groundSoon && threats.clearsInAir);
-    if (forward)
-        horizontal_ = 1;
+    if (forward) horizontal_ = 1;
     else if (!grounded || threats.groundBehind)
         horizontal_ = 0; // do not come down on, or walk back into, what was just cleared
-    else
-        horizontal_ = std::clamp((homeX_ - at.x) * 0.5f, -1.0f, 1.0f);
+    else horizontal_ = std::clamp((homeX_ - at.x) * 0.5f, -1.0f, 1.0f);
 }
 
 void Autopilot::beginFrame() {

@@ -20,17 +20,17 @@ class Rigidbody;
 class persJump;
 
 struct AutopilotOptions {
-    int landscape = 0;            // 1..4 plays that one every run; 0 takes 1, 2, 3, 4 in turn
-    float leadSeconds = 0.3f;     // hop this long before it would touch (running at it)...
+    int landscape = 0;             // 1..4 plays that one every run; 0 takes 1, 2, 3, 4 in turn
+    float leadSeconds = 0.3f;      // hop this long before it would touch (running at it)...
     float standLeadSeconds = 0.2f; // ...or this long before, for one a standing jump clears...
-    float lookAhead = 2.5f;       // ...or, for one not yet seen moving, when it is this close ahead
-    float jumpHeight = 2.5f;      // how far a jump lifts the player's feet; anything higher is ignored
-    float airSeconds = 0.9f;      // how long a jump keeps the player off the ground
-    float clearSeconds = 0.4f;    // how long a standing jump keeps the feet above a low obstacle
-    double hopSeconds = 0.65;     // a hop: jump (running forward until over an object that passes too
-                                  // slowly for a standing jump), and jump again no sooner than this
-    double restartAfter = 2.0;    // real seconds between a loss and the restart
-    bool standStill = false;      // start runs but never move nor jump (how long does an idle player last?)
+    float lookAhead = 2.5f;        // ...or, for one not yet seen moving, when it is this close ahead
+    float jumpHeight = 2.5f;       // how far a jump lifts the player's feet; anything higher is ignored
+    float airSeconds = 0.9f;       // how long a jump keeps the player off the ground
+    float clearSeconds = 0.4f;     // how long a standing jump keeps the feet above a low obstacle
+    double hopSeconds = 0.65;      // a hop: jump (running forward until over an object that passes too
+                                   // slowly for a standing jump), and jump again no sooner than this
+    double restartAfter = 2.0;     // real seconds between a loss and the restart
+    bool standStill = false;       // start runs but never move nor jump (how long does an idle player last?)
 };
 
 // Plays the game by itself (--autopilot, the soak benchmark, the headless demo): starts a run from the
@@ -70,22 +70,22 @@ private:
     bool click(std::string_view suffix);
     // The player as the pilot sees it this frame.
     struct Runner {
-        PlaneRect body;     // where it is now
-        float standY;       // its centre's height when last on the ground
-        float runSpeed;     // how fast it runs
-        float riseSpeed;    // its vertical speed
-        float fall;         // the pull of gravity, downwards, > 0
+        PlaneRect body;  // where it is now
+        float standY;    // its centre's height when last on the ground
+        float runSpeed;  // how fast it runs
+        float riseSpeed; // its vertical speed
+        float fall;      // the pull of gravity, downwards, > 0
         // Seconds until its feet come down to `height` (0 when already lower).
         float secondsAbove(float height) const;
     };
     // What the deadly objects near the player ask of it this frame.
     struct Threats {
-        bool groundSoon = false;    // one on the ground will touch the player within the lead time
-        bool overheadSoon = false;  // a jump now would meet one passing overhead
-        bool groundBehind = false;  // one on the ground has just gone by: walking back would meet it
-        ObjectRef nearestGround;    // the ground one to hop over
-        bool runOver = false;       // it passes under too slowly for a standing jump
-        bool clearsInAir = false;   // in the air, running on clears it before the feet come down
+        bool groundSoon = false;   // one on the ground will touch the player within the lead time
+        bool overheadSoon = false; // a jump now would meet one passing overhead
+        bool groundBehind = false; // one on the ground has just gone by: walking back would meet it
+        ObjectRef nearestGround;   // the ground one to hop over
+        bool runOver = false;      // it passes under too slowly for a standing jump
+        bool clearsInAir = false;  // in the air, running on clears it before the feet come down
     };
     void steer(const SceneObject& player);
     void rescan();

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
 #include "platform/data/Describe.h"
-#include "platform/audio/Audio.h"
 #include "platform/physics/LayerMask.h"
 
 namespace tw {

@@ -77,100 +77,105 @@ void Api::install(httplib::Server& server) {
     };
 
     server.Get("/v1/health", route([this](const httplib::Request&, httplib::Response& res) {
-        if (!store_.ping()) throw StorageError("redis: no answer to PING");
-        answer(res, 200, {{"ok", true}, {"scene", digestText(verifier_.sceneDigest())}});
-    }));
+                   if (!store_.ping()) throw StorageError("redis: no answer to PING");
+                   answer(res, 200, {{"ok", true}, {"scene", digestText(verifier_.sceneDigest())}});
+               }));
 
     server.Post("/v1/players", route([this](const httplib::Request& req, httplib::Response& res) {
-        const json body = parseBody(req.body, kSmallBody);
-        const std::string name = checkName(body);
-        const std::string id = randomHex(16);
-        const std::string secret = randomHex(32);
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-            std::chrono::system_clock::now().time_since_epoch()).count();
-        if (!store_.createPlayer(id, name, sha256Hex(secret), now)) throw StorageError("player id taken");
-        answer(res, 201, {{"player", id}, {"name", name}, {"token", id + "." + secret}});
-    }));
+                    const json body = parseBody(req.body, kSmallBody);
+                    const std::string name = checkName(body);
+                    const std::string id = randomHex(16);
+                    const std::string secret = randomHex(32);
+                    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
+                    if (!store_.createPlayer(id, name, sha256Hex(secret), now)) throw StorageError("player id taken");
+                    answer(res, 201, {{"player", id}, {"name", name}, {"token", id + "." + secret}});
+                }));
 
     server.Get("/v1/me", route([authenticate](const httplib::Request& req, httplib::Response& res) {
-        const Player p = authenticate(req);
-        answer(res, 200, {{"player", p.id}, {"name", p.name}});
-    }));
+                   const Player p = authenticate(req);
+                   answer(res, 200, {{"player", p.id}, {"name", p.name}});
+               }));
 
     server.Post(R"(/v1/leaderboards/([^/]+)/scores)",
                 route([this, authenticate, board](const httplib::Request& req, httplib::Response& res) {
-        const Player p = authenticate(req);
-        const std::string id = board(req);
-        const json body = parseBody(req.body, kScoreBody);
-        const std::int64_t score = checkScore(body);
-        const std::string replay = checkReplayText(body);
-        const json start = checkStart(body);
-        std::optional<std::int64_t> old = store_.best(id, p.id);
-        auto notBetter = [&] { return old && score <= *old; };
-        if (notBetter()) {
-            answer(res, 200, {{"newBest", false}, {"best", *old}});
-            return;
-        }
-        if (replay.empty()) throw ApiError(422, "a new best needs the run's replay");
-        if (!verifies_.allow(p.id)) throw ApiError(429, "too many replays to check; try later");
-        const Verdict v = verifier_.verify(replay, start, score);
-        if (!v.accepted) throw ApiError(422, v.reason);
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            const SubmitResult r = store_.submitBest(id, p.id, p.name, old, score);
-            if (r.stored) {
-                answer(res, 200, {{"newBest", true}, {"best", score}, {"rank", r.rank}});
-                return;
-            }
-            old = r.best;
-            if (notBetter()) {
-                answer(res, 200, {{"newBest", false}, {"best", *old}});
-                return;
-            }
-        }
-        throw ApiError(409, "the best kept changing; try again");
-    }));
+                    const Player p = authenticate(req);
+                    const std::string id = board(req);
+                    const json body = parseBody(req.body, kScoreBody);
+                    const std::int64_t score = checkScore(body);
+                    const std::string replay = checkReplayText(body);
+                    const json start = checkStart(body);
+                    std::optional<std::int64_t> old = store_.best(id, p.id);
+                    auto notBetter = [&] { return old && score <= *old; };
+                    if (notBetter()) {
+                        answer(res, 200, {{"newBest", false}, {"best", *old}});
+                        return;
+                    }
+                    if (replay.empty()) throw ApiError(422, "a new best needs the run's replay");
+                    if (!verifies_.allow(p.id)) throw ApiError(429, "too many replays to check; try later");
+                    const Verdict v = verifier_.verify(replay, start, score);
+                    if (!v.accepted) throw ApiError(422, v.reason);
+                    for (int attempt = 0; attempt < 5; ++attempt) {
+                        const SubmitResult r = store_.submitBest(id, p.id, p.name, old, score);
+                        if (r.stored) {
+                            answer(res, 200, {{"newBest", true}, {"best", score}, {"rank", r.rank}});
+                            return;
+                        }
+                        old = r.best;
+                        if (notBetter()) {
+                            answer(res, 200, {{"newBest", false}, {"best", *old}});
+                            return;
+                        }
+                    }
+                    throw ApiError(409, "the best kept changing; try again");
+                }));
 
-    server.Get(R"(/v1/leaderboards/([^/]+)/top)", route([this, board](const httplib::Request& req, httplib::Response& res) {
-        const std::string id = board(req);
-        const int limit = checkRange(param(req, "limit"), "limit", 1, kMaxTopLimit, 10);
-        answer(res, 200, {{"entries", entriesJson(store_.top(id, limit))}});
-    }));
+    server.Get(R"(/v1/leaderboards/([^/]+)/top)",
+               route([this, board](const httplib::Request& req, httplib::Response& res) {
+                   const std::string id = board(req);
+                   const int limit = checkRange(param(req, "limit"), "limit", 1, kMaxTopLimit, 10);
+                   answer(res, 200, {{"entries", entriesJson(store_.top(id, limit))}});
+               }));
 
     server.Get(R"(/v1/leaderboards/([^/]+)/me)",
                route([this, authenticate, board](const httplib::Request& req, httplib::Response& res) {
-        const Player p = authenticate(req);
-        const std::string id = board(req);
-        const int around = checkRange(param(req, "around"), "around", 0, kMaxAround, 2);
-        const AroundResult r = store_.around(id, p.id, around);
-        json out = {{"entries", entriesJson(r.entries)}};
-        out["rank"] = r.rank ? json(*r.rank) : json(nullptr);
-        for (const auto& e : r.entries)
-            if (e.player == p.id) out["score"] = e.score;
-        answer(res, 200, out);
-    }));
+                   const Player p = authenticate(req);
+                   const std::string id = board(req);
+                   const int around = checkRange(param(req, "around"), "around", 0, kMaxAround, 2);
+                   const AroundResult r = store_.around(id, p.id, around);
+                   json out = {{"entries", entriesJson(r.entries)}};
+                   out["rank"] = r.rank ? json(*r.rank) : json(nullptr);
+                   for (const auto& e : r.entries)
+                       if (e.player == p.id) out["score"] = e.score;
+                   answer(res, 200, out);
+               }));
 
-    server.Post(R"(/v1/achievements/([^/]+))", route([this, authenticate](const httplib::Request& req, httplib::Response& res) {
-        const Player p = authenticate(req);
-        const std::string id = req.matches[1];
-        if (!config_.achievements.count(id)) throw ApiError(404, "no achievement '" + id + "'");
-        const json body = parseBody(req.body, kSmallBody);
-        const double progress = checkProgress(body);
-        const ProgressResult r = store_.raiseProgress(p.id, id, progress);
-        answer(res, 200, {{"progress", r.now}, {"unlocked", r.now >= 100}, {"newlyUnlocked", r.now >= 100 && r.before < 100}});
-    }));
+    server.Post(
+        R"(/v1/achievements/([^/]+))", route([this, authenticate](const httplib::Request& req, httplib::Response& res) {
+            const Player p = authenticate(req);
+            const std::string id = req.matches[1];
+            if (!config_.achievements.count(id)) throw ApiError(404, "no achievement '" + id + "'");
+            const json body = parseBody(req.body, kSmallBody);
+            const double progress = checkProgress(body);
+            const ProgressResult r = store_.raiseProgress(p.id, id, progress);
+            answer(
+                res, 200,
+                {{"progress", r.now}, {"unlocked", r.now >= 100}, {"newlyUnlocked", r.now >= 100 && r.before < 100}});
+        }));
 
     server.Get("/v1/achievements", route([this, authenticate](const httplib::Request& req, httplib::Response& res) {
-        const Player p = authenticate(req);
-        json list = json::object();
-        for (const auto& [id, progress] : store_.achievements(p.id)) list[id] = progress;
-        answer(res, 200, {{"achievements", list}});
-    }));
+                   const Player p = authenticate(req);
+                   json list = json::object();
+                   for (const auto& [id, progress] : store_.achievements(p.id)) list[id] = progress;
+                   answer(res, 200, {{"achievements", list}});
+               }));
 
     // What the library answers itself (no route, a body over the largest limit, a bad request line) gets
     // a JSON body too; an unexpected exception is a 500 that says nothing of the inside.
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
-        const char* what = res.status == 404 ? "no such route"
+        const char* what = res.status == 404   ? "no such route"
                            : res.status == 413 ? "body over this route's limit"
                            : res.status == 405 ? "method not allowed"
                            : res.status < 500  ? "bad request"
@@ -182,8 +187,7 @@ void Api::install(httplib::Server& server) {
             if (ep) std::rethrow_exception(ep);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tumbleway-server: error: %s\n", e.what());
-        } catch (...) {
-        }
+        } catch (...) {}
         answer(res, 500, {{"error", "internal error"}});
     });
     server.set_payload_max_length(kScoreBody + 64 * 1024);

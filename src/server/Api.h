@@ -18,7 +18,7 @@ struct ApiConfig {
     std::set<std::string> achievements; // "ids.achievement_*"
     double ratePerSecond = 100;         // requests per client address; 0: no limit
     double rateBurst = 200;
-    double verifiesPerMinute = 30;      // replays played per player
+    double verifiesPerMinute = 30; // replays played per player
 };
 
 // The JSON interface under /v1/ (docs/server.md). Bad input of every kind is a 4xx with {"error": TEXT};

@@ -10,7 +10,8 @@ bool RateLimiter::allow(const std::string& key, Clock::time_point now) {
     // Full buckets hold nothing worth keeping: drop them now and then so memory stays bounded.
     if (buckets_.size() > 100000) {
         for (auto it = buckets_.begin(); it != buckets_.end();) {
-            const double refilled = it->second.tokens + std::chrono::duration<double>(now - it->second.last).count() * rate_;
+            const double refilled =
+                it->second.tokens + std::chrono::duration<double>(now - it->second.last).count() * rate_;
             it = refilled >= burst_ ? buckets_.erase(it) : std::next(it);
         }
     }

@@ -64,7 +64,9 @@ return {cur, cur})";
 struct Reply {
     redisReply* r = nullptr;
     explicit Reply(void* p) : r(static_cast<redisReply*>(p)) {}
-    ~Reply() { if (r) freeReplyObject(r); }
+    ~Reply() {
+        if (r) freeReplyObject(r);
+    }
     Reply(Reply&& o) noexcept : r(o.r) { o.r = nullptr; }
     Reply(const Reply&) = delete;
     Reply& operator=(const Reply&) = delete;
@@ -118,7 +120,9 @@ public:
             throw;
         }
     }
-    ~Connection() { if (ctx_) redisFree(ctx_); }
+    ~Connection() {
+        if (ctx_) redisFree(ctx_);
+    }
     bool broken() const { return broken_; }
 
     // One command, each argument sent as it is.
@@ -275,10 +279,11 @@ SubmitResult RedisStore::submitBest(const std::string& board, const std::string&
                                     const std::optional<std::int64_t>& expected, std::int64_t score) {
     return run([&](Connection& conn) -> SubmitResult {
         Reply r = conn.script(kSubmitBest, {rankKey(board), bestKey(board), nameKey(board)},
-                            {player, expected ? std::to_string(*expected) : std::string(), std::to_string(score),
-                             doubleText(static_cast<double>(score)), name});
+                              {player, expected ? std::to_string(*expected) : std::string(), std::to_string(score),
+                               doubleText(static_cast<double>(score)), name});
         SubmitResult out;
-        if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 2) throw StorageError("redis: unexpected answer to a score");
+        if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 2)
+            throw StorageError("redis: unexpected answer to a score");
         out.stored = text(r.r->element[0]) == "1";
         const std::string best = text(r.r->element[1]);
         if (!best.empty()) out.best = toInt(best);
@@ -306,15 +311,18 @@ std::vector<BoardEntry> entriesFrom(const redisReply* r, std::size_t first, std:
 
 std::vector<BoardEntry> RedisStore::top(const std::string& board, int limit) {
     return run([&](Connection& conn) -> std::vector<BoardEntry> {
-        Reply r = conn.script(kRange, {rankKey(board), bestKey(board), nameKey(board)}, {"0", std::to_string(limit - 1)});
-        if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1) throw StorageError("redis: unexpected answer to a list");
+        Reply r =
+            conn.script(kRange, {rankKey(board), bestKey(board), nameKey(board)}, {"0", std::to_string(limit - 1)});
+        if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1)
+            throw StorageError("redis: unexpected answer to a list");
         return entriesFrom(r.r, 1, 0);
     });
 }
 
 AroundResult RedisStore::around(const std::string& board, const std::string& player, int neighbours) {
     return run([&](Connection& conn) -> AroundResult {
-        Reply r = conn.script(kAround, {rankKey(board), bestKey(board), nameKey(board)}, {player, std::to_string(neighbours)});
+        Reply r = conn.script(kAround, {rankKey(board), bestKey(board), nameKey(board)},
+                              {player, std::to_string(neighbours)});
         AroundResult out;
         if (r.r->type != REDIS_REPLY_ARRAY) throw StorageError("redis: unexpected answer to a rank");
         if (r.r->elements < 2) return out;
@@ -335,7 +343,8 @@ std::int64_t RedisStore::boardSize(const std::string& board) {
 ProgressResult RedisStore::raiseProgress(const std::string& player, const std::string& achievement, double progress) {
     return run([&](Connection& conn) -> ProgressResult {
         Reply r = conn.script(kRaise, {achievementsKey(player)}, {achievement, doubleText(progress)});
-        if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2) throw StorageError("redis: unexpected answer to progress");
+        if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2)
+            throw StorageError("redis: unexpected answer to progress");
         return {std::stod(text(r.r->element[0])), std::stod(text(r.r->element[1]))};
     });
 }
@@ -344,7 +353,8 @@ std::map<std::string, double> RedisStore::achievements(const std::string& player
     return run([&](Connection& conn) -> std::map<std::string, double> {
         Reply r = conn.command({"HGETALL", achievementsKey(player)});
         std::map<std::string, double> out;
-        for (std::size_t i = 0; i + 1 < r.r->elements; i += 2) out[text(r.r->element[i])] = std::stod(text(r.r->element[i + 1]));
+        for (std::size_t i = 0; i + 1 < r.r->elements; i += 2)
+            out[text(r.r->element[i])] = std::stod(text(r.r->element[i + 1]));
         return out;
     });
 }
@@ -360,7 +370,8 @@ std::vector<std::map<std::string, std::string>> RedisStore::allPlayers() {
             for (std::size_t i = 0; i < keys->elements; ++i) {
                 Reply fields = conn.command({"HGETALL", text(keys->element[i])});
                 std::map<std::string, std::string> m;
-                for (std::size_t k = 0; k + 1 < fields.r->elements; k += 2) m[text(fields.r->element[k])] = text(fields.r->element[k + 1]);
+                for (std::size_t k = 0; k + 1 < fields.r->elements; k += 2)
+                    m[text(fields.r->element[k])] = text(fields.r->element[k + 1]);
                 out.push_back(std::move(m));
             }
         } while (cursor != "0");
@@ -374,7 +385,8 @@ void RedisStore::seedBoard(const std::string& board,
         constexpr std::size_t kBatch = 10000;
         for (std::size_t at = 0; at < rows.size(); at += kBatch) {
             const std::size_t end = std::min(rows.size(), at + kBatch);
-            std::vector<std::string> zadd{"ZADD", rankKey(board)}, best{"HSET", bestKey(board)}, names{"HSET", nameKey(board)};
+            std::vector<std::string> zadd{"ZADD", rankKey(board)}, best{"HSET", bestKey(board)},
+                names{"HSET", nameKey(board)};
             for (std::size_t i = at; i < end; ++i) {
                 const auto& [player, name, score] = rows[i];
                 zadd.push_back(doubleText(static_cast<double>(score)));

@@ -41,9 +41,9 @@ struct BoardEntry {
 };
 
 struct SubmitResult {
-    bool stored = false;               // false: the best changed under us (or is already higher)
-    std::optional<std::int64_t> best;  // the best now kept
-    std::int64_t rank = 0;             // from 1, when stored
+    bool stored = false;              // false: the best changed under us (or is already higher)
+    std::optional<std::int64_t> best; // the best now kept
+    std::int64_t rank = 0;            // from 1, when stored
 };
 
 struct AroundResult {
@@ -90,7 +90,8 @@ public:
     std::vector<std::map<std::string, std::string>> allPlayers();
 
     // Fills a board with (player, name, score) rows in pipelined batches (the load driver's setup).
-    void seedBoard(const std::string& board, const std::vector<std::tuple<std::string, std::string, std::int64_t>>& rows);
+    void seedBoard(const std::string& board,
+                   const std::vector<std::tuple<std::string, std::string, std::int64_t>>& rows);
 
 private:
     class Connection;

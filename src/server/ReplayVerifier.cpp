@@ -18,9 +18,9 @@ namespace tw::server {
 namespace {
 
 // The store values a run may start from. The record and the score are not among them.
-const std::string_view kStartKeys[] = {keys::gold,      keys::Round, keys::Round2,
-                                       keys::Rating,    keys::Sharing, keys::HasPlayed,
-                                       keys::AlreadyAuthenticated, keys::Music, keys::Pause};
+const std::string_view kStartKeys[] = {
+    keys::gold,  keys::Round, keys::Round2, keys::Rating, keys::Sharing, keys::HasPlayed, keys::AlreadyAuthenticated,
+    keys::Music, keys::Pause};
 
 Verdict refused(std::string why) {
     Verdict v;
@@ -83,9 +83,11 @@ Verdict ReplayVerifier::verify(const std::string& replayText, const nlohmann::js
     // A name the scene does not declare would read as 0 and play to another end.
     if (const Input* input = engine.findModule<Input>()) {
         for (const auto& name : replay.axisNames)
-            if (!input->hasAxis(name)) return refused("replay names the input axis '" + name + "', which the scene does not declare");
+            if (!input->hasAxis(name))
+                return refused("replay names the input axis '" + name + "', which the scene does not declare");
         for (const auto& name : replay.buttonNames)
-            if (!input->hasButton(name)) return refused("replay names the input button '" + name + "', which the scene does not declare");
+            if (!input->hasButton(name))
+                return refused("replay names the input button '" + name + "', which the scene does not declare");
     }
     ReplayPlayer& player = ReplayPlayer::install(engine, std::move(replay));
 
@@ -93,8 +95,7 @@ Verdict ReplayVerifier::verify(const std::string& replayText, const nlohmann::js
     v.frames = player.run();
     v.reached = store.getInt(keys::Record);
     v.accepted = v.reached >= claimed;
-    if (!v.accepted)
-        v.reason = "replay reaches " + std::to_string(v.reached) + ", short of " + std::to_string(claimed);
+    if (!v.accepted) v.reason = "replay reaches " + std::to_string(v.reached) + ", short of " + std::to_string(claimed);
     return v;
 }
 

@@ -23,7 +23,8 @@ std::string hex(const unsigned char* data, std::size_t n) {
 
 std::string randomHex(std::size_t bytes) {
     std::vector<unsigned char> buf(bytes);
-    if (RAND_bytes(buf.data(), static_cast<int>(bytes)) != 1) throw std::runtime_error("no random bytes from the system");
+    if (RAND_bytes(buf.data(), static_cast<int>(bytes)) != 1)
+        throw std::runtime_error("no random bytes from the system");
     return hex(buf.data(), bytes);
 }
 

@@ -22,7 +22,9 @@ void LeaderboardView::describe(Describe<LeaderboardView>& d) {
         .op("NoInternetConnection", &LeaderboardView::NoInternetConnection);
 }
 
-void LeaderboardView::OnShowLeaderboardScore() { LeaderboardManager::ShowLeaderboards(engine(), leaderBoardID(engine())); }
+void LeaderboardView::OnShowLeaderboardScore() {
+    LeaderboardManager::ShowLeaderboards(engine(), leaderBoardID(engine()));
+}
 
 void LeaderboardView::OnShowLeaderboard() { LeaderboardManager::ShowLeaderboards(engine()); }
 

@@ -1,5 +1,5 @@
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/data/Settings.h"
 #include "platform/services/Services.h"
 #include "services/Post.h"
 #include "services/ShareAndRate.h"

@@ -1,9 +1,9 @@
 #include "services/ShareText.h"
 
 #include "game/StoreKeys.h"
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Saturating.h"
+#include "platform/data/Settings.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
 

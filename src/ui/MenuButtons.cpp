@@ -22,8 +22,10 @@ void buttons::describe(Describe<buttons>& d) {
 void buttons::start() { restoreMusicAtStart(*this, mus_off); }
 
 void buttons::onPointerClick() {
-    static const NameRow<buttons> table[] = {{"Restart", &buttons::restart}, {"Music", &buttons::music},
-                                             {"Exit", &buttons::exit},       {"Exit1", &buttons::exit1},
+    static const NameRow<buttons> table[] = {{"Restart", &buttons::restart},
+                                             {"Music", &buttons::music},
+                                             {"Exit", &buttons::exit},
+                                             {"Exit1", &buttons::exit1},
                                              {"Shop", &buttons::shop}};
     playClickSound();
     dispatchByName(*this, table);
@@ -89,8 +91,8 @@ void Shop::describe(Describe<Shop>& d) {
 }
 
 void Shop::onPointerClick() {
-    static const NameRow<Shop> table[] = {{"ExitFr", &Shop::exitFr}, {"Exit", &Shop::exit}, {"Shop1", &Shop::page1},
-                                          {"Shop2", &Shop::page2}};
+    static const NameRow<Shop> table[] = {
+        {"ExitFr", &Shop::exitFr}, {"Exit", &Shop::exit}, {"Shop1", &Shop::page1}, {"Shop2", &Shop::page2}};
     playClickSound();
     dispatchByName(*this, table);
 }

@@ -40,9 +40,8 @@ Routine PauseMenu::spawn() {
 }
 
 void PauseMenu::onPointerClick() {
-    static const NameRow<PauseMenu> table[] = {{"Restart", &PauseMenu::restart},
-                                               {"PauseMenu", &PauseMenu::pauseOrResume},
-                                               {"Music", &PauseMenu::music}};
+    static const NameRow<PauseMenu> table[] = {
+        {"Restart", &PauseMenu::restart}, {"PauseMenu", &PauseMenu::pauseOrResume}, {"Music", &PauseMenu::music}};
     playClickSound();
     dispatchByName(*this, table);
 }

@@ -7,7 +7,8 @@ namespace tw {
 
 void SpawnRoad::start() {
     roadPos_ = {0, -4, 0};
-    if (SceneObject* copy = copyTemplate(*this, road, "road", {0, -12, 0}, {0, 0, 0}, reported_)) roadInst_ = copy->ref();
+    if (SceneObject* copy = copyTemplate(*this, road, "road", {0, -12, 0}, {0, 0, 0}, reported_))
+        roadInst_ = copy->ref();
 }
 
 void SpawnRoad::update() {

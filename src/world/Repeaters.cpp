@@ -11,14 +11,10 @@ void DelayedRepeater::update() {
 }
 
 void DelayedRepeater::Sec() {
-    if (auto* animation = object().getComponent<Animation>())
-        animation->play();
-    else
-        reportOnce(noAnimationReported_, "Animation");
-    if (auto* source = object().getComponent<AudioSource>())
-        source->play();
-    else
-        reportOnce(noSourceReported_, "AudioSource");
+    if (auto* animation = object().getComponent<Animation>()) animation->play();
+    else reportOnce(noAnimationReported_, "Animation");
+    if (auto* source = object().getComponent<AudioSource>()) source->play();
+    else reportOnce(noSourceReported_, "AudioSource");
 }
 
 void DelayedRepeater::reportOnce(bool& flag, const char* missing) {

@@ -65,12 +65,9 @@ const ObjectRef* MoveMonster1::nextTemplate() {
 
 void registerSpawnerTypes(Registry& r) {
     for (const SpawnRow& row : kSpawnRows) {
-        if (row.type == MoveMonster1::kType)
-            addRowType<MoveMonster1>(r, row);
-        else if (row.shakes)
-            addRowType<ShakingSpawner>(r, row);
-        else
-            addRowType<TimedSpawner>(r, row);
+        if (row.type == MoveMonster1::kType) addRowType<MoveMonster1>(r, row);
+        else if (row.shakes) addRowType<ShakingSpawner>(r, row);
+        else addRowType<TimedSpawner>(r, row);
     }
 }
 

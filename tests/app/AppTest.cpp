@@ -29,7 +29,9 @@ struct AppRun : ::testing::Test {
     }
     ~AppRun() override { fs::remove_all(dir); }
 
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
     std::string read(const std::string& name) {
         std::ifstream in(dir / name, std::ios::binary);
         std::stringstream s;
@@ -134,9 +136,11 @@ TEST_F(AppRun, BadInputExitsTwoBeforeTheFirstFrame) {
 // launch on the same store finds the share reward, the music switched off and the gold; nothing after
 // the Exit ran.
 TEST_F(AppRun, TheMenusExitCommitsWhatTheNextLaunchReads) {
-    const std::string game = "--headless --scene '" + std::string(TW_SOURCE_DIR) + "/content/scenes/main.json' --script ";
-    write("first.tws", "put gold 40\nframes 2\nclick ShareButton\nclick Buttons/Music\nput Record 9\nclick Buttons/Exit\n"
-                       "print GameCentr:GameCentr.gold\nput gold 1\n");
+    const std::string game =
+        "--headless --scene '" + std::string(TW_SOURCE_DIR) + "/content/scenes/main.json' --script ";
+    write("first.tws",
+          "put gold 40\nframes 2\nclick ShareButton\nclick Buttons/Music\nput Record 9\nclick Buttons/Exit\n"
+          "print GameCentr:GameCentr.gold\nput gold 1\n");
     EXPECT_EQ(run(game + "first.tws"), 0) << err;
     EXPECT_EQ(out, "");
     EXPECT_EQ(stored("gold"), "540");
@@ -144,7 +148,8 @@ TEST_F(AppRun, TheMenusExitCommitsWhatTheNextLaunchReads) {
     EXPECT_EQ(stored("Record"), "9");
     write("second.tws", "frames 2\nstore Music\nvolume\nprint Comp500\nprint GameCentr:GameCentr.gold\n");
     EXPECT_EQ(run(game + "second.tws"), 0) << err;
-    EXPECT_EQ(out, "store Music = off\nvolume = 0\nComp500 active=1 position=(0, 0, 0)\nGameCentr:GameCentr.gold = 540\n");
+    EXPECT_EQ(out,
+              "store Music = off\nvolume = 0\nComp500 active=1 position=(0, 0, 0)\nGameCentr:GameCentr.gold = 540\n");
 }
 
 // A window run takes its seed from the clock: its log line and its recording name the same seed, two
@@ -156,10 +161,9 @@ TEST_F(AppRun, AWindowRunsSeedComesFromTheClockAndIsLoggedAndRecorded) {
         std::string logged, recorded;
     };
     auto windowed = [&](const std::string& name, const std::string& args) {
-        const std::string cmd = "cd '" + dir.string() +
-                                "' && { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + TW_BINARY +
-                                "' --store store.db --scene scene.json --record " + name + ".twr " + args + " > " +
-                                name + ".txt 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Seed: ' " + name +
+        const std::string cmd = "cd '" + dir.string() + "' && { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                                TW_BINARY + "' --store store.db --scene scene.json --record " + name + ".twr " + args +
+                                " > " + name + ".txt 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Seed: ' " + name +
                                 ".txt && break; sleep 0.1; done; kill -TERM $pid; wait $pid; }";
         [[maybe_unused]] const int status = std::system(cmd.c_str());
         auto after = [](const std::string& text, const std::string& mark) {
@@ -186,12 +190,14 @@ TEST_F(AppRun, AWindowRunsSeedComesFromTheClockAndIsLoggedAndRecorded) {
 
 // The menu differs per platform: a quit button has no meaning on iOS or in a browser page.
 TEST_F(AppRun, EachPlatformsMenuShowsOnlyWhatMeansSomethingThere) {
-    const std::string game = "--headless --scene '" + std::string(TW_SOURCE_DIR) + "/content/scenes/main.json' --script s.tws";
+    const std::string game =
+        "--headless --scene '" + std::string(TW_SOURCE_DIR) + "/content/scenes/main.json' --script s.tws";
     write("s.tws", "frames 2\nprint Buttons/Exit\nprint Buttons/Play\nprint Buttons/Music\nprint ShareButton\n");
     const std::pair<const char*, int> cases[] = {{"android", 1}, {"ios", 0}, {"standalone", 1}, {"webgl", 0}};
     for (const auto& [platform, exitShown] : cases) {
         ASSERT_EQ(run(game + " --platform " + platform), 0) << platform << ": " << err;
-        EXPECT_NE(out.find("Buttons/Exit active=" + std::to_string(exitShown)), std::string::npos) << platform << ":\n" << out;
+        EXPECT_NE(out.find("Buttons/Exit active=" + std::to_string(exitShown)), std::string::npos) << platform << ":\n"
+                                                                                                   << out;
         for (const char* shown : {"Buttons/Play active=1", "Buttons/Music active=1", "ShareButton active=1"})
             EXPECT_NE(out.find(shown), std::string::npos) << platform << ": " << shown;
     }

@@ -36,8 +36,9 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_EQ(none.result.options.app.platform, "standalone");
     EXPECT_EQ(none.result.options.app.scenePath, "");
 
-    const Parsed all = parse({"--headless", "--scene", "s.json", "--settings", "t.json", "--store", "p.db", "--frames",
-                              "0", "--fps", "30", "--seed", "4294967295", "--screenshot", "a.png", "--platform", "webgl"});
+    const Parsed all =
+        parse({"--headless", "--scene", "s.json", "--settings", "t.json", "--store", "p.db", "--frames", "0", "--fps",
+               "30", "--seed", "4294967295", "--screenshot", "a.png", "--platform", "webgl"});
     ASSERT_FALSE(all.result.exitCode) << all.err;
     const LaunchOptions& o = all.result.options;
     EXPECT_TRUE(o.headlessAsked);

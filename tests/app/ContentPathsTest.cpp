@@ -28,7 +28,8 @@ TEST(ContentPaths, TheFirstFolderHoldingTheFileWinsAndAMissOnesListsWhereItLooke
         findContentFile("content/scenes/main.json", {work, source});
         ADD_FAILURE() << "found a missing file";
     } catch (const DataError& e) {
-        EXPECT_EQ(std::string(e.what()), "content/scenes/main.json: not found (looked in " + work + ", " + source + ")");
+        EXPECT_EQ(std::string(e.what()),
+                  "content/scenes/main.json: not found (looked in " + work + ", " + source + ")");
     }
     fs::remove_all(root);
 }

@@ -17,7 +17,8 @@ TEST(Readme, EverySettingItNamesIsInTheShippedSettings) {
     const Settings settings = Settings::fromFile(std::string(TW_SOURCE_DIR) + "/content/settings.json");
     const std::regex named(R"(setting\s+`([A-Za-z0-9_]+(\.[A-Za-z0-9_]+)+)`)");
     int found = 0;
-    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), named); it != std::sregex_iterator(); ++it, ++found)
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), named); it != std::sregex_iterator();
+         ++it, ++found)
         EXPECT_TRUE(settings.has((*it)[1].str())) << (*it)[1].str();
     EXPECT_GT(found, 0) << "the README names the settings it explains";
 }

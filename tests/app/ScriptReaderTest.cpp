@@ -114,7 +114,7 @@ TEST(ScriptReader, SetTakesTheRestOfTheLineAsItsValue) {
         {R"(set L:Label.text {"a": "x # y"})", R"({"a": "x # y"})"},
         {"set L:Label.text plain words here", "plain words here"},
         {"set S:Spawner.templ \"#bg1\"", "\"#bg1\""}, // a template reference is quoted
-        {"set L:Label.text a#b", "a#b"},                   // '#' inside a word is not a comment
+        {"set L:Label.text a#b", "a#b"},              // '#' inside a word is not a comment
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -150,7 +150,8 @@ TEST(ScriptReader, BadLinesSayWhereAndWhat) {
         {"frames -1", "script:7: error: frames: '-1' is not a whole number from 0 to 2147483647"},
         {"frames 1.5", "script:7: error: frames: '1.5' is not a whole number from 0 to 2147483647"},
         {"frames 2147483648", "script:7: error: frames: '2147483648' is not a whole number from 0 to 2147483647"},
-        {"frames 99999999999999999999", "script:7: error: frames: '99999999999999999999' is not a whole number from 0 to 2147483647"},
+        {"frames 99999999999999999999",
+         "script:7: error: frames: '99999999999999999999' is not a whole number from 0 to 2147483647"},
         {"fps 0", "script:7: error: fps: '0' is not a number above 0"},
         {"fps nan", "script:7: error: fps: 'nan' is not a number above 0"},
         {"fps inf", "script:7: error: fps: 'inf' is not a number above 0"},
@@ -187,8 +188,9 @@ TEST(ScriptReader, BadLinesSayWhereAndWhat) {
         {"keydown \"Space\"", "script:7: error: keydown: a key's name is written without quotes"},
         {"keyup Space Enter", "script:7: error: keyup: unexpected 'Enter' (usage: keyup KEY)"},
         {"timescale 2", "script:7: error: timescale: unexpected '2' (usage: timescale)"},
-        {"service", "script:7: error: service: unknown form, got nothing (usage: service signin ok|fail, service network "
-                    "none|carrier|lan, service ad result finished|skipped|failed, service ad ready|notready, service calls)"},
+        {"service",
+         "script:7: error: service: unknown form, got nothing (usage: service signin ok|fail, service network "
+         "none|carrier|lan, service ad result finished|skipped|failed, service ad ready|notready, service calls)"},
         {"service signin maybe", "script:7: error: service signin: 'maybe' is not one of ok|fail"},
         {"service network wifi", "script:7: error: service network: 'wifi' is not one of none|carrier|lan"},
         {"service ad result", "script:7: error: service ad result: missing finished|skipped|failed (usage: service ad "
@@ -216,8 +218,8 @@ TEST(ScriptReader, ReadStopsAtTheFirstBadLineWithItsNumber) {
 
 TEST(ScriptReader, ArbitraryBytesAreRefusedOrReadNeverCrash) {
     // Control bytes, invalid UTF-8, a lone quote, a NUL: each is refused or read, nothing worse.
-    const std::string nasty[] = {std::string("frames \0 1", 10), "\xff\xfe\x80", "\"", "set a:b.c \"\\", "#\"",
-                                 std::string(100000, '['), "put k \"\\ud800\""};
+    const std::string nasty[] = {std::string("frames \0 1", 10), "\xff\xfe\x80",     "\"", "set a:b.c \"\\", "#\"",
+                                 std::string(100000, '['),       "put k \"\\ud800\""};
     for (const std::string& text : nasty) {
         try {
             ScriptReader::read(text);

@@ -84,7 +84,7 @@ TEST_F(RunnerFixture, TargetsResolveByPathOrUniqueSuffix) {
     const std::vector<Case> misses = {
         {"Play", "'Play' matches 2 live objects: /Canvas/Menu/Play, /Canvas/Shop/Play"},
         {"Nobody", "no live object matches 'Nobody'"},
-        {"/Play", "no live object matches '/Play'"},   // absolute means from the top level
+        {"/Play", "no live object matches '/Play'"}, // absolute means from the top level
         {"Shop/Menu", "no live object matches 'Shop/Menu'"},
     };
     for (const Case& c : misses) {
@@ -154,7 +154,8 @@ TEST_F(RunnerFixture, BadFieldsAndValuesNameTheLine) {
         {"set Hero:Probe.count 3000000000", "script:1: error: Hero:Probe.count: integer out of range"},
         {"set Hero:Probe.on yes", "script:1: error: Hero:Probe.on: expected true or false"},
         {"set Hero:Probe.other \"/Nobody\"", "script:1: error: Hero:Probe.other: no object at '/Nobody'"},
-        {"set Hero:Probe.nope 1", "script:1: error: Probe has no field 'nope' (fields: count, speed, on, label, other)"},
+        {"set Hero:Probe.nope 1",
+         "script:1: error: Probe has no field 'nope' (fields: count, speed, on, label, other)"},
         {"print Hero:Label.text", "script:1: error: /Hero has no Label (it has: Probe)"},
         {"print Other:Probe.count", "script:1: error: /Other has no Probe (it has: none)"},
         {"call Hero:Probe.Jump", "script:1: error: Probe has no operation 'Jump' (operations: Bump, Boom)"},
@@ -180,8 +181,8 @@ TEST_F(RunnerFixture, FramesFollowFpsAndRunRoundsUp) {
         int frames;
     };
     const std::vector<Case> cases = {
-        {"frames 3", 3},       {"run 1", 60},          {"fps 30\nrun 0.1", 3}, // 0.1 × 30 is 3.0000000000000004
-        {"fps 10\nrun 0.25", 3}, {"run 0", 0},          {"fps 7\nrun 1", 7},
+        {"frames 3", 3},         {"run 1", 60}, {"fps 30\nrun 0.1", 3}, // 0.1 × 30 is 3.0000000000000004
+        {"fps 10\nrun 0.25", 3}, {"run 0", 0},  {"fps 7\nrun 1", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -216,7 +217,7 @@ TEST_F(RunnerFixture, LogGivesEachLineOnceInOrder) {
 
 TEST_F(RunnerFixture, QuitEndsTheScriptAndSoDoesTheGame) {
     EXPECT_EQ(run("frames 1\nquit\nframes 5\nnonsense-would-not-run-anyway 1"), "script:4: error: unknown command "
-                                                                                   "'nonsense-would-not-run-anyway'");
+                                                                                "'nonsense-would-not-run-anyway'");
     // The reader refuses the whole script first; a valid one stops at quit.
     EXPECT_EQ(run("frames 1\nquit\nframes 5"), "");
     EXPECT_EQ(engine.time().frameCount(), 1u);
@@ -251,6 +252,7 @@ TEST_F(RunnerFixture, APointerEventThatCannotLandSaysWhyAndStillRunsItsFrame) {
     EXPECT_EQ(out.str(), "Buy: not clicked (not on a canvas)\nBuy: not pressed (not on a canvas)\n"
                          "Buy: not released (not on a canvas)\n");
     EXPECT_EQ(engine.time().frameCount(), 3u);
-    EXPECT_EQ(run("click Play"), "script:1: error: 'Play' matches 2 live objects: /Canvas/Menu/Play, /Canvas/Shop/Play");
+    EXPECT_EQ(run("click Play"),
+              "script:1: error: 'Play' matches 2 live objects: /Canvas/Menu/Play, /Canvas/Shop/Play");
     EXPECT_EQ(engine.time().frameCount(), 3u);
 }

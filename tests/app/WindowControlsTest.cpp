@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "../platform/ui/UiFixture.h"
+#include "app/WindowControls.h"
 #include "platform/audio/Audio.h"
 #include "platform/data/Settings.h"
-#include "app/WindowControls.h"
 #include "platform/input/Input.h"
 #include "platform/input/Types.h"
 #include "platform/render/ScreenModule.h"
-#include "platform/ui/PointerRouter.h"
 #include "platform/services/ServiceOverlay.h"
+#include "platform/ui/PointerRouter.h"
 
 using namespace tw;
 using tw::test::rectAt;
@@ -62,12 +62,17 @@ struct Controls : ::testing::Test, tw::test::UiFixture {
         load(R"({"input": {"axes": ["Horizontal"], "buttons": ["Jump"]}, "objects": [
           {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "Menu", "children": [{"name": "Buttons", "children": [
-              {"name": "Music", "components": [)" + rectAt(1700, 900, 100, 100) + button + m + R"(]}]}]},
+              {"name": "Music", "components": [)" +
+             rectAt(1700, 900, 100, 100) + button + m + R"(]}]}]},
             {"name": "HUD", "children": [
-              {"name": "PauseMenu", "components": [)" + rectAt(1800, 980, 100, 100) + button + esc + R"(], "children": [
-                {"name": "Music", "active": false, "components": [)" + rectAt(900, 500, 100, 100) + button + m + R"(]}]}]},
-            {"name": "Corner", "components": [)" + rectAt(0, 0, 200, 200) + button + R"(]},
-            {"name": "Lose", "active": false, "components": [)" + rectAt(400, 0, 200, 200) + button + enter + R"(]}]}]})");
+              {"name": "PauseMenu", "components": [)" +
+             rectAt(1800, 980, 100, 100) + button + esc + R"(], "children": [
+                {"name": "Music", "active": false, "components": [)" +
+             rectAt(900, 500, 100, 100) + button + m + R"(]}]}]},
+            {"name": "Corner", "components": [)" +
+             rectAt(0, 0, 200, 200) + button + R"(]},
+            {"name": "Lose", "active": false, "components": [)" +
+             rectAt(400, 0, 200, 200) + button + enter + R"(]}]}]})");
         controls = std::make_unique<WindowControls>(engine);
     }
     int clicks(const std::string& path) {
@@ -94,7 +99,8 @@ TEST_F(Controls, KeysDriveTheAxisAndJumpAndHideTheOnScreenControlsUntilThePointe
     frame();
     send(keyEvent(SDL_KEYUP, SDL_SCANCODE_D, SDLK_d));
     EXPECT_FLOAT_EQ(input().axis("Horizontal"), -1);
-    for (auto [code, sym] : {std::pair{SDL_SCANCODE_SPACE, SDLK_SPACE}, {SDL_SCANCODE_W, SDLK_w}, {SDL_SCANCODE_UP, SDLK_UP}}) {
+    for (auto [code, sym] :
+         {std::pair{SDL_SCANCODE_SPACE, SDLK_SPACE}, {SDL_SCANCODE_W, SDLK_w}, {SDL_SCANCODE_UP, SDLK_UP}}) {
         send(keyEvent(SDL_KEYDOWN, code, sym));
         EXPECT_TRUE(input().button("Jump")) << sym;
         frame();
@@ -142,7 +148,8 @@ TEST_F(Controls, LosingFocusPausesARunningGameOnlyUnlessTheSettingSaysNo) {
     send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
     engine.time().setTimeScale(1);
-    engine.addModule(std::make_unique<Settings>(Settings::fromText("s.json", R"({"window": {"pauseOnFocusLoss": false}})")));
+    engine.addModule(
+        std::make_unique<Settings>(Settings::fromText("s.json", R"({"window": {"pauseOnFocusLoss": false}})")));
     send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
     EXPECT_FALSE(audio.focused()) << "the sound ducks even when the game goes on";
@@ -167,7 +174,8 @@ TEST_F(Controls, TheMouseIsThePointerInWindowPointsAndShortcutsToggleFullscreen)
     EXPECT_EQ(clicks("/Canvas/Corner"), 2);
 
     EXPECT_EQ(send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11, SDLK_F11)), WindowControls::Action::ToggleFullscreen);
-    EXPECT_EQ(send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)), WindowControls::Action::ToggleFullscreen);
+    EXPECT_EQ(send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)),
+              WindowControls::Action::ToggleFullscreen);
     EXPECT_EQ(send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN)), WindowControls::Action::None);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -216,7 +224,8 @@ TEST_F(Controls, AnOpenProviderScreenTakesThePressAndItsButtonClosesIt) {
     EXPECT_TRUE(overlay.open());
     // The close button sits at the screen fractions of ServiceOverlay::kButton.
     const auto b = ServiceOverlay::kButton;
-    send(mouseEvent(SDL_MOUSEBUTTONDOWN, static_cast<int>((b.x + b.w / 2) * window.x), static_cast<int>((b.y + b.h / 2) * window.y)));
+    send(mouseEvent(SDL_MOUSEBUTTONDOWN, static_cast<int>((b.x + b.w / 2) * window.x),
+                    static_cast<int>((b.y + b.h / 2) * window.y)));
     EXPECT_FALSE(overlay.open());
     send(mouseEvent(SDL_MOUSEBUTTONDOWN, 50, 500));
     send(mouseEvent(SDL_MOUSEBUTTONUP, 50, 500));

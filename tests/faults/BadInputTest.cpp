@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/data/Settings.h"
 
 using namespace tw;
 
@@ -51,9 +51,9 @@ TEST(BadSettingsText, IsADataErrorNamingTheFile) {
     const std::string deep = std::string(200000, '[') + std::string(200000, ']');
     const std::pair<std::string, std::string> cases[] = {
         {R"({"ids": {"a": 1e999}})", "settings.json: line 1, column 15: number overflow parsing '1e999'"}, // fuzzer
-        {"{\"ids\": " + deep + "}", "settings.json: line 1, column "},  // nesting
-        {"{\"ids\": \"\xff\"}", "settings.json: line 1, column "},      // invalid UTF-8
-        {"{\"ids\": ", "settings.json: line 1, column "},               // cut short
+        {"{\"ids\": " + deep + "}", "settings.json: line 1, column "},                                     // nesting
+        {"{\"ids\": \"\xff\"}", "settings.json: line 1, column "}, // invalid UTF-8
+        {"{\"ids\": ", "settings.json: line 1, column "},          // cut short
         {"[1, 2]", "settings.json: the top level must be an object"},
     };
     for (const auto& [text, prefix] : cases) {
@@ -65,7 +65,8 @@ TEST(BadSettingsText, IsADataErrorNamingTheFile) {
 TEST(BadSettingsText, NumberOutOfRangeIsPlacedAtTheNumberNotAtALookAlikeText) {
     EXPECT_EQ(settingsError("{\"x\": \"-1e400\",\n \"a\": [0, -1e400]}"),
               "settings.json: line 2, column 11: number overflow parsing '-1e400'");
-    EXPECT_EQ(sceneError("{\"objects\": [],\n\"scene\": 2e308}"), "main.json: line 2, column 10: number overflow parsing '2e308'");
+    EXPECT_EQ(sceneError("{\"objects\": [],\n\"scene\": 2e308}"),
+              "main.json: line 2, column 10: number overflow parsing '2e308'");
 }
 
 TEST(NonRegularFiles, AreRefusedInsteadOfReadForever) {

@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -102,10 +102,22 @@ struct InputKind {
 };
 
 const InputKind kInputKinds[] = {
-    {"Script", [](const std::string& p) { return std::vector<std::string>{"--script", p}; }},
-    {"Settings", [](const std::string& p) { return std::vector<std::string>{"--frames", "1", "--settings", p}; }},
-    {"Replay", [](const std::string& p) { return std::vector<std::string>{"--replay", p}; }},
-    {"Scene", [](const std::string& p) { return std::vector<std::string>{"--frames", "1", "--scene", p}; }},
+    {"Script",
+     [](const std::string& p) {
+         return std::vector<std::string>{"--script", p};
+     }},
+    {"Settings",
+     [](const std::string& p) {
+         return std::vector<std::string>{"--frames", "1", "--settings", p};
+     }},
+    {"Replay",
+     [](const std::string& p) {
+         return std::vector<std::string>{"--replay", p};
+     }},
+    {"Scene",
+     [](const std::string& p) {
+         return std::vector<std::string>{"--frames", "1", "--scene", p};
+     }},
 };
 
 TEST_F(HonestExits, EveryInputKindRefusesFoldersDevicesPipesAndHugeFilesWithExitTwo) {
@@ -187,8 +199,7 @@ TEST_F(HonestExits, AReplayNamingUndeclaredInputIsRefused) {
 void fillUp(const Tmpfs& disk) {
     const std::string chunk(4096, '\0');
     std::ofstream out(disk.dir() / "filler", std::ios::binary);
-    while (out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
-    }
+    while (out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {}
 }
 
 std::vector<std::string> filesIn(const fs::path& dir) {
@@ -246,7 +257,8 @@ TEST_F(HonestExits, SigtermDuringFramesScriptOrReplayCommitsAndExits143) {
 
     const std::pair<const char*, std::vector<std::string>> modes[] = {
         {"frames", {"--frames", "100000000", "--state-hash"}},
-        {"script", {"--script", script("put gold 3\nframes 1\nstore gold\nframes 100000000\n").string(), "--state-hash"}},
+        {"script",
+         {"--script", script("put gold 3\nframes 1\nstore gold\nframes 100000000\n").string(), "--state-hash"}},
         {"replay", {"--replay", longReplay, "--state-hash"}},
     };
     for (const auto& [mode, args] : modes) {

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "game/GameCentr.h"
 #include "app/AllTypes.h"
 #include "app/Modules.h"
+#include "game/GameCentr.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
@@ -62,8 +62,12 @@ protected:
         for (int i = 0; i < n; ++i) engine.frame(kDt);
     }
     Counts counts() {
-        return {engine.scene().liveObjectCount(), engine.routines().count(), engine.scheduler().count(),
-                engine.module<PhysicsWorld>().volumeCount(), engine.module<Physics2D>().bodyCount(), playing.size()};
+        return {engine.scene().liveObjectCount(),
+                engine.routines().count(),
+                engine.scheduler().count(),
+                engine.module<PhysicsWorld>().volumeCount(),
+                engine.module<Physics2D>().bodyCount(),
+                playing.size()};
     }
     void startRun(int landscape) {
         SceneObject* host = engine.scene().findByPath("/GameCentr");

@@ -34,13 +34,13 @@
 #include "platform/store/ProgressStore.h"
 
 using namespace tw;
-using tw::test::ChildProcess;
-using tw::test::TempFolder;
-using tw::test::Tmpfs;
 using tw::test::asideFiles;
+using tw::test::ChildProcess;
 using tw::test::execOn;
 using tw::test::readFile;
 using tw::test::storeLinesOf;
+using tw::test::TempFolder;
+using tw::test::Tmpfs;
 using tw::test::writeFile;
 namespace fs = std::filesystem;
 
@@ -201,20 +201,21 @@ struct BadFile {
 };
 
 const BadFile kBadFiles[] = {
-    {"RandomBytes", "is not an SQLite database", [](const std::string& p) { writeFile(p, tw::test::randomBytes(6000, 7)); }},
+    {"RandomBytes", "is not an SQLite database",
+     [](const std::string& p) { writeFile(p, tw::test::randomBytes(6000, 7)); }},
     {"TextFile", "is not an SQLite database",
      [](const std::string& p) { writeFile(p, "Shopping list\n- eggs\n- flour\n- 2 lemons\n"); }},
     {"OtherProgramsDatabase", "another program",
      [](const std::string& p) {
          execOn(p, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT NOT NULL);"
-                                "CREATE TABLE tags(note INTEGER, tag TEXT);"
-                                "INSERT INTO notes(body) VALUES ('call the plumber'), ('water the plants');"
-                                "INSERT INTO tags VALUES (1, 'home');");
+                   "CREATE TABLE tags(note INTEGER, tag TEXT);"
+                   "INSERT INTO notes(body) VALUES ('call the plumber'), ('water the plants');"
+                   "INSERT INTO tags VALUES (1, 'home');");
      }},
     {"ProgressTableOfOtherColumns", "tables: progress",
      [](const std::string& p) {
          execOn(p, "CREATE TABLE progress(level TEXT, stars INTEGER);"
-                                "INSERT INTO progress VALUES ('1-1', 3), ('1-2', 2);");
+                   "INSERT INTO progress VALUES ('1-1', 3), ('1-2', 2);");
      }},
 };
 
@@ -250,7 +251,8 @@ TEST_P(StoreFaultsBadFile, IsMovedAsideIntactAndTheGameGoesOnWithAFreshStore) {
     ASSERT_EQ(lines.size(), 1u) << run;
     EXPECT_EQ(lines[0].rfind("store: " + path + " ", 0), 0u) << lines[0];
     EXPECT_TRUE(contains(lines[0], bad.problem)) << lines[0];
-    EXPECT_TRUE(contains(lines[0], "moved it aside to " + aside[0].string() + " and started a fresh store")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "moved it aside to " + aside[0].string() + " and started a fresh store"))
+        << lines[0];
 
     // The fresh store took the run's values.
     const Reopened next = reopen(path);
@@ -282,7 +284,8 @@ void StoreFaults::expectOneRefusedStreak(const GameRun& run, const std::string& 
     EXPECT_TRUE(contains(lines[0], path)) << lines[0];
     EXPECT_TRUE(contains(lines[0], code)) << lines[0];
     EXPECT_EQ(lines[1].rfind("store: ", 0), 0u);
-    EXPECT_TRUE(contains(lines[1], "could not be written to " + path + " at exit; this session's last progress is lost"))
+    EXPECT_TRUE(
+        contains(lines[1], "could not be written to " + path + " at exit; this session's last progress is lost"))
         << lines[1];
     EXPECT_TRUE(asideFiles(path).empty());
 }
@@ -542,10 +545,8 @@ TEST_F(StoreFaults, TwoFirstLaunchesAtOnceNeverTakeTheNewFileForDamaged) {
         const std::string path = storeIn(dir);
         ChildProcess a(gameArgs(path, one), dir / "a");
         ChildProcess b(gameArgs(path, two), dir / "b");
-        while (a.readLine()) {
-        }
-        while (b.readLine()) {
-        }
+        while (a.readLine()) {}
+        while (b.readLine()) {}
         const int sa = a.wait(), sb = b.wait();
         ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << a.stderrText();
         ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << b.stderrText();

@@ -57,8 +57,8 @@ TEST_F(GameCentrTest, SuccessfulSignInLogsTheUser) {
     client->isUnderage = true;
     startUp(true);
     EXPECT_FALSE(active(&GameCentr::PlayGames));
-    EXPECT_THAT(logLines(), ElementsAre("Authentication successful",
-                                        "Username: Ann\nUser ID: local-7\nIsUnderage: True"));
+    EXPECT_THAT(logLines(),
+                ElementsAre("Authentication successful", "Username: Ann\nUser ID: local-7\nIsUnderage: True"));
 }
 
 TEST_F(GameCentrTest, FrameWritesCountersAndTexts) {
@@ -274,8 +274,7 @@ TEST_P(LossTest, DestroyedPlayerEndsTheTimeScore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, LossTest,
-                         ::testing::Values(&GameCentr::pers, &GameCentr::pers1, &GameCentr::pers2,
-                                           &GameCentr::pers3));
+                         ::testing::Values(&GameCentr::pers, &GameCentr::pers1, &GameCentr::pers2, &GameCentr::pers3));
 
 TEST_F(GameCentrTest, PlayerDestroyedInTheMenuStillCountsAsLoss) {
     engine.frame(0.02);

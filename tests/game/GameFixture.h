@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/GameCentr.h"
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/data/Settings.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/Widgets.h"
@@ -65,9 +65,7 @@ struct FakeAds : AdService {
         calls->push_back("initialize " + gameId + (testMode ? " test" : " live"));
         initialized = true;
     }
-    bool isReady(const std::string& placement) const override {
-        return ready && placement == "rewardedVideo";
-    }
+    bool isReady(const std::string& placement) const override { return ready && placement == "rewardedVideo"; }
     void show(const std::string& placement, std::function<void(ShowResult)> done) override {
         calls->push_back("show " + placement);
         const ShowResult r = result;
@@ -76,7 +74,7 @@ struct FakeAds : AdService {
 };
 
 class GameFixture : public ::testing::Test {
-  public:
+public:
     static constexpr ObjectRef GameCentr::*kRefs[] = {
         &GameCentr::GameName, &GameCentr::AdsBt,     &GameCentr::shop,         &GameCentr::shop1,
         &GameCentr::shop2,    &GameCentr::Rounds1,   &GameCentr::Rounds2,      &GameCentr::persBG,
@@ -136,8 +134,7 @@ class GameFixture : public ::testing::Test {
         SceneObject& host = scene.createObject("GameCentr");
         gc = &scene.addComponent<GameCentr>(host);
         int n = 0;
-        for (auto member : kRefs)
-            gc->*member = scene.createObject("ref" + std::to_string(n++)).ref();
+        for (auto member : kRefs) gc->*member = scene.createObject("ref" + std::to_string(n++)).ref();
         scene.addComponent<RectTransform>(*gc->buttons); // the strip slides its layout rectangle
         strip = &scene.addComponent<scrollobjects>(*gc->buttons);
         gc->score = label("ScoreText");
@@ -158,8 +155,7 @@ class GameFixture : public ::testing::Test {
     // Runs frames of `dt` seconds until `seconds` of real time have passed.
     void run(double seconds, double dt = 1.0 / 60) {
         const long frames = static_cast<long>(seconds / dt + 0.5);
-        for (long i = 0; i < frames; ++i)
-            engine.frame(dt);
+        for (long i = 0; i < frames; ++i) engine.frame(dt);
     }
     // The controller starts in the first frame and its sign-in answer arrives in the second; after a
     // little more than a second the ad button's routine is over too.
@@ -171,8 +167,7 @@ class GameFixture : public ::testing::Test {
     std::vector<std::string> takeCalls() { return std::exchange(calls, {}); }
     std::vector<std::string> logLines() {
         std::vector<std::string> out;
-        for (const auto& l : engine.log().takeNew())
-            out.push_back(l.text);
+        for (const auto& l : engine.log().takeNew()) out.push_back(l.text);
         return out;
     }
 };

@@ -16,16 +16,14 @@ struct Expect {
 };
 
 class SceneSelectionTest : public GameFixture {
-  public:
+public:
     SceneSelectionTest() { startUp(true); }
     // Puts every target in the opposite state first, so that a step left out shows.
     void prepare(const std::vector<Expect>& expected) {
-        for (const auto& e : expected)
-            setActive(e.target, !e.active);
+        for (const auto& e : expected) setActive(e.target, !e.active);
     }
     void check(const std::vector<Expect>& expected, const char* what) {
-        for (const auto& e : expected)
-            EXPECT_EQ(active(e.target), e.active) << what << ": " << (gc->*e.target)->name();
+        for (const auto& e : expected) EXPECT_EQ(active(e.target), e.active) << what << ": " << (gc->*e.target)->name();
     }
 };
 
@@ -80,8 +78,7 @@ TEST_F(SceneSelectionTest, SceneButtonsStartARun) {
 TEST_F(SceneSelectionTest, LockedSceneOpensTheShopUntilUnlocked) {
     const std::vector<Expect> locked = {
         {&GameCentr::level, false}, {&GameCentr::shop, true}, {&GameCentr::persBG, false}};
-    const std::pair<void (GameCentr::*)(), int> flags[] = {{&GameCentr::Scene3Bt, 0},
-                                                           {&GameCentr::Scene4Bt, 2}};
+    const std::pair<void (GameCentr::*)(), int> flags[] = {{&GameCentr::Scene3Bt, 0}, {&GameCentr::Scene4Bt, 2}};
     gc->round = 0;
     gc->round2 = 2; // any value but 1 keeps the scene locked
     for (const auto& [button, flag] : flags) {
@@ -121,14 +118,13 @@ struct UnlockCase {
 };
 
 const UnlockCase kUnlocks[] = {
-    {"Scene3", &GameCentr::BuyScene1BT, &GameCentr::round, "Round", 1000, &GameCentr::v1, &GameCentr::Rounds1,
-     "night"},
-    {"Scene4", &GameCentr::BuyScene2BT, &GameCentr::round2, "Round2", 2000, &GameCentr::v2,
-     &GameCentr::Rounds2, "desert"},
+    {"Scene3", &GameCentr::BuyScene1BT, &GameCentr::round, "Round", 1000, &GameCentr::v1, &GameCentr::Rounds1, "night"},
+    {"Scene4", &GameCentr::BuyScene2BT, &GameCentr::round2, "Round2", 2000, &GameCentr::v2, &GameCentr::Rounds2,
+     "desert"},
 };
 
 class UnlockTest : public SceneSelectionTest, public ::testing::WithParamInterface<UnlockCase> {
-  public:
+public:
     const UnlockCase& u = GetParam();
     void prepareMarks() {
         setActive(u.mark, false);

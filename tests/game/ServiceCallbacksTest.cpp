@@ -10,7 +10,7 @@ using ::testing::IsEmpty;
 namespace {
 
 class ServiceCallbacksTest : public GameFixture {
-  public:
+public:
     ServiceCallbacksTest() {
         startUp(false);
         takeCalls();
@@ -26,8 +26,8 @@ TEST_F(ServiceCallbacksTest, ManualSignInLogsEitherOutcomeAndLeavesTheButton) {
     client->signInOk = true;
     gc->GooglePG();
     engine.frame(0.02);
-    EXPECT_THAT(logLines(), ElementsAre("Authentication successful",
-                                        "Username: Ann\nUser ID: local-7\nIsUnderage: False"));
+    EXPECT_THAT(logLines(),
+                ElementsAre("Authentication successful", "Username: Ann\nUser ID: local-7\nIsUnderage: False"));
     EXPECT_TRUE(active(&GameCentr::PlayGames));
     gc->GooglePG(); // asks again even when signed in
     EXPECT_THAT(takeCalls(), ElementsAre("authenticate", "authenticate", "authenticate"));

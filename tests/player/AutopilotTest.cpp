@@ -6,9 +6,9 @@
 #include <string>
 
 #include "PlayerFixture.h"
-#include "game/StoreKeys.h"
 #include "app/AllTypes.h"
 #include "app/Modules.h"
+#include "game/StoreKeys.h"
 #include "platform/store/ProgressStore.h"
 #include "player/Autopilot.h"
 #include "player/PlaneSection.h"

@@ -36,7 +36,8 @@ inline std::string playerScene(const std::string& extra = "", const std::string&
       "components": [ { "type": "GameCentr", "pers": "/Player", "pers1": "/Player", "pers2": "/Player", "pers3": "/Player" } ] },
     { "name": "Canvas", "children": [ { "name": "fon_lose", "active": false }, { "name": "Lose_Buttons", "active": false },
                                       { "name": "PauseMenu" } ] },
-    { "name": "Road", "tag": ")" + roadTag + R"(", "layer": 8, "position": [0, -0.5, 0],
+    { "name": "Road", "tag": ")" +
+           roadTag + R"(", "layer": 8, "position": [0, -0.5, 0],
       "components": [ { "type": "BoxCollider", "size": [80, 1, 6] }, { "type": "BoxCollider2D", "size": [80, 1] } ] },
     { "name": "Player", "position": [0, 0.5, 0],
       "components": [
@@ -46,9 +47,11 @@ inline std::string playerScene(const std::string& extra = "", const std::string&
         { "type": "persJump", "pers": "/Player", "Lose_Buttons": "/Canvas/Lose_Buttons", "PauseMenu": "/Canvas/PauseMenu",
           "fon_lose": "/Canvas/fon_lose", "groundCheck": "/Player/GroundCheck", "speed": 5, "checkRadius": 0.2,
           "whatisGround": [8], "jumpForce": 10, "jump": "jump" },
-        { "type": "collectRing", "rings": "#RingGroup", "ring": "ring", "sc": "/GameCentr" } )" + playerComponents + R"( ],
+        { "type": "collectRing", "rings": "#RingGroup", "ring": "ring", "sc": "/GameCentr" } )" +
+           playerComponents + R"( ],
       "children": [ { "name": "GroundCheck", "position": [0, -0.55, 0] } ] }
-    )" + extra + R"(
+    )" + extra +
+           R"(
   ] })";
 }
 

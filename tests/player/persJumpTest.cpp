@@ -1,8 +1,8 @@
 #include "PlayerFixture.h"
 
 using namespace tw;
-using tw::test::playerScene;
 using tw::test::PlayerFixture;
+using tw::test::playerScene;
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -154,7 +154,8 @@ private:
 // Records an autopilot run of the game as a replay text (seconds of play at 60 frames a second).
 inline std::string recordRun(const std::string& dir, int frames) {
     const std::string path = dir + "/run-" + std::to_string(frames) + ".twr";
-    const std::string cmd = std::string(TW_BINARY) + " --headless --autopilot --autopilot-scene 1 --store :memory: --frames " +
+    const std::string cmd = std::string(TW_BINARY) +
+                            " --headless --autopilot --autopilot-scene 1 --store :memory: --frames " +
                             std::to_string(frames) + " --record " + path + " > " + dir + "/record.log 2>&1";
     if (std::system(cmd.c_str()) != 0) return {};
     std::ifstream in(path);

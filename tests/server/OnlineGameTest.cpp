@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "LiveServer.h"
 #include "app/AllTypes.h"
 #include "app/HeadlessLoop.h"
 #include "app/Modules.h"
@@ -13,7 +14,6 @@
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/ServiceOverlay.h"
 #include "platform/store/ProgressStore.h"
-#include "LiveServer.h"
 
 using nlohmann::json;
 using tw::test::LiveServer;
@@ -133,7 +133,8 @@ TEST(OnlineGame, RecordsAchievementsAndScreensReachTheServerAndSurviveItsRestart
         EXPECT_TRUE(g.logged("services: achievement unlocked: Score 500 points"));
 
         g.online().showLeaderboard(kBoard);
-        EXPECT_EQ(g.overlayLines(), std::vector<std::string>{"Loading..."}) << "the list comes later, not in this frame";
+        EXPECT_EQ(g.overlayLines(), std::vector<std::string>{"Loading..."})
+            << "the list comes later, not in this frame";
         g.settle();
         EXPECT_EQ(g.overlayLines().at(0), "1. Runner  " + std::to_string(record) + "  (you)");
         g.online().showAchievements();
@@ -246,7 +247,8 @@ TEST(OnlineGame, TheGamePlaysOnWhileRedisIsDownAndPostsAgainOnceItIsBack) {
     g.play(3);
     bool reportedAfter = false;
     const auto& lines = g.engine.log().lines();
-    for (std::size_t i = before; i < lines.size(); ++i) reportedAfter = reportedAfter || lines[i].text == "Reported score successfully";
+    for (std::size_t i = before; i < lines.size(); ++i)
+        reportedAfter = reportedAfter || lines[i].text == "Reported score successfully";
     EXPECT_TRUE(reportedAfter);
     const std::int32_t record = g.engine.module<tw::ProgressStore>().getInt("Record");
     EXPECT_EQ(getJson(s.port(), "/v1/leaderboards/" + kBoard + "/top")["entries"][0]["score"], record);

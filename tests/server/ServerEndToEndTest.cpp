@@ -5,9 +5,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "LiveServer.h"
 #include "platform/replay/ReplayFile.h"
 #include "server/ReplayVerifier.h"
-#include "LiveServer.h"
 
 using nlohmann::json;
 using tw::test::LiveServer;
@@ -204,7 +204,8 @@ TEST_F(ServerEndToEnd, RedisKilledUnderLoadLosesNoAcknowledgedWrite) {
                 const Answer a = call(c, "POST", "/v1/players", json{{"name", "p" + std::to_string(t)}}.dump());
                 if (a.status != 201) continue;
                 const std::string token = a.body["token"];
-                if (call(c, "POST", "/v1/achievements/" + kAchievement, json{{"progress", 100}}.dump(), token).status == 200) {
+                if (call(c, "POST", "/v1/achievements/" + kAchievement, json{{"progress", 100}}.dump(), token).status ==
+                    200) {
                     std::lock_guard lock(m);
                     acknowledged.push_back(token);
                 }
@@ -224,8 +225,7 @@ TEST_F(ServerEndToEnd, RedisKilledUnderLoadLosesNoAcknowledgedWrite) {
     ASSERT_GT(acknowledged.size(), 20u);
     httplib::Client c("127.0.0.1", s.port());
     std::size_t kept = 0;
-    for (const auto& token : acknowledged)
-    {
+    for (const auto& token : acknowledged) {
         const Answer a = call(c, "GET", "/v1/achievements", "", token);
         kept += a.status == 200 && a.body["achievements"].value(kAchievement, 0.0) == 100.0;
     }

@@ -46,9 +46,10 @@ TEST(ControllerSignIn, FailureAtCreationShowsPlayGamesAndAManualSuccessLeavesItS
     rig.outcomes().setSignIn(true);
     rig.gc().GooglePG();
     rig.frames(2);
-    EXPECT_EQ(rig.newLog(), (std::vector<std::string>{
-                                "Authentication successful",
-                                "Username: Ada\nUser ID: " + LocalGameServices::playerIdFor("Ada") + "\nIsUnderage: False"}));
+    EXPECT_EQ(rig.newLog(),
+              (std::vector<std::string>{"Authentication successful",
+                                        "Username: Ada\nUser ID: " + LocalGameServices::playerIdFor("Ada") +
+                                            "\nIsUnderage: False"}));
     EXPECT_TRUE(rig.at("/PlayGames").activeSelf());
 
     rig.outcomes().setSignIn(false);
@@ -104,8 +105,16 @@ TEST(ControllerVideo, TwoFinishedVideosPaySixtyAndWriteGoldEachTime) {
 
 TEST(ControllerVideo, SkippedFailedOrNotReadyChangeNothing) {
     const std::vector<std::pair<const char*, std::function<void(LocalOutcomes&)>>> cases = {
-        {"skipped", [](LocalOutcomes& o) { o.setAdReady(true); o.setAdResult(ShowResult::Skipped); }},
-        {"failed", [](LocalOutcomes& o) { o.setAdReady(true); o.setAdResult(ShowResult::Failed); }},
+        {"skipped",
+         [](LocalOutcomes& o) {
+             o.setAdReady(true);
+             o.setAdResult(ShowResult::Skipped);
+         }},
+        {"failed",
+         [](LocalOutcomes& o) {
+             o.setAdReady(true);
+             o.setAdResult(ShowResult::Failed);
+         }},
         {"not ready", [](LocalOutcomes& o) { o.setAdReady(false); }},
     };
     for (const auto& [name, setUp] : cases) {

@@ -49,7 +49,8 @@ TEST(GuardedSignIn, FirstPressOnAFreshStoreOnlySetsHasPlayedAndTheSecondSignsIn)
         EXPECT_FALSE(rig.games().isSignedIn()) << name;
 
         (rig.view().*press)();
-        EXPECT_EQ(rig.calls(), (std::vector<std::string>{"games.setDebugLog true", "games.activate", "games.authenticate"}))
+        EXPECT_EQ(rig.calls(),
+                  (std::vector<std::string>{"games.setDebugLog true", "games.activate", "games.authenticate"}))
             << name << ": the screen is not opened after the sign-in the press started";
         rig.frames(2);
         EXPECT_EQ(rig.newLog(), std::vector<std::string>{"Authentication successful"}) << name;
@@ -112,7 +113,8 @@ TEST(CallAuthenticate, NetworkLostInBetweenStopsOnlyWhenNeverAuthenticated) {
 
 TEST(CheckInternetConnection, CarrierAndLocalNetworkCountAsOnline) {
     OnlineServicesRig rig;
-    for (auto [r, online] : {std::pair{Reachability::CarrierData, true}, {Reachability::LocalArea, true},
+    for (auto [r, online] : {std::pair{Reachability::CarrierData, true},
+                             {Reachability::LocalArea, true},
                              {Reachability::NotReachable, false}}) {
         rig.outcomes().setNetwork(r);
         EXPECT_EQ(LeaderboardManager::CheckInternetConnection(rig.engine), online);
@@ -131,8 +133,9 @@ TEST(Screens, SignedInPressesOpenTheProvidersScreens) {
     EXPECT_EQ(overlay.screen().kind, ServiceScreen::Kind::AllLeaderboards);
     rig.view().OnShowAchievement();
     EXPECT_EQ(overlay.screen().kind, ServiceScreen::Kind::Achievements);
-    EXPECT_EQ(rig.calls(), (std::vector<std::string>{"games.showLeaderboard " + rig.ids().leaderboard_the_most_nimble_bouncer,
-                                                     "games.showLeaderboards", "games.showAchievements"}));
+    EXPECT_EQ(rig.calls(),
+              (std::vector<std::string>{"games.showLeaderboard " + rig.ids().leaderboard_the_most_nimble_bouncer,
+                                        "games.showLeaderboards", "games.showAchievements"}));
     EXPECT_EQ(LeaderboardView::leaderBoardID(rig.engine), rig.ids().leaderboard_the_most_nimble_bouncer);
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 struct Fades : ::testing::Test, tw::test::MenuFixture {
     Fades() {
-        load(R"({"objects": [{"name": "Notice", "components": [{"type": "Canvas"}, {"type": "CanvasGroup", "alpha": 0.2},
+        load(
+            R"({"objects": [{"name": "Notice", "components": [{"type": "Canvas"}, {"type": "CanvasGroup", "alpha": 0.2},
                  {"type": "CanvasManager"}]}]})");
         engine.frame(0.1); // start: the canvas is switched off
     }

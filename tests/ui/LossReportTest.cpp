@@ -66,7 +66,7 @@ TEST(LossReport, GoldEarnedCountsFromTheStartOfTheRun) {
     game.engine.frame(1.0 / 60);
     game.gc().gold = 500; // bought, shared, watched before playing
     game.startRun();
-    game.gc().gold += 7;  // coins and rewards of the run
+    game.gc().gold += 7; // coins and rewards of the run
     game.engine.frame(1.0 / 60);
     EXPECT_EQ(game.text("/Canvas/Lose_Buttons/RunGold"), "Gold earned: 7");
 }

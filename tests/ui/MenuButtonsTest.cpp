@@ -21,11 +21,14 @@ struct MenuButtons : ::testing::Test, tw::test::MenuFixture {
         const std::string six = R"("GameName": "/C/GameName", "Buttons": "/C/Buttons", "persBG": "/C/persBG",
                                    "info": "/C/info", "share": "/C/share", "frGold": "/C/frGold")";
         const std::string b = R"({"type": "buttons", "mus_on": "on", "mus_off": "off", "shops": "/C/ShopPanel",
-                                  "GameCentr": "/C/ShopExtra", "level": "/C/level", )" + six + "}" + kClick;
+                                  "GameCentr": "/C/ShopExtra", "level": "/C/level", )" +
+                              six + "}" + kClick;
         const std::string s = R"({"type": "Shop", "shops": "/C/ShopPanel", "Shop1": "/C/ShopPanel/Page1",
-                                  "Shop2": "/C/ShopPanel/Page2", "AdsBt": "/C/AdsBt", )" + six + "}" + kClick;
+                                  "Shop2": "/C/ShopPanel/Page2", "AdsBt": "/C/AdsBt", )" +
+                              six + "}" + kClick;
         const std::string play = R"({"type": "buttonsPlay", "level": "/C/level", "gold1000": "/C/level/gold1000",
-                                     "gold3000": "/C/level/gold3000", "sc": "/GC:GameCentr", )" + six + "}" + kClick;
+                                     "gold3000": "/C/level/gold3000", "sc": "/GC:GameCentr", )" +
+                                 six + "}" + kClick;
         std::string objects;
         for (const char* name : {"GameName", "Buttons", "persBG", "info", "share", "frGold", "ShopExtra"})
             objects += std::string(R"({"name": ")") + name + R"("},)";
@@ -35,13 +38,16 @@ struct MenuButtons : ::testing::Test, tw::test::MenuFixture {
         for (const char* name : {"Music", "Restart", "Exit", "Exit1", "Shop", "restart", "Other"})
             objects += clickable(name, x += 100, b) + ",";
         objects += clickable("Play", x += 100, play) + ",";
-        objects += R"({"name": "ShopPanel", "active": false, "children": [{"name": "Page1"}, {"name": "Page2", "active": false},)";
+        objects +=
+            R"({"name": "ShopPanel", "active": false, "children": [{"name": "Page1"}, {"name": "Page2", "active": false},)";
         for (const char* name : {"ExitFr", "Exit", "Shop1", "Shop2", "Map1", "Character"})
             objects += clickable(name, x += 100, s) + ",";
         objects.pop_back();
         objects += "]}";
-        load(std::string("{") + kSprites + R"(, "objects": [{"name": "GC", "active": false, "components": [{"type": "GameCentr"}]},
-              {"name": "C", "components": [{"type": "Canvas"}], "children": [)" + objects + "]}]}");
+        load(std::string("{") + kSprites +
+             R"(, "objects": [{"name": "GC", "active": false, "components": [{"type": "GameCentr"}]},
+              {"name": "C", "components": [{"type": "Canvas"}], "children": [)" +
+             objects + "]}]}");
     }
     bool sounding(const char* path) { return comp<AudioSource>(path).isPlaying(); }
     std::string musicPicture() { return comp<Image>("/C/Music").sprite.name(); }

@@ -26,8 +26,8 @@ struct MenuFixture : SceneFixture {
         registerAudioTypes(engine.registry());
         registerUiTypes(engine.registry());
         registerMenusTypes(engine.registry());
-        auto& settings = engine.addModule(std::make_unique<Settings>(
-            Settings::fromFile(std::string(TW_SOURCE_DIR) + "/content/settings.json")));
+        auto& settings = engine.addModule(
+            std::make_unique<Settings>(Settings::fromFile(std::string(TW_SOURCE_DIR) + "/content/settings.json")));
         store = &engine.addModule(std::make_unique<ProgressStore>(engine.log()));
         store->open(":memory:");
         installLocalServices(engine, settings, true);

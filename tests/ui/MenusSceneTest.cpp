@@ -28,23 +28,56 @@ struct MenusScene : ::testing::Test {
 
 // The paths the game controller and the other scene files bind to (docs/scene-map.md).
 TEST_F(MenusScene, EveryMappedObjectIsThere) {
-    const char* paths[] = {
-        "/Canvas/Menu/title", "/Canvas/Menu/GameName", "/Canvas/Menu/persBG", "/Canvas/Menu/GoldShow",
-        "/Canvas/Menu/Buttons/Play", "/Canvas/Menu/Buttons/Shop", "/Canvas/Menu/Buttons/GoldButton",
-        "/Canvas/Menu/Buttons/RateButton/Comp100", "/Canvas/Menu/Buttons/LeaderboardButton",
-        "/Canvas/Menu/Buttons/AchievementsButton", "/Canvas/Menu/Buttons/Music", "/Canvas/Menu/Buttons/Exit",
-        "/Canvas/Menu/InfoButton", "/Canvas/Menu/ShareButton/Comp500", "/Canvas/Menu/FreeGold", "/Canvas/Menu/PlayGames",
-        "/Canvas/Menu/AdsBt", "/Canvas/Menu/InfoPanel/Exit", "/Canvas/Menu/FreeGoldPanel/ExitFr",
-        "/Canvas/LevelPanel/Level1", "/Canvas/LevelPanel/Level2", "/Canvas/LevelPanel/Level3/gold1000",
-        "/Canvas/LevelPanel/Level3/Rounds1", "/Canvas/LevelPanel/Level3/v1", "/Canvas/LevelPanel/Level4/gold3000",
-        "/Canvas/LevelPanel/Level4/Rounds2", "/Canvas/LevelPanel/Level4/v2", "/Canvas/LevelPanel/Exit1",
-        "/Canvas/ShopPanel/Shop1", "/Canvas/ShopPanel/Shop2", "/Canvas/ShopPanel/Page1/Map1",
-        "/Canvas/ShopPanel/Page1/Map2", "/Canvas/ShopPanel/Page1/Buy3", "/Canvas/ShopPanel/Page1/Buy4",
-        "/Canvas/ShopPanel/Page1/shop1", "/Canvas/ShopPanel/Page1/shop2", "/Canvas/ShopPanel/Page2/Character",
-        "/Canvas/ShopPanel/Exit", "/Canvas/ShopPanel/ExitFr", "/Canvas/HUD/Score", "/Canvas/HUD/Records",
-        "/Canvas/HUD/Records/RecordTime", "/Canvas/HUD/Gold", "/Canvas/HUD/Joystick/Knob",
-        "/Canvas/HUD/Joystick/JumpButton", "/Canvas/HUD/fon", "/Canvas/HUD/PauseMenu/Restart",
-        "/Canvas/HUD/PauseMenu/Music", "/Canvas/fon_lose", "/Canvas/Lose_Buttons/Restart"};
+    const char* paths[] = {"/Canvas/Menu/title",
+                           "/Canvas/Menu/GameName",
+                           "/Canvas/Menu/persBG",
+                           "/Canvas/Menu/GoldShow",
+                           "/Canvas/Menu/Buttons/Play",
+                           "/Canvas/Menu/Buttons/Shop",
+                           "/Canvas/Menu/Buttons/GoldButton",
+                           "/Canvas/Menu/Buttons/RateButton/Comp100",
+                           "/Canvas/Menu/Buttons/LeaderboardButton",
+                           "/Canvas/Menu/Buttons/AchievementsButton",
+                           "/Canvas/Menu/Buttons/Music",
+                           "/Canvas/Menu/Buttons/Exit",
+                           "/Canvas/Menu/InfoButton",
+                           "/Canvas/Menu/ShareButton/Comp500",
+                           "/Canvas/Menu/FreeGold",
+                           "/Canvas/Menu/PlayGames",
+                           "/Canvas/Menu/AdsBt",
+                           "/Canvas/Menu/InfoPanel/Exit",
+                           "/Canvas/Menu/FreeGoldPanel/ExitFr",
+                           "/Canvas/LevelPanel/Level1",
+                           "/Canvas/LevelPanel/Level2",
+                           "/Canvas/LevelPanel/Level3/gold1000",
+                           "/Canvas/LevelPanel/Level3/Rounds1",
+                           "/Canvas/LevelPanel/Level3/v1",
+                           "/Canvas/LevelPanel/Level4/gold3000",
+                           "/Canvas/LevelPanel/Level4/Rounds2",
+                           "/Canvas/LevelPanel/Level4/v2",
+                           "/Canvas/LevelPanel/Exit1",
+                           "/Canvas/ShopPanel/Shop1",
+                           "/Canvas/ShopPanel/Shop2",
+                           "/Canvas/ShopPanel/Page1/Map1",
+                           "/Canvas/ShopPanel/Page1/Map2",
+                           "/Canvas/ShopPanel/Page1/Buy3",
+                           "/Canvas/ShopPanel/Page1/Buy4",
+                           "/Canvas/ShopPanel/Page1/shop1",
+                           "/Canvas/ShopPanel/Page1/shop2",
+                           "/Canvas/ShopPanel/Page2/Character",
+                           "/Canvas/ShopPanel/Exit",
+                           "/Canvas/ShopPanel/ExitFr",
+                           "/Canvas/HUD/Score",
+                           "/Canvas/HUD/Records",
+                           "/Canvas/HUD/Records/RecordTime",
+                           "/Canvas/HUD/Gold",
+                           "/Canvas/HUD/Joystick/Knob",
+                           "/Canvas/HUD/Joystick/JumpButton",
+                           "/Canvas/HUD/fon",
+                           "/Canvas/HUD/PauseMenu/Restart",
+                           "/Canvas/HUD/PauseMenu/Music",
+                           "/Canvas/fon_lose",
+                           "/Canvas/Lose_Buttons/Restart"};
     for (const char* p : paths) EXPECT_NE(at(p), nullptr) << p;
     for (const char* p : {"/Canvas/HUD/Score", "/Canvas/HUD/Records", "/Canvas/HUD/Gold", "/Canvas/Menu/GoldShow"})
         EXPECT_NE(at(p)->getComponent<Label>(), nullptr) << p;
@@ -58,11 +91,11 @@ TEST_F(MenusScene, MenuStripRestsAtLowerLeftFive) {
 // A person can reach every button of the main menu; the panels start hidden.
 TEST_F(MenusScene, MainMenuButtonsAreReachable) {
     auto& router = engine.module<PointerRouter>();
-    for (const char* p : {"/Canvas/Menu/Buttons/Play", "/Canvas/Menu/Buttons/Shop", "/Canvas/Menu/Buttons/Music",
-                          "/Canvas/Menu/Buttons/Exit", "/Canvas/Menu/FreeGold", "/Canvas/Menu/InfoButton",
-                          "/Canvas/Menu/ShareButton", "/Canvas/Menu/Buttons/RateButton",
-                          "/Canvas/Menu/Buttons/LeaderboardButton", "/Canvas/Menu/Buttons/AchievementsButton",
-                          "/Canvas/Menu/Buttons/GoldButton"})
+    for (const char* p :
+         {"/Canvas/Menu/Buttons/Play", "/Canvas/Menu/Buttons/Shop", "/Canvas/Menu/Buttons/Music",
+          "/Canvas/Menu/Buttons/Exit", "/Canvas/Menu/FreeGold", "/Canvas/Menu/InfoButton", "/Canvas/Menu/ShareButton",
+          "/Canvas/Menu/Buttons/RateButton", "/Canvas/Menu/Buttons/LeaderboardButton",
+          "/Canvas/Menu/Buttons/AchievementsButton", "/Canvas/Menu/Buttons/GoldButton"})
         EXPECT_EQ(router.whyUnreachable(*at(p)), "") << p;
     for (const char* p : {"/Canvas/LevelPanel", "/Canvas/ShopPanel", "/Canvas/HUD/PauseMenu", "/Canvas/fon_lose"})
         EXPECT_FALSE(at(p)->activeInHierarchy()) << p;
@@ -72,7 +105,7 @@ TEST_F(MenusScene, MainMenuButtonsAreReachable) {
 TEST_F(MenusScene, TheLevelPanelsBackBringsTheWholeMenuBack) {
     auto& router = engine.module<PointerRouter>();
     engine.frame(1.0 / 60);
-    const char* menu[] = {"/Canvas/Menu/Buttons", "/Canvas/Menu/GameName", "/Canvas/Menu/persBG",
+    const char* menu[] = {"/Canvas/Menu/Buttons",    "/Canvas/Menu/GameName",    "/Canvas/Menu/persBG",
                           "/Canvas/Menu/InfoButton", "/Canvas/Menu/ShareButton", "/Canvas/Menu/FreeGold"};
     ASSERT_EQ(router.click(*at("/Canvas/Menu/Buttons/Play")), "");
     engine.frame(1.0 / 60);

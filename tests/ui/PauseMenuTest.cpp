@@ -22,15 +22,17 @@ struct Pause : ::testing::Test, tw::test::MenuFixture {
              children + R"(]}]})");
     }
     void build(bool shown = true) {
-        loadCanvas(std::string(R"({"name": "Backdrop2", "active": true},)") +
-                   clickable("Again", 900, R"({"type": "buttonsRe", "fon": "/C/Backdrop2"}, {"type": "Button", "onClick":
-                             [{"target": "/C/Again:buttonsRe", "operation": "Restart"}]})") + "," +
-                   clickable("PauseMenu", 0, kPauseMenu, shown ? "" : kHidden));
+        loadCanvas(
+            std::string(R"({"name": "Backdrop2", "active": true},)") +
+            clickable("Again", 900, R"({"type": "buttonsRe", "fon": "/C/Backdrop2"}, {"type": "Button", "onClick":
+                             [{"target": "/C/Again:buttonsRe", "operation": "Restart"}]})") +
+            "," + clickable("PauseMenu", 0, kPauseMenu, shown ? "" : kHidden));
     }
     // The panel is made of the pause control's children, hidden while the game runs.
     void buildWithPanel() {
         const std::string panel = R"("children": [)" + clickable("Restart", 200, kPauseMenu, kHidden) + "," +
-                                  clickable("Music", 400, kPauseMenu, kHidden) + R"(, {"name": "Paused", "active": false}], )";
+                                  clickable("Music", 400, kPauseMenu, kHidden) +
+                                  R"(, {"name": "Paused", "active": false}], )";
         loadCanvas(clickable("PauseMenu", 0, kPauseMenu, kHidden + panel));
     }
     // The panel built and the run started: the control shown, one frame run.

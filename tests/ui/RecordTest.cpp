@@ -11,7 +11,8 @@ namespace {
 struct RecordLabel : ::testing::Test, tw::test::MenuFixture {
     void build(const char* extra = "") {
         load(std::string(R"({"objects": [{"name": "R", "components": [{"type": "Label"},
-                 {"type": "Record", "txt": "/R:Label")") + extra + "}]}]}");
+                 {"type": "Record", "txt": "/R:Label")") +
+             extra + "}]}]}");
     }
     std::string text() { return comp<Label>("/R").text; }
 };
@@ -76,8 +77,8 @@ TEST(PlatformFilter, ShowsTheObjectOnlyWhenTheRunningPlatformsFlagIsSet) {
     };
     for (const Case& c : cases) {
         tw::test::MenuFixture f(c.platform);
-        f.load(std::string(R"({"objects": [{"name": "X", "components": [{"type": "ShowOnlyTargetPlatform", )") + c.flags +
-               "}]}]}");
+        f.load(std::string(R"({"objects": [{"name": "X", "components": [{"type": "ShowOnlyTargetPlatform", )") +
+               c.flags + "}]}]}");
         f.engine.frame(0.02);
         EXPECT_EQ(f.at("/X").activeSelf(), c.shown) << c.platform << " " << c.flags;
     }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "MenuFixture.h"
-#include "platform/ui/Widgets.h"
 #include "platform/audio/Audio.h"
+#include "platform/ui/Widgets.h"
 #include "ui/ScrollObjects.h"
 
 using namespace tw;
@@ -11,10 +11,12 @@ namespace {
 
 struct Strip : ::testing::Test, tw::test::MenuFixture {
     void build(int lowerY) {
-        load(R"({"clips": {"hum": {"wave": "triangle", "from": 220, "seconds": 1}}, "objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [{"name": "S", "components": [
+        load(
+            R"({"clips": {"hum": {"wave": "triangle", "from": 220, "seconds": 1}}, "objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [{"name": "S", "components": [
                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "offsetMin": [3, )" +
-             std::to_string(lowerY) + R"(], "offsetMax": [-3, )" + std::to_string(lowerY + 100) +
-             R"(]}, {"type": "AudioSource", "clip": "hum", "loop": true}, {"type": "scrollobjects", "checkPos": )" + std::to_string(lowerY) + "}]}]}]}");
+            std::to_string(lowerY) + R"(], "offsetMax": [-3, )" + std::to_string(lowerY + 100) +
+            R"(]}, {"type": "AudioSource", "clip": "hum", "loop": true}, {"type": "scrollobjects", "checkPos": )" +
+            std::to_string(lowerY) + "}]}]}]}");
         engine.frame(1.0 / 60);
     }
     bool sounding() { return comp<AudioSource>("/C/S").isPlaying(); }

@@ -31,7 +31,8 @@ struct LandscapeContent : ::testing::Test {
         installModules(engine, options);
         SceneDocument doc;
         for (int n = 1; n <= 4; ++n) {
-            SceneDocument one = readSceneFile(std::string(TW_SOURCE_DIR) + "/content/scenes/world" + std::to_string(n) + ".json");
+            SceneDocument one =
+                readSceneFile(std::string(TW_SOURCE_DIR) + "/content/scenes/world" + std::to_string(n) + ".json");
             doc.files.insert(doc.files.end(), one.files.begin(), one.files.end());
         }
         buildScene(engine, doc);
@@ -45,13 +46,11 @@ struct LandscapeContent : ::testing::Test {
     void forEachCopy(F&& f) {
         const auto visit = [&](const SceneObject& o) {
             for (const auto& c : o.components()) {
-                if (auto* w = dynamic_cast<const WrapAround*>(c.get()))
-                    f(o, w->templ, w->row().restart, w->row().turn);
+                if (auto* w = dynamic_cast<const WrapAround*>(c.get())) f(o, w->templ, w->row().restart, w->row().turn);
                 if (auto* s = dynamic_cast<const TimedSpawner*>(c.get())) {
                     if (auto* m = dynamic_cast<const MoveMonster1*>(s))
                         for (const ObjectRef& t : m->monsters) f(o, t, s->row().position, s->row().turn);
-                    else
-                        f(o, s->templ, s->row().position, s->row().turn);
+                    else f(o, s->templ, s->row().position, s->row().turn);
                 }
             }
         };

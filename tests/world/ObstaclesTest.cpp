@@ -46,10 +46,10 @@ TEST_F(MoverFixture, TurnedMoversTravelAlongTheirOwnMinusX) {
         Vec3 perSecond;
     };
     const Case cases[] = {
-        {"moveCowboy", 0, {7, 0, 0}},                      // speed −7 unturned: away from the limit
-        {"moveCowboy", -180, {-7, 0, 0}},                  // the spawned cowboys' turn
-        {"MoveBoxi", -130, {0.6428f * 3, 0, -0.7660f * 3}},      // own −x = (0.643, 0, −0.766), speed 3
-        {"moveDummy", -130, {-0.6428f * 15, 0, 0.7660f * 15}},  // speed −15 reverses it
+        {"moveCowboy", 0, {7, 0, 0}},                          // speed −7 unturned: away from the limit
+        {"moveCowboy", -180, {-7, 0, 0}},                      // the spawned cowboys' turn
+        {"MoveBoxi", -130, {0.6428f * 3, 0, -0.7660f * 3}},    // own −x = (0.643, 0, −0.766), speed 3
+        {"moveDummy", -130, {-0.6428f * 15, 0, 0.7660f * 15}}, // speed −15 reverses it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.turn));

@@ -1,7 +1,7 @@
+#include "world/Repeaters.h"
 #include "WorldFixture.h"
 #include "platform/animation/Animation.h"
 #include "platform/animation/Types.h"
-#include "world/Repeaters.h"
 
 using namespace tw;
 

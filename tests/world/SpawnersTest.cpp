@@ -23,10 +23,8 @@ struct SpawnerFixture : tw::test::WorldFixture {
         scene.attach(scene.addComponent<AudioSource>(*spawner));
         behaviour = &add<TimedSpawner>(*spawner, type);
         behaviour->sound = ClipRef{&runClip};
-        if (auto* list = dynamic_cast<MoveMonster1*>(behaviour))
-            list->monsters = {makeTemplate("Copy").ref()};
-        else
-            behaviour->templ = makeTemplate("Copy").ref();
+        if (auto* list = dynamic_cast<MoveMonster1*>(behaviour)) list->monsters = {makeTemplate("Copy").ref()};
+        else behaviour->templ = makeTemplate("Copy").ref();
         if (auto* shaker = dynamic_cast<ShakingSpawner*>(behaviour)) shaker->_camera = camera->ref();
     }
     AudioSource& source() { return *spawner->getComponent<AudioSource>(); }

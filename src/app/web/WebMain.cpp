@@ -48,8 +48,8 @@ struct Page {
     std::unique_ptr<ScriptRunner> scriptRunner;
     std::ostringstream scriptOut;
     bool ready = false;
-    bool held = false;  // after a script: the picture stands still until resume()
-    double last = 0;    // ms of the previous frame
+    bool held = false; // after a script: the picture stands still until resume()
+    double last = 0;   // ms of the previous frame
     double spent[kMeanFrames] = {};
     int spentCount = 0, spentAt = 0;
     int cssWidth = 0, cssHeight = 0;
@@ -60,8 +60,11 @@ Page page;
 std::uint32_t seedFromAddress() {
     const int seed = EM_ASM_INT({
         var s = new URLSearchParams(location.search).get('seed');
-        if (s === null) return 1;
-        if (!/^[0-9]+$/.test(s) || Number(s) > 4294967295) { console.warn('tumbleway: ?seed=' + s + ' is not a whole number; seed 1'); return 1; }
+        if (s == = null) return 1;
+        if (! / ^[0 - 9] + $ /.test(s) || Number(s) > 4294967295) {
+            console.warn('tumbleway: ?seed=' + s + ' is not a whole number; seed 1');
+            return 1;
+        }
         return Number(s) | 0;
     });
     return static_cast<std::uint32_t>(seed);

@@ -34,7 +34,9 @@ void AnimationClip::apply(float t, SceneObject& target) const {
 }
 
 void Animation::describe(Describe<Animation>& d) {
-    d.field("clip", &Animation::clip).field("playAutomatically", &Animation::playAutomatically).op("Play", &Animation::play);
+    d.field("clip", &Animation::clip)
+        .field("playAutomatically", &Animation::playAutomatically)
+        .op("Play", &Animation::play);
 }
 
 void Animation::play() {
@@ -61,7 +63,8 @@ void FieldCodec<AnimationClip>::load(AnimationClip& v, const Json& j, LoadContex
     for (std::size_t i = 0; i < j.size(); ++i) {
         const Json& k = j[i];
         const std::string where = "key " + std::to_string(i) + ": ";
-        if (!k.is_object()) throw FieldError(where + "expected {\"time\": seconds, \"position\"|\"rotation\"|\"scale\": [x, y, z]}");
+        if (!k.is_object())
+            throw FieldError(where + "expected {\"time\": seconds, \"position\"|\"rotation\"|\"scale\": [x, y, z]}");
         KeyFrame key;
         bool hasTime = false;
         for (const auto& [name, value] : k.items()) {
@@ -81,9 +84,10 @@ void FieldCodec<AnimationClip>::load(AnimationClip& v, const Json& j, LoadContex
                     throw FieldError("unknown field '" + name + "'");
                 }
             } catch (const FieldError& e) {
-                throw FieldError(where + (name == "time" || name == "position" || name == "rotation" || name == "scale"
-                                              ? "'" + name + "': "
-                                              : "") +
+                throw FieldError(where +
+                                 (name == "time" || name == "position" || name == "rotation" || name == "scale"
+                                      ? "'" + name + "': "
+                                      : "") +
                                  e.what());
             }
         }

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/audio/AudioOutput.h"
 #include "platform/core/Component.h"
 #include "platform/core/EngineModule.h"
-#include "platform/audio/AudioOutput.h"
 #include "platform/data/Describe.h"
 #include "platform/data/FieldCodecs.h"
 
@@ -20,8 +20,8 @@ class Engine;
 // output first asks for them (a silent output never does).
 struct AudioClip {
     std::string name;
-    float seconds = 0;                                     // length of one play
-    mutable std::vector<float> samples;                    // mono, at AudioSystem::kSampleRate, once made
+    float seconds = 0;                                      // length of one play
+    mutable std::vector<float> samples;                     // mono, at AudioSystem::kSampleRate, once made
     mutable std::function<std::vector<float>()> synthesise; // makes them; empty once they are made
 
     const std::vector<float>& sound() const {
@@ -53,7 +53,7 @@ public:
     static void describe(Describe<AudioSource>& d);
 
     void setClip(ClipRef c) { clip = c; }
-    void play();   // from the start
+    void play(); // from the start
     void stop();
     bool isPlaying() const;
 

@@ -9,7 +9,7 @@ namespace tw {
 
 namespace {
 
-constexpr float kMaxSeconds = 120;    // one clip; a longer tune is a looped shorter one
+constexpr float kMaxSeconds = 120; // one clip; a longer tune is a looped shorter one
 constexpr float kMaxFrequency = 20000;
 
 enum class Wave { Sine, Square, Triangle, Noise };
@@ -39,7 +39,8 @@ float number(const Json& j, const std::string& pointer, float lo, float hi) {
         throw FieldError(pointer + ": " + e.what());
     }
     if (!(v >= lo && v <= hi))
-        throw FieldError(pointer + ": " + formatNumber(v) + " is outside " + formatNumber(lo) + " to " + formatNumber(hi));
+        throw FieldError(pointer + ": " + formatNumber(v) + " is outside " + formatNumber(lo) + " to " +
+                         formatNumber(hi));
     return v;
 }
 
@@ -57,7 +58,8 @@ Params readParams(const Json& j) {
             const auto* w = std::find_if(std::begin(kWaves), std::end(kWaves), [&](const WaveName& n) {
                 return value.is_string() && value.get<std::string>() == n.name;
             });
-            if (w == std::end(kWaves)) throw FieldError(at + ": expected \"sine\", \"square\", \"triangle\" or \"noise\"");
+            if (w == std::end(kWaves))
+                throw FieldError(at + ": expected \"sine\", \"square\", \"triangle\" or \"noise\"");
             p.wave = w->wave;
         } else if (key == "from") {
             sweep.from = number(value, at, 0, kMaxFrequency);
@@ -86,13 +88,15 @@ Params readParams(const Json& j) {
                 total += s;
                 p.tones.push_back({f, f, s});
             }
-            if (total > kMaxSeconds) throw FieldError(at + ": the notes last longer than " + formatNumber(kMaxSeconds) + " s");
+            if (total > kMaxSeconds)
+                throw FieldError(at + ": the notes last longer than " + formatNumber(kMaxSeconds) + " s");
         } else {
             throw FieldError(at + ": unknown clip parameter");
         }
     }
     if (!p.tones.empty()) {
-        if (hasFrom || hasTo || hasSeconds) throw FieldError("/notes: a clip has either notes or from/to/seconds, not both");
+        if (hasFrom || hasTo || hasSeconds)
+            throw FieldError("/notes: a clip has either notes or from/to/seconds, not both");
         return p;
     }
     if (!hasSeconds) throw FieldError("/seconds: missing (the clip's length)");

@@ -23,7 +23,8 @@ std::unique_ptr<MixerOutput> MixerOutput::open(Log& log) {
     }
     // No device listed at all (a machine without sound): silence, without the drivers' own complaints.
     if (SDL_GetNumAudioDevices(0) == 0) {
-        log.write(std::string("audio: no sound device (") + SDL_GetCurrentAudioDriver() + " lists none); playing silently");
+        log.write(std::string("audio: no sound device (") + SDL_GetCurrentAudioDriver() +
+                  " lists none); playing silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }

@@ -75,7 +75,10 @@ public:
     // The described field this handle sits in, for the error message when it is used unassigned.
     void setFieldName(const char* field) { field_ = field; }
     const char* fieldName() const { return field_; }
-    void reset() { pool_ = nullptr; id_ = {}; }
+    void reset() {
+        pool_ = nullptr;
+        id_ = {};
+    }
     bool operator==(const Ref& o) const { return pool_ == o.pool_ && id_ == o.id_; }
 
 private:
@@ -104,7 +107,10 @@ public:
     }
     const ObjectRef& object() const { return object_; }
     void setFieldName(const char* field) { field_ = field; }
-    void reset() { object_.reset(); ptr_ = nullptr; }
+    void reset() {
+        object_.reset();
+        ptr_ = nullptr;
+    }
 
 private:
     ObjectRef object_;

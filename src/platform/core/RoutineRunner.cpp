@@ -102,7 +102,8 @@ void RoutineRunner::clear() {
 }
 
 std::size_t RoutineRunner::count() const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.cancelled; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.cancelled; }));
 }
 
 } // namespace tw

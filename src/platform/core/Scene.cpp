@@ -22,10 +22,8 @@ SceneObject& Scene::makeObject(std::string name, SceneObject* parent, bool isTem
     o->isTemplate_ = isTemplate || (parent && parent->isTemplate_);
     o->parent_ = parent;
     o->activeInHierarchy_ = !o->isTemplate_ && o->activeSelf_ && (!parent || parent->activeInHierarchy_);
-    if (parent)
-        parent->children_.push_back(o);
-    else
-        topLevel(*o).push_back(o);
+    if (parent) parent->children_.push_back(o);
+    else topLevel(*o).push_back(o);
     if (!o->isTemplate_) ++liveCount_;
     return *o;
 }
@@ -39,7 +37,9 @@ bool Scene::lastInOrder(const SceneObject& o) const {
     return true;
 }
 
-SceneObject& Scene::createObject(std::string name, SceneObject* parent) { return makeObject(std::move(name), parent, false); }
+SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
+    return makeObject(std::move(name), parent, false);
+}
 
 SceneObject& Scene::createTemplate(std::string name) { return makeObject(std::move(name), nullptr, true); }
 

@@ -141,9 +141,7 @@ void Behaviour::invoke(std::string_view operation, double seconds) {
     engine().scheduler().schedule(*this, operation, seconds);
 }
 
-bool Behaviour::isInvoking(std::string_view operation) const {
-    return engine().scheduler().pending(*this, operation);
-}
+bool Behaviour::isInvoking(std::string_view operation) const { return engine().scheduler().pending(*this, operation); }
 
 void Behaviour::cancelInvoke(std::string_view operation) { engine().scheduler().cancel(*this, operation); }
 

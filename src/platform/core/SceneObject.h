@@ -32,11 +32,20 @@ public:
 
     // Transform. Local values are relative to the parent; world values to the scene.
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; touch(); }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        touch();
+    }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = q; touch(); }
+    void setLocalRotation(Quat q) {
+        localRotation_ = q;
+        touch();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; touch(); }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        touch();
+    }
     Vec3 position() const { return world().position; }
     void setPosition(Vec3 world);
     Quat rotation() const { return world().rotation; }

@@ -13,7 +13,8 @@ constexpr double kTimeSlack = 1e-6;
 
 void Scheduler::schedule(Component& target, std::string_view operation, double seconds) {
     if (!target.type().operation(operation))
-        throw std::invalid_argument("'" + target.typeName() + "' has no operation '" + std::string(operation) + "' to schedule");
+        throw std::invalid_argument("'" + target.typeName() + "' has no operation '" + std::string(operation) +
+                                    "' to schedule");
     calls_.push_back({&target, target.object().id(), std::string(operation), engine_.time().time() + seconds,
                       engine_.time().frameCount(), seq_++});
 }
@@ -38,9 +39,8 @@ void Scheduler::runDue() {
     for (const Call& c : calls_)
         if (c.frame < frame && now + kTimeSlack >= c.dueAt) due.push_back(c);
     if (due.empty()) return;
-    std::sort(due.begin(), due.end(), [](const Call& a, const Call& b) {
-        return a.dueAt != b.dueAt ? a.dueAt < b.dueAt : a.seq < b.seq;
-    });
+    std::sort(due.begin(), due.end(),
+              [](const Call& a, const Call& b) { return a.dueAt != b.dueAt ? a.dueAt < b.dueAt : a.seq < b.seq; });
     for (const Call& c : due) {
         // An earlier call may have cancelled this one or destroyed its object.
         auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& x) { return x.seq == c.seq; });

@@ -20,7 +20,7 @@ struct FieldCodec;
 
 std::string formatNumber(double v); // printf %.6g
 std::string printObjectRef(const ObjectRef& ref);
-float readFloat(const Json& j);     // throws FieldError
+float readFloat(const Json& j); // throws FieldError
 Vec3 readVec3(const Json& j);
 
 template <>
@@ -146,7 +146,8 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         }
         if (!found)
             throw FieldError("object '" + text + "' has no " +
-                             (typeName.empty() ? std::string("component of the field's type") : "'" + typeName + "' of the field's type"));
+                             (typeName.empty() ? std::string("component of the field's type")
+                                               : "'" + typeName + "' of the field's type"));
         v = Ref<T>(obj, found);
     }
     static std::string print(const Ref<T>& v) { return printObjectRef(v.object()); }

@@ -93,7 +93,8 @@ public:
         case Json::parse_event_t::key: {
             Level& level = levels_.back();
             level.key = parsed.get<std::string>();
-            if (!level.add(level.key)) throw DataError(fileName_ + ": " + pointer() + ": duplicate key '" + level.key + "'");
+            if (!level.add(level.key))
+                throw DataError(fileName_ + ": " + pointer() + ": duplicate key '" + level.key + "'");
             break;
         }
         case Json::parse_event_t::object_end:

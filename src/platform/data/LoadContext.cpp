@@ -12,7 +12,8 @@ ObjectRef LoadContext::resolveObject(std::string_view text) {
         return t->ref();
     }
     if (text.empty() || text[0] != '/')
-        throw FieldError("reference '" + std::string(text) + "' must start with '/' (an object path) or '#' (a template)");
+        throw FieldError("reference '" + std::string(text) +
+                         "' must start with '/' (an object path) or '#' (a template)");
     SceneObject* o = scene.findByPath(text);
     if (!o) throw FieldError("no object at '" + std::string(text) + "'");
     return o->ref();

@@ -1,8 +1,8 @@
 #pragma once
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -24,9 +24,11 @@ public:
     // std::logic_error when the name is taken.
     template <class T>
     TypeInfo& add(std::string name) {
-        TypeInfo& info = add<T>(std::move(name), [] { return std::make_unique<T>(); }, [](Describe<T>& d) {
-            if constexpr (requires { T::describe(d); }) T::describe(d);
-        });
+        TypeInfo& info = add<T>(
+            std::move(name), [] { return std::make_unique<T>(); },
+            [](Describe<T>& d) {
+                if constexpr (requires { T::describe(d); }) T::describe(d);
+            });
         byCpp_[std::type_index(typeid(T))] = &info;
         return info;
     }
@@ -63,7 +65,9 @@ public:
         return *it->second;
     }
     template <class T>
-    bool has() const { return byCpp_.count(std::type_index(typeid(T))) != 0; }
+    bool has() const {
+        return byCpp_.count(std::type_index(typeid(T))) != 0;
+    }
     const std::map<std::string, std::unique_ptr<TypeInfo>>& types() const { return byName_; }
 
     // A top-level section of the scene file owned by a module ("sprites", "clips", "input" ...),

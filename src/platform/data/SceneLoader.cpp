@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
-                                           "scale", "components", "children", "parent"};
+const std::set<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",   "position",
+                                           "rotation", "scale", "components", "children", "parent"};
 const std::set<std::string> kFileKeys = {"scene", "include", "templates", "objects"};
 
 std::string readText(const std::string& shownName, const std::string& path) { return readWholeFile(shownName, path); }
@@ -37,7 +37,8 @@ void readInto(SceneDocument& doc, const std::string& shownName, const std::strin
             const std::string rel = item.get<std::string>();
             const fs::path p = folder / rel;
             fs::path shownFolder = fs::path(shownName).parent_path();
-            includes.emplace_back((shownFolder / rel).lexically_normal().generic_string(), p.lexically_normal().string());
+            includes.emplace_back((shownFolder / rel).lexically_normal().generic_string(),
+                                  p.lexically_normal().string());
         }
     }
     doc.files.push_back({shownName, path, std::move(root)});
@@ -66,7 +67,8 @@ public:
         if (text.empty()) throw FieldError("empty reference");
         const bool templ = text[0] == '#';
         if (!templ && text[0] != '/')
-            throw FieldError("reference '" + std::string(text) + "' must start with '/' (an object path) or '#' (a template)");
+            throw FieldError("reference '" + std::string(text) +
+                             "' must start with '/' (an object path) or '#' (a template)");
         std::vector<std::string> parts;
         std::string cur;
         for (char c : text.substr(1)) {
@@ -89,7 +91,8 @@ public:
                     if (!found) found = o;
                     ++matches;
                 }
-            if (!found) throw FieldError(std::string(templ ? "no template at '" : "no object at '") + std::string(text) + "'");
+            if (!found)
+                throw FieldError(std::string(templ ? "no template at '" : "no object at '") + std::string(text) + "'");
             if (matches > 1)
                 throw FieldError("reference '" + std::string(text) + "' is ambiguous: " + std::to_string(matches) +
                                  " objects named '" + part + "' under the same parent");

@@ -64,7 +64,8 @@ float GamepadInput::axis(std::string_view name) const {
     if (!horizontal && name != "Vertical") return 0;
     float best = 0;
     for (const auto& [id, pad] : pads_) {
-        float v = stickValue(SDL_GameControllerGetAxis(pad, horizontal ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY));
+        float v = stickValue(
+            SDL_GameControllerGetAxis(pad, horizontal ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY));
         if (!horizontal) v = -v; // the stick's y grows downwards
         const auto plus = horizontal ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : SDL_CONTROLLER_BUTTON_DPAD_UP;
         const auto minus = horizontal ? SDL_CONTROLLER_BUTTON_DPAD_LEFT : SDL_CONTROLLER_BUTTON_DPAD_DOWN;

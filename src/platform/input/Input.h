@@ -33,7 +33,7 @@ public:
     float axis(std::string_view name) const;
     bool button(std::string_view name) const;
 
-    void addSource(InputSource* source);   // not owned
+    void addSource(InputSource* source); // not owned
     void removeSource(InputSource* source);
 
 private:

@@ -37,10 +37,10 @@ private:
     bool held(SDL_Scancode s) const { return held_.count(s) || tapped_.count(s); }
     bool held(SDL_Scancode a, SDL_Scancode b) const { return held(a) || held(b); }
     std::set<SDL_Scancode> held_;
-    std::set<SDL_Scancode> usedUp_;                 // down, but their press clicked a button
-    std::set<SDL_Scancode> fresh_;                  // pressed since the last frame
-    std::map<SDL_Scancode, std::uint64_t> tapped_;  // let go before a frame saw them: the step count then
-    std::uint64_t steps_ = 0;                       // fixed steps as of the last frame
+    std::set<SDL_Scancode> usedUp_;                // down, but their press clicked a button
+    std::set<SDL_Scancode> fresh_;                 // pressed since the last frame
+    std::map<SDL_Scancode, std::uint64_t> tapped_; // let go before a frame saw them: the step count then
+    std::uint64_t steps_ = 0;                      // fixed steps as of the last frame
 };
 
 } // namespace tw

@@ -14,9 +14,15 @@ struct Named {
 
 // Named keys beyond the letters and digits; the first of a name is its main key.
 constexpr std::array kNamed{
-    Named{"Enter", SDL_SCANCODE_RETURN},   Named{"Enter", SDL_SCANCODE_KP_ENTER}, Named{"Space", SDL_SCANCODE_SPACE},
-    Named{"Escape", SDL_SCANCODE_ESCAPE},  Named{"Backspace", SDL_SCANCODE_BACKSPACE}, Named{"Tab", SDL_SCANCODE_TAB},
-    Named{"Left", SDL_SCANCODE_LEFT},      Named{"Right", SDL_SCANCODE_RIGHT},   Named{"Up", SDL_SCANCODE_UP},
+    Named{"Enter", SDL_SCANCODE_RETURN},
+    Named{"Enter", SDL_SCANCODE_KP_ENTER},
+    Named{"Space", SDL_SCANCODE_SPACE},
+    Named{"Escape", SDL_SCANCODE_ESCAPE},
+    Named{"Backspace", SDL_SCANCODE_BACKSPACE},
+    Named{"Tab", SDL_SCANCODE_TAB},
+    Named{"Left", SDL_SCANCODE_LEFT},
+    Named{"Right", SDL_SCANCODE_RIGHT},
+    Named{"Up", SDL_SCANCODE_UP},
     Named{"Down", SDL_SCANCODE_DOWN},
 };
 

@@ -66,7 +66,9 @@ public:
 
     template <class T>
     static void describeCommon(Describe<T>& d) {
-        d.field("center", &Collider::center).field("isTrigger", &Collider::isTrigger).field("friction", &Collider::friction);
+        d.field("center", &Collider::center)
+            .field("isTrigger", &Collider::isTrigger)
+            .field("friction", &Collider::friction);
     }
     virtual ShapeSpec shape() const = 0;
 };

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Engine.h"
 #include "platform/core/BehaviourCalls.h"
+#include "platform/core/Engine.h"
 #include "platform/core/PortableMath.h"
 #include "platform/physics/ContactEvents.h"
 
@@ -75,13 +75,9 @@ void Physics2D::setGravity(Vec2 g) {
     box2d_->world.SetGravity(toB2(g));
 }
 
-std::size_t Physics2D::bodyCount() const {
-    return static_cast<std::size_t>(box2d_->world.GetBodyCount());
-}
+std::size_t Physics2D::bodyCount() const { return static_cast<std::size_t>(box2d_->world.GetBodyCount()); }
 
-void Physics2D::onComponentAdded(Component& c) {
-    dirty_.componentAdded<Collider2D, Rigidbody2D>(c);
-}
+void Physics2D::onComponentAdded(Component& c) { dirty_.componentAdded<Collider2D, Rigidbody2D>(c); }
 
 void Physics2D::onComponentRemoved(Component& c) {
     const std::uint64_t key = objectKey(c.object());
@@ -247,8 +243,10 @@ void Physics2D::fixedStep(float dt) {
     std::vector<Touch> begun = orderedPairs(std::move(box2d_->listener.begun));
     box2d_->listener.begun.clear();
     for (const Touch& t : begun) {
-        forEachRunnableBehaviour(engine_, *t.a, "onCollisionEnter2D", [&](Behaviour& b) { b.onCollisionEnter2D({t.b}); });
-        forEachRunnableBehaviour(engine_, *t.b, "onCollisionEnter2D", [&](Behaviour& b) { b.onCollisionEnter2D({t.a}); });
+        forEachRunnableBehaviour(engine_, *t.a, "onCollisionEnter2D",
+                                 [&](Behaviour& b) { b.onCollisionEnter2D({t.b}); });
+        forEachRunnableBehaviour(engine_, *t.b, "onCollisionEnter2D",
+                                 [&](Behaviour& b) { b.onCollisionEnter2D({t.a}); });
     }
 }
 

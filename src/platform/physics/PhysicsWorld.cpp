@@ -93,8 +93,7 @@ btVector3 freeAxes(AxisSet frozen) { return {frozen.x ? 0.f : 1.f, frozen.y ? 0.
 std::unique_ptr<btCollisionShape> makeShape(const ShapeSpec& s, Vec3 scale) {
     const Vec3 k = glm::abs(scale);
     switch (s.kind) {
-    case ShapeSpec::Kind::Box:
-        return std::make_unique<btBoxShape>(toBt(glm::abs(s.size) * k * 0.5f));
+    case ShapeSpec::Kind::Box: return std::make_unique<btBoxShape>(toBt(glm::abs(s.size) * k * 0.5f));
     case ShapeSpec::Kind::Sphere:
         return std::make_unique<btSphereShape>(std::abs(s.radius) * std::max({k.x, k.y, k.z}));
     case ShapeSpec::Kind::Capsule: {
@@ -157,9 +156,7 @@ void PhysicsWorld::setBodyVelocity(BodyState& state, Vec3 v) {
     state.body->setLinearVelocity(toBt(v) * freeAxes(state.frozen));
 }
 
-void PhysicsWorld::onComponentAdded(Component& c) {
-    dirty_.componentAdded<Collider, Rigidbody>(c);
-}
+void PhysicsWorld::onComponentAdded(Component& c) { dirty_.componentAdded<Collider, Rigidbody>(c); }
 
 void PhysicsWorld::onComponentRemoved(Component& c) {
     // Components leave only with their object, which is deleted right after: forget it now.
@@ -193,8 +190,8 @@ void PhysicsWorld::drop(std::uint64_t key) {
 }
 
 // The body of an object with a Rigidbody: one shape of its solid colliders (none, one, or a compound).
-std::unique_ptr<Volume> PhysicsWorld::makeBody(SceneObject& object, Rigidbody& rb, const std::vector<Collider*>& colliders,
-                                               Vec3 scale) {
+std::unique_ptr<Volume> PhysicsWorld::makeBody(SceneObject& object, Rigidbody& rb,
+                                               const std::vector<Collider*>& colliders, Vec3 scale) {
     auto v = std::make_unique<Volume>();
     v->object = &object;
     std::vector<Collider*> solid;
@@ -240,7 +237,8 @@ std::unique_ptr<Volume> PhysicsWorld::makeVolume(SceneObject& object, Collider& 
     info.m_friction = c.friction;
     v->body = std::make_unique<btRigidBody>(info);
     // Static and at rest (costing nothing per step) until its object first moves.
-    if (c.isTrigger) v->body->setCollisionFlags(v->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (c.isTrigger)
+        v->body->setCollisionFlags(v->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     v->body->setActivationState(ISLAND_SLEEPING);
     return v;
 }

@@ -65,7 +65,7 @@ private:
     std::unique_ptr<BulletScene> bullet_;
     bool used_ = false; // a volume entered or a step ran since the world was made
     std::map<std::uint64_t, std::unique_ptr<PhysicsObject>> objects_; // by objectKey: a stable order
-    std::vector<PhysicsObject*> bodies_;                             // those with a Rigidbody, same order
+    std::vector<PhysicsObject*> bodies_;                              // those with a Rigidbody, same order
     DirtyObjects dirty_;
     ContactEvents events_;
 };

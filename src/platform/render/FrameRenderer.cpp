@@ -1,7 +1,7 @@
 #include "platform/render/FrameRenderer.h"
 
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/data/Settings.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Painter.h"
 #include "platform/services/OverlayPainter.h"
@@ -18,7 +18,10 @@ RenderOptions defaultRenderOptions(const Engine& engine, const std::string& scen
 }
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log& log)
-    : renderer_(renderer), options_(std::move(options)), text_(renderer, options_.findFont ? options_.findFont : [path = options_.fontPath] { return path; }, log),
+    : renderer_(renderer),
+      options_(std::move(options)),
+      text_(
+          renderer, options_.findFont ? options_.findFont : [path = options_.fontPath] { return path; }, log),
       images_(renderer, options_.imageFolder, log) {}
 
 void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideOnScreenControls,

@@ -17,9 +17,9 @@ class Engine;
 class SceneObject;
 
 struct RenderOptions {
-    std::string fontPath;    // "" draws no text
+    std::string fontPath;                  // "" draws no text
     std::function<std::string()> findFont; // when set, asked for the font path instead when text is first drawn
-    std::string imageFolder; // where sprites' PNG files are looked up
+    std::string imageFolder;               // where sprites' PNG files are looked up
     Color background{0.08f, 0.09f, 0.14f, 1};
 };
 

@@ -65,7 +65,8 @@ void Painter::fillRows(const ColoredPoint& pa, const ColoredPoint& pb, const Col
     for (int row = first; row <= last; ++row) {
         const float y = static_cast<float>(row) + 0.5f;
         const float x1 = xAt(a, c, y);
-        const float x2 = (y < b.y) ? (b.y - a.y > 1e-6f ? xAt(a, b, y) : b.x) : (c.y - b.y > 1e-6f ? xAt(b, c, y) : b.x);
+        const float x2 =
+            (y < b.y) ? (b.y - a.y > 1e-6f ? xAt(a, b, y) : b.x) : (c.y - b.y > 1e-6f ? xAt(b, c, y) : b.x);
         const float left = std::min(x1, x2), right = std::max(x1, x2);
         // Pixels whose centre x + 0.5 lies in [left, right).
         const int from = static_cast<int>(std::ceil(left - 0.5f));

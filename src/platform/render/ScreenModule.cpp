@@ -61,7 +61,8 @@ void ScreenModule::drawNow() {
     } else {
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderSetViewport(renderer_, &view_);
-        frame_->draw(engine_, view_.w, view_.h, hideControls_, hovered); // its clear paints the bars in the background colour
+        frame_->draw(engine_, view_.w, view_.h, hideControls_,
+                     hovered); // its clear paints the bars in the background colour
         SDL_RenderSetViewport(renderer_, nullptr);
     }
     SDL_RenderPresent(renderer_);

@@ -43,7 +43,8 @@ void roundRect(Vec2 lo, Vec2 hi, float r, int segments, Color color, std::vector
     std::vector<Vec2> ring;
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i <= perCorner; ++i) {
-            const float t = std::numbers::pi_v<float> * 0.5f * (static_cast<float>(c) + static_cast<float>(i) / perCorner);
+            const float t =
+                std::numbers::pi_v<float> * 0.5f * (static_cast<float>(c) + static_cast<float>(i) / perCorner);
             ring.push_back(corners[c] + Vec2(std::cos(t), std::sin(t)) * r);
         }
     fan(ring, (lo + hi) * 0.5f, color, out);

@@ -20,11 +20,11 @@ struct OutlineSpec {
     Outline outline = Outline::Rect;
     Vec2 min{-0.5f};
     Vec2 max{0.5f};
-    Color color;                 // the fill; the top of a gradient
-    Color color2;                // the bottom of a gradient
+    Color color;                               // the fill; the top of a gradient
+    Color color2;                              // the bottom of a gradient
     const std::vector<Vec2>* points = nullptr; // polygon corners in 0..1 of the box
-    int segments = 40;           // around a full ellipse
-    float maxCorner = 1e30f;     // largest corner radius of a rounded rectangle
+    int segments = 40;                         // around a full ellipse
+    float maxCorner = 1e30f;                   // largest corner radius of a rounded rectangle
 };
 
 void fillOutline(const OutlineSpec& spec, std::vector<ColoredPoint>& out);

@@ -36,7 +36,8 @@ void SoftwareFrame::draw(const Engine& engine, bool hideOnScreenControls, const 
 
 std::uint32_t SoftwareFrame::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+    const auto* row =
+        static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
     return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xffffffu;
 }
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/data/Settings.h"
 #include "platform/core/Log.h"
+#include "platform/data/Settings.h"
 
 namespace tw {
 
@@ -40,7 +40,8 @@ std::string locateFont(const Settings* settings) {
 }
 
 TextCache::TextCache(SDL_Renderer* renderer, std::string fontPath, Log& log)
-    : TextCache(renderer, [path = std::move(fontPath)] { return path; }, log) {}
+    : TextCache(
+          renderer, [path = std::move(fontPath)] { return path; }, log) {}
 
 TextCache::TextCache(SDL_Renderer* renderer, std::function<std::string()> findFont, Log& log)
     : renderer_(renderer), findFont_(std::move(findFont)), log_(log) {}

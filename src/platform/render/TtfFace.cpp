@@ -31,7 +31,7 @@ public:
     SDL_Surface* render(const std::string& text, int pixelSize, int wrapWidth, const std::string& align) override {
         TTF_Font* f = font(pixelSize);
         if (!f) return nullptr;
-        TTF_SetFontWrappedAlign(f, align == "left" ? TTF_WRAPPED_ALIGN_LEFT
+        TTF_SetFontWrappedAlign(f, align == "left"    ? TTF_WRAPPED_ALIGN_LEFT
                                    : align == "right" ? TTF_WRAPPED_ALIGN_RIGHT
                                                       : TTF_WRAPPED_ALIGN_CENTER);
         const SDL_Color white{255, 255, 255, 255};

@@ -40,7 +40,8 @@ void UiPass::draw(const Scene& scene, Painter& painter, TextCache& text, ImageCa
         if (c && rootCanvasOf(o) == c) canvases.emplace_back(c->sortOrder, &o);
     });
     std::stable_sort(canvases.begin(), canvases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const Target t{painter, text, images, static_cast<float>(width), static_cast<float>(height), hideOnScreenControls, world, hovered};
+    const Target t{painter, text,   images, static_cast<float>(width), static_cast<float>(height), hideOnScreenControls,
+                   world,   hovered};
     for (const auto& [order, root] : canvases) {
         const Canvas* c = root->getComponent<Canvas>();
         if (!root->activeInHierarchy() || !c->enabled()) continue;
@@ -88,7 +89,8 @@ void UiPass::drawImage(const SceneObject& o, const UiRect& rect, float alpha, co
             fill(t, rect, outlineOf(sprite->shape), tint, times(image->color, sprite->color2), &sprite->points, alpha);
         const Vec2 size = rect.size();
         for (const SpritePart& part : sprite->parts) {
-            const UiRect box{rect.min + Vec2(part.box.x, part.box.y) * size, rect.min + Vec2(part.box.z, part.box.w) * size};
+            const UiRect box{rect.min + Vec2(part.box.x, part.box.y) * size,
+                             rect.min + Vec2(part.box.z, part.box.w) * size};
             fill(t, box, outlineOf(part.shape), times(image->color, part.color), times(image->color, part.color2),
                  &part.points, alpha);
         }
@@ -154,8 +156,8 @@ void UiPass::drawHighlight(const SceneObject& o, const UiRect& rect, float alpha
         if (!image->enabled()) continue;
         const Sprite* sprite = image->sprite.sprite;
         const bool own = sprite && sprite->file.empty() && sprite->shape != "none";
-        fill(t, rect, own ? outlineOf(sprite->shape) : Outline::RoundRect, kLight, kLight, own ? &sprite->points : nullptr,
-             alpha);
+        fill(t, rect, own ? outlineOf(sprite->shape) : Outline::RoundRect, kLight, kLight,
+             own ? &sprite->points : nullptr, alpha);
         return;
     }
 }
@@ -193,7 +195,8 @@ void UiPass::drawLabel(const SceneObject& o, const UiRect& rect, float alpha, co
         o.a *= alpha;
         for (int i = 0; i < 8; ++i) {
             const float a = 0.7853982f * static_cast<float>(i);
-            t.painter.texture(text.texture, {x + std::round(std::cos(a) * r), y + std::round(std::sin(a) * r), tw, th}, o);
+            t.painter.texture(text.texture, {x + std::round(std::cos(a) * r), y + std::round(std::sin(a) * r), tw, th},
+                              o);
         }
     }
     Color c = label->color;

@@ -37,8 +37,8 @@ private:
     void visit(const SceneObject& o, const Target& t);
     void drawImage(const SceneObject& o, const UiRect& rect, float alpha, const Target& t);
     // One shape of a picture filling `rect` (canvas units).
-    void fill(const Target& t, const UiRect& rect, Outline outline, Color tint, Color tint2, const std::vector<Vec2>* points,
-              float alpha);
+    void fill(const Target& t, const UiRect& rect, Outline outline, Color tint, Color tint2,
+              const std::vector<Vec2>* points, float alpha);
     void roundRect(const Target& t, const UiRect& rect, Color color, float alpha);
     void drawLabel(const SceneObject& o, const UiRect& rect, float alpha, const Target& t);
     void drawWorldView(const SceneObject& o, const UiRect& rect, const Target& t);

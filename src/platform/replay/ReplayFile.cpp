@@ -197,7 +197,8 @@ private:
         }
         const std::string_view bits = w.back();
         if (r.buttonNames.empty() ? bits != "-" : bits.size() != r.buttonNames.size())
-            fail("the buttons are one 0 or 1 for each of the " + std::to_string(r.buttonNames.size()) + " names ('-' for none)");
+            fail("the buttons are one 0 or 1 for each of the " + std::to_string(r.buttonNames.size()) +
+                 " names ('-' for none)");
         if (!r.buttonNames.empty())
             for (char c : bits) {
                 if (c != '0' && c != '1') fail("the buttons are one 0 or 1 for each name");
@@ -261,7 +262,8 @@ std::string writeReplay(const Replay& r) {
         for (bool b : f.buttons) out += b ? '1' : '0';
         out += "\n";
         for (const auto& p : f.pointer)
-            out += std::string("pointer ") + kindWord(p.kind) + " " + hexFloat(p.position.x) + " " + hexFloat(p.position.y) + "\n";
+            out += std::string("pointer ") + kindWord(p.kind) + " " + hexFloat(p.position.x) + " " +
+                   hexFloat(p.position.y) + "\n";
         if (f.repeat > 0) out += "repeat " + std::to_string(f.repeat) + "\n";
     }
     out += "end " + std::to_string(r.frameCount()) + "\n";

@@ -37,7 +37,9 @@ struct ReplayFrame {
     std::vector<bool> buttons; // one per Replay::buttonNames
     std::vector<ReplayPointer> pointer;
     std::int64_t repeat = 0; // the same frame this many more times, without pointer events
-    bool sameInput(const ReplayFrame& o) const { return seconds == o.seconds && axes == o.axes && buttons == o.buttons; }
+    bool sameInput(const ReplayFrame& o) const {
+        return seconds == o.seconds && axes == o.axes && buttons == o.buttons;
+    }
 };
 
 struct Replay {

@@ -33,7 +33,7 @@ void ReplayRecorder::beginFrame() {
     }
     if (const PointerRouter* router = engine_.findModule<PointerRouter>()) {
         for (const auto& e : router->queued()) {
-            const auto kind = e.kind == PointerRouter::Kind::Down ? ReplayPointer::Kind::Down
+            const auto kind = e.kind == PointerRouter::Kind::Down   ? ReplayPointer::Kind::Down
                               : e.kind == PointerRouter::Kind::Move ? ReplayPointer::Kind::Move
                                                                     : ReplayPointer::Kind::Up;
             f.pointer.push_back({kind, e.pos});

@@ -47,12 +47,18 @@ void LocalAdService::show(const std::string& placement, std::function<void(ShowR
                        [this, result = std::move(result)](ShowResult r) mutable { deliver(std::move(result), r); });
     if (outcomes_.adResult() == ShowResult::Skipped) {
         // The player presses skip in the next frame.
-        services_.post([this, video] { if (videos_ == video && overlay_.videoPlaying()) overlay_.close(); }, nullptr);
+        services_.post(
+            [this, video] {
+                if (videos_ == video && overlay_.videoPlaying()) overlay_.close();
+            },
+            nullptr);
     }
 }
 
 void LocalAdService::deliver(std::function<void(ShowResult)> result, ShowResult r) {
-    services_.post([result = std::move(result), r] { if (result) result(r); });
+    services_.post([result = std::move(result), r] {
+        if (result) result(r);
+    });
 }
 
 } // namespace tw

@@ -20,7 +20,8 @@ LocalAddressOpener::LocalAddressOpener(Services& services, Log& log, std::vector
 
 bool LocalAddressOpener::validScheme(const std::string& s) {
     if (s.empty() || !isAlpha(s[0])) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 std::string LocalAddressOpener::schemeOf(const std::string& address) {

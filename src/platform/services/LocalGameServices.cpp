@@ -48,8 +48,13 @@ void LocalGameServices::authenticate(std::function<void(bool success)> done) {
     services_.record("games.authenticate");
     const bool ok = outcomes_.signIn();
     // The player is signed in when the answer arrives, even if the scene that asked was reloaded meanwhile.
-    services_.post([this, ok] { if (ok) signInNow(); },
-                   [done = std::move(done), ok] { if (done) done(ok); });
+    services_.post(
+        [this, ok] {
+            if (ok) signInNow();
+        },
+        [done = std::move(done), ok] {
+            if (done) done(ok);
+        });
 }
 
 void LocalGameServices::signInNow() {
@@ -84,7 +89,9 @@ void LocalGameServices::reportScore(std::int64_t score, const std::string& leade
             }
         }
     }
-    services_.post([done = std::move(done), ok] { if (done) done(ok); });
+    services_.post([done = std::move(done), ok] {
+        if (done) done(ok);
+    });
 }
 
 void LocalGameServices::reportProgress(const std::string& achievement, double progress) {

@@ -45,7 +45,8 @@ public:
     std::string userName() const override { return signedIn_ ? name_ : std::string(); }
     std::string userId() const override { return signedIn_ ? id_ : std::string(); }
     bool underage() const override { return false; }
-    void reportScore(std::int64_t score, const std::string& leaderboard, std::function<void(bool success)> done) override;
+    void reportScore(std::int64_t score, const std::string& leaderboard,
+                     std::function<void(bool success)> done) override;
     void reportProgress(const std::string& achievement, double progress) override;
     void showLeaderboard(const std::string& leaderboard) override;
     void showLeaderboards() override;

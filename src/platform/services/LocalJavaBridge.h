@@ -20,7 +20,8 @@ public:
 
     JavaObject newObject(const std::string& className) override;
     std::string staticText(const std::string& className, const std::string& field) override;
-    JavaObject callStatic(const std::string& className, const std::string& method, const std::vector<JavaValue>& args) override;
+    JavaObject callStatic(const std::string& className, const std::string& method,
+                          const std::vector<JavaValue>& args) override;
     void call(JavaObject target, const std::string& method, const std::vector<JavaValue>& args) override;
     JavaObject currentActivity() override;
 

@@ -1,7 +1,7 @@
 #include "platform/services/LocalOutcomes.h"
 
-#include "platform/data/Settings.h"
 #include "platform/core/Errors.h"
+#include "platform/data/Settings.h"
 
 namespace tw {
 

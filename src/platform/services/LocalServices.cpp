@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
+#include "platform/data/Settings.h"
 #include "platform/services/LocalAdService.h"
 #include "platform/services/LocalAddressOpener.h"
 #include "platform/services/LocalGameServices.h"
@@ -53,7 +53,8 @@ std::vector<ServiceEntry> entriesOf(const Settings& s) {
         out.push_back({key, value.get<std::string>()});
     }
     // The screens list them with numbers in numeric order ("score_500" before "score_1000").
-    std::sort(out.begin(), out.end(), [](const ServiceEntry& a, const ServiceEntry& b) { return naturalLess(a.key, b.key); });
+    std::sort(out.begin(), out.end(),
+              [](const ServiceEntry& a, const ServiceEntry& b) { return naturalLess(a.key, b.key); });
     return out;
 }
 
@@ -70,7 +71,8 @@ std::optional<OnlineGameServices::Config> onlineConfig(const Settings& s, const 
     const bool http = url.rfind("http://", 0) == 0, https = url.rfind("https://", 0) == 0;
     const std::string rest = url.substr(http ? 7 : https ? 8 : 0);
     if ((!http && !https) || rest.empty() || rest.find_first_of("/?# \t\r\n") != std::string::npos)
-        throw DataError(s.file() + ": key 'online.url' must be http://HOST:PORT or https://HOST:PORT (got '" + url + "')");
+        throw DataError(s.file() + ": key 'online.url' must be http://HOST:PORT or https://HOST:PORT (got '" + url +
+                        "')");
     OnlineGameServices::Config c;
     c.url = url;
     if (s.has("online.scoreIntervalSeconds")) {
@@ -95,7 +97,8 @@ void installLocalServices(Engine& engine, const Settings& settings, bool headles
     // Everything the services read is checked now, so a bad file stops the start and not a later click.
     const std::string scheme = settings.text("store.scheme");
     if (!LocalAddressOpener::validScheme(scheme))
-        throw DataError(settings.file() + ": key 'store.scheme' must be a scheme name such as \"market\" (got '" + scheme + "')");
+        throw DataError(settings.file() + ": key 'store.scheme' must be a scheme name such as \"market\" (got '" +
+                        scheme + "')");
     settings.text("store.pageAddress");
     settings.text("store.link");
     settings.text("ads.gameId");

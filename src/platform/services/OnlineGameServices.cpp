@@ -109,7 +109,11 @@ std::string OnlineGameServices::displayName(const std::string& configured) {
     int count = 0;
     for (std::size_t i = 0; i < raw.size() && count < 24;) {
         const auto c = static_cast<unsigned char>(raw[i]);
-        const std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const std::size_t len = c < 0x80             ? 1
+                                : (c & 0xE0) == 0xC0 ? 2
+                                : (c & 0xF0) == 0xE0 ? 3
+                                : (c & 0xF8) == 0xF0 ? 4
+                                                     : 0;
         if (len == 0 || i + len > raw.size()) break;
         if (len == 1 && (c < 0x20 || c == 0x7F)) {
             ++i;
@@ -168,7 +172,9 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
                 id_ = id;
                 name_ = shown;
             },
-            [done, ok] { if (done) done(ok); });
+            [done, ok] {
+                if (done) done(ok);
+            });
     });
 }
 
@@ -176,12 +182,16 @@ void OnlineGameServices::reportScore(std::int64_t score, const std::string& lead
                                      std::function<void(bool success)> done) {
     services_.record("games.reportScore " + leaderboard + " " + std::to_string(score));
     if (!signedIn_) {
-        services_.post([done = std::move(done)] { if (done) done(false); });
+        services_.post([done = std::move(done)] {
+            if (done) done(false);
+        });
         return;
     }
     BoardState& b = boards_[leaderboard];
     if (b.best && score <= *b.best) { // the server keeps the best: nothing to send
-        services_.post([done = std::move(done)] { if (done) done(true); });
+        services_.post([done = std::move(done)] {
+            if (done) done(true);
+        });
         return;
     }
     b.queued = b.queued ? std::max(*b.queued, score) : score;
@@ -220,11 +230,12 @@ void OnlineGameServices::sendScore(const std::string& leaderboard, std::int64_t 
             for (const auto& [k, v] : evidence->startTexts) start[k] = v;
             body["start"] = std::move(start);
         }
-        const OnlineResponse r = s.post("/v1/leaderboards/" + segment(leaderboard) + "/scores", body, token_, kScoreReadMs);
+        const OnlineResponse r =
+            s.post("/v1/leaderboards/" + segment(leaderboard) + "/scores", body, token_, kScoreReadMs);
         const bool ok = r.status == 200;
-        const std::optional<std::int64_t> best =
-            ok && field(r.body, "best").is_number_integer() ? std::optional(field(r.body, "best").get<std::int64_t>())
-                                                             : std::nullopt;
+        const std::optional<std::int64_t> best = ok && field(r.body, "best").is_number_integer()
+                                                     ? std::optional(field(r.body, "best").get<std::int64_t>())
+                                                     : std::nullopt;
         const std::string problem = ok ? std::string() : r.problem();
         services_.postFrom(
             services_.generation(),
@@ -241,21 +252,26 @@ void OnlineGameServices::sendScore(const std::string& leaderboard, std::int64_t 
 
 void OnlineGameServices::answer(std::vector<Waiting> waiting, bool ok) {
     for (auto& w : waiting)
-        services_.postFrom(w.generation, nullptr, [done = std::move(w.done), ok] { if (done) done(ok); });
+        services_.postFrom(w.generation, nullptr, [done = std::move(w.done), ok] {
+            if (done) done(ok);
+        });
 }
 
 void OnlineGameServices::reportProgress(const std::string& achievement, double progress) {
     // The controller repeats these every physics step: a repeat costs a lookup, not a request.
-    services_.record("games.reportProgress " + achievement + " " + (progress == 100.0 ? std::string("100") : std::to_string(progress)));
+    services_.record("games.reportProgress " + achievement + " " +
+                     (progress == 100.0 ? std::string("100") : std::to_string(progress)));
     if (!signedIn_ || !(progress > 0)) return;
     if (progress > 100) progress = 100;
     if (auto it = progress_.find(achievement); it != progress_.end() && it->second >= progress) return;
     if (auto it = sending_.find(achievement); it != sending_.end() && it->second >= progress) return;
-    if (auto it = retryAfter_.find(achievement); it != retryAfter_.end() && std::chrono::steady_clock::now() < it->second)
+    if (auto it = retryAfter_.find(achievement);
+        it != retryAfter_.end() && std::chrono::steady_clock::now() < it->second)
         return;
     sending_[achievement] = progress;
     worker_.run([this, achievement, progress](OnlineWorker::Session& s) {
-        const OnlineResponse r = s.post("/v1/achievements/" + segment(achievement), json{{"progress", progress}}, token_);
+        const OnlineResponse r =
+            s.post("/v1/achievements/" + segment(achievement), json{{"progress", progress}}, token_);
         const bool ok = r.status == 200 && field(r.body, "progress").is_number();
         const double now = ok ? field(r.body, "progress").get<double>() : 0;
         const bool newly = ok && field(r.body, "newlyUnlocked") == true;
@@ -323,7 +339,8 @@ void OnlineGameServices::showLeaderboard(const std::string& leaderboard) {
                 for (const auto& e : field(mine.body, "entries"))
                     if (textOf(field(e, "player")) == me) screen.lines.push_back(entryLine(e, me));
         }
-        services_.postFrom(services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
+        services_.postFrom(
+            services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
     });
 }
 
@@ -347,11 +364,11 @@ void OnlineGameServices::showLeaderboards() {
             if (field(r.body, "rank").is_number_integer() && field(r.body, "score").is_number_integer())
                 line += "#" + std::to_string(field(r.body, "rank").get<std::int64_t>()) + "  " +
                         std::to_string(field(r.body, "score").get<std::int64_t>());
-            else
-                line += "-";
+            else line += "-";
             screen.lines.push_back(line);
         }
-        services_.postFrom(services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
+        services_.postFrom(
+            services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
     });
 }
 
@@ -376,7 +393,8 @@ void OnlineGameServices::showAchievements() {
                 screen.lines.push_back(std::string(unlocked ? "[x] " : "[ ] ") + shown);
             }
         }
-        services_.postFrom(services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
+        services_.postFrom(
+            services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
     });
 }
 

@@ -59,7 +59,8 @@ public:
     std::string userName() const override { return signedIn_ ? name_ : std::string(); }
     std::string userId() const override { return signedIn_ ? id_ : std::string(); }
     bool underage() const override { return false; }
-    void reportScore(std::int64_t score, const std::string& leaderboard, std::function<void(bool success)> done) override;
+    void reportScore(std::int64_t score, const std::string& leaderboard,
+                     std::function<void(bool success)> done) override;
     void reportProgress(const std::string& achievement, double progress) override;
     void showLeaderboard(const std::string& leaderboard) override;
     void showLeaderboards() override;
@@ -108,8 +109,8 @@ private:
     std::string id_;
     std::string token_; // never logged
     std::map<std::string, BoardState> boards_;
-    std::map<std::string, double, std::less<>> progress_;  // as the server last told
-    std::map<std::string, double, std::less<>> sending_;   // under way
+    std::map<std::string, double, std::less<>> progress_;                                  // as the server last told
+    std::map<std::string, double, std::less<>> sending_;                                   // under way
     std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> retryAfter_; // after a failure
     OnlineWorker worker_; // last: its thread stops before the rest goes
 };

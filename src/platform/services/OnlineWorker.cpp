@@ -5,7 +5,8 @@
 namespace tw {
 
 std::string OnlineResponse::problem() const {
-    if (body.is_object() && body.contains("error") && body["error"].is_string()) return body["error"].get<std::string>();
+    if (body.is_object() && body.contains("error") && body["error"].is_string())
+        return body["error"].get<std::string>();
     if (!error.empty()) return error;
     return "HTTP " + std::to_string(status);
 }
@@ -85,9 +86,10 @@ OnlineResponse OnlineWorker::Session::get(const std::string& path, const std::st
     return worker_.send("GET", path, {}, token, 0);
 }
 
-OnlineResponse OnlineWorker::Session::post(const std::string& path, const nlohmann::json& body, const std::string& token,
-                                           int readMs) {
-    return worker_.send("POST", path, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), token, readMs);
+OnlineResponse OnlineWorker::Session::post(const std::string& path, const nlohmann::json& body,
+                                           const std::string& token, int readMs) {
+    return worker_.send("POST", path, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), token,
+                        readMs);
 }
 
 } // namespace tw

@@ -45,7 +45,8 @@ void drawServiceOverlay(const ServiceOverlay& overlay, Painter& painter, TextCac
     const int lineSize = std::max(10, height / 24);
     float y = h * 0.10f;
     y += line(painter, text, s.title, titleSize, w / 2, y, static_cast<int>(w * 0.9f)) + h * 0.04f;
-    for (const std::string& l : s.lines) y += line(painter, text, l, lineSize, w / 2, y, static_cast<int>(w * 0.9f)) + h * 0.01f;
+    for (const std::string& l : s.lines)
+        y += line(painter, text, l, lineSize, w / 2, y, static_cast<int>(w * 0.9f)) + h * 0.01f;
 
     const auto b = ServiceOverlay::kButton;
     fill(painter, Outline::RoundRect, b.x * w, b.y * h, b.w * w, b.h * h, Color{1.0f, 0.55f, 0.26f, 1});

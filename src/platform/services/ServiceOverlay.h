@@ -17,8 +17,8 @@ struct ServiceScreen {
     Kind kind = Kind::None;
     std::string title;
     std::vector<std::string> lines;
-    std::string button;      // "Close", or "Skip" on the video
-    double secondsLeft = 0;  // the video's countdown, in real seconds
+    std::string button;     // "Close", or "Skip" on the video
+    double secondsLeft = 0; // the video's countdown, in real seconds
 };
 
 // The providers' own overlay: at most one screen, over everything, until the player closes it (or the

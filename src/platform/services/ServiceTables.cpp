@@ -18,20 +18,18 @@ bool ServiceTables::ensure() {
             return false;
         }
     } else {
-        db_.exec(
-            "CREATE TABLE IF NOT EXISTS services_scores("
-            " leaderboard TEXT NOT NULL, player TEXT NOT NULL, best INTEGER NOT NULL,"
-            " PRIMARY KEY (leaderboard, player)) WITHOUT ROWID;"
-            "CREATE TABLE IF NOT EXISTS services_achievements("
-            " achievement TEXT NOT NULL, player TEXT NOT NULL, progress REAL NOT NULL,"
-            " PRIMARY KEY (achievement, player)) WITHOUT ROWID;");
+        db_.exec("CREATE TABLE IF NOT EXISTS services_scores("
+                 " leaderboard TEXT NOT NULL, player TEXT NOT NULL, best INTEGER NOT NULL,"
+                 " PRIMARY KEY (leaderboard, player)) WITHOUT ROWID;"
+                 "CREATE TABLE IF NOT EXISTS services_achievements("
+                 " achievement TEXT NOT NULL, player TEXT NOT NULL, progress REAL NOT NULL,"
+                 " PRIMARY KEY (achievement, player)) WITHOUT ROWID;");
     }
-    saveBest_ = db_.prepare(
-        "INSERT INTO services_scores(leaderboard, player, best) VALUES (?1, ?2, ?3)"
-        " ON CONFLICT(leaderboard, player) DO UPDATE SET best = max(best, excluded.best)");
-    saveProgress_ = db_.prepare(
-        "INSERT INTO services_achievements(achievement, player, progress) VALUES (?1, ?2, ?3)"
-        " ON CONFLICT(achievement, player) DO UPDATE SET progress = max(progress, excluded.progress)");
+    saveBest_ = db_.prepare("INSERT INTO services_scores(leaderboard, player, best) VALUES (?1, ?2, ?3)"
+                            " ON CONFLICT(leaderboard, player) DO UPDATE SET best = max(best, excluded.best)");
+    saveProgress_ =
+        db_.prepare("INSERT INTO services_achievements(achievement, player, progress) VALUES (?1, ?2, ?3)"
+                    " ON CONFLICT(achievement, player) DO UPDATE SET progress = max(progress, excluded.progress)");
     preparedFor_ = db_.connectionId();
     ready_ = true;
     return true;

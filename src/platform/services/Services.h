@@ -38,7 +38,8 @@ public:
     virtual std::string userId() const = 0;
     virtual bool underage() const = 0;
     // When a run sets a new record. `done` runs in a later frame (false when signed out or refused).
-    virtual void reportScore(std::int64_t score, const std::string& leaderboard, std::function<void(bool success)> done) = 0;
+    virtual void reportScore(std::int64_t score, const std::string& leaderboard,
+                             std::function<void(bool success)> done) = 0;
     // Every physics step while signed in, repeated for unlocked achievements: must be cheap. No answer.
     virtual void reportProgress(const std::string& achievement, double progress) = 0;
     // From a button press while signed in: the provider's own screen opens over the game (the overlay),
@@ -97,7 +98,8 @@ public:
     // The value of a class's static text field; throws when unknown.
     virtual std::string staticText(const std::string& className, const std::string& field) = 0;
     // A static method's result (an empty handle for none).
-    virtual JavaObject callStatic(const std::string& className, const std::string& method, const std::vector<JavaValue>& args) = 0;
+    virtual JavaObject callStatic(const std::string& className, const std::string& method,
+                                  const std::vector<JavaValue>& args) = 0;
     // A method of an object got from this bridge; throws for a handle it never gave.
     virtual void call(JavaObject target, const std::string& method, const std::vector<JavaValue>& args) = 0;
     // The running activity, for starting intents.

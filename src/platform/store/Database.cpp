@@ -41,63 +41,37 @@ std::string immutableUri(const std::string& path) {
 
 } // namespace
 
-DatabaseError::DatabaseError(int code, const std::string& message)
-    : std::runtime_error(message), code_(code) {}
+DatabaseError::DatabaseError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
 
 DatabaseError DatabaseError::readOnly(const std::string& message) { return DatabaseError(SQLITE_READONLY, message); }
 
 const char* DatabaseError::codeName() const {
     switch (primaryCode()) {
-    case SQLITE_ERROR:
-        return "SQLITE_ERROR";
-    case SQLITE_INTERNAL:
-        return "SQLITE_INTERNAL";
-    case SQLITE_PERM:
-        return "SQLITE_PERM";
-    case SQLITE_ABORT:
-        return "SQLITE_ABORT";
-    case SQLITE_BUSY:
-        return "SQLITE_BUSY";
-    case SQLITE_LOCKED:
-        return "SQLITE_LOCKED";
-    case SQLITE_NOMEM:
-        return "SQLITE_NOMEM";
-    case SQLITE_READONLY:
-        return "SQLITE_READONLY";
-    case SQLITE_INTERRUPT:
-        return "SQLITE_INTERRUPT";
-    case SQLITE_IOERR:
-        return "SQLITE_IOERR";
-    case SQLITE_CORRUPT:
-        return "SQLITE_CORRUPT";
-    case SQLITE_NOTFOUND:
-        return "SQLITE_NOTFOUND";
-    case SQLITE_FULL:
-        return "SQLITE_FULL";
-    case SQLITE_CANTOPEN:
-        return "SQLITE_CANTOPEN";
-    case SQLITE_PROTOCOL:
-        return "SQLITE_PROTOCOL";
-    case SQLITE_SCHEMA:
-        return "SQLITE_SCHEMA";
-    case SQLITE_TOOBIG:
-        return "SQLITE_TOOBIG";
-    case SQLITE_CONSTRAINT:
-        return "SQLITE_CONSTRAINT";
-    case SQLITE_MISMATCH:
-        return "SQLITE_MISMATCH";
-    case SQLITE_MISUSE:
-        return "SQLITE_MISUSE";
-    case SQLITE_NOLFS:
-        return "SQLITE_NOLFS";
-    case SQLITE_AUTH:
-        return "SQLITE_AUTH";
-    case SQLITE_RANGE:
-        return "SQLITE_RANGE";
-    case SQLITE_NOTADB:
-        return "SQLITE_NOTADB";
-    default:
-        return "SQLITE_UNKNOWN";
+    case SQLITE_ERROR: return "SQLITE_ERROR";
+    case SQLITE_INTERNAL: return "SQLITE_INTERNAL";
+    case SQLITE_PERM: return "SQLITE_PERM";
+    case SQLITE_ABORT: return "SQLITE_ABORT";
+    case SQLITE_BUSY: return "SQLITE_BUSY";
+    case SQLITE_LOCKED: return "SQLITE_LOCKED";
+    case SQLITE_NOMEM: return "SQLITE_NOMEM";
+    case SQLITE_READONLY: return "SQLITE_READONLY";
+    case SQLITE_INTERRUPT: return "SQLITE_INTERRUPT";
+    case SQLITE_IOERR: return "SQLITE_IOERR";
+    case SQLITE_CORRUPT: return "SQLITE_CORRUPT";
+    case SQLITE_NOTFOUND: return "SQLITE_NOTFOUND";
+    case SQLITE_FULL: return "SQLITE_FULL";
+    case SQLITE_CANTOPEN: return "SQLITE_CANTOPEN";
+    case SQLITE_PROTOCOL: return "SQLITE_PROTOCOL";
+    case SQLITE_SCHEMA: return "SQLITE_SCHEMA";
+    case SQLITE_TOOBIG: return "SQLITE_TOOBIG";
+    case SQLITE_CONSTRAINT: return "SQLITE_CONSTRAINT";
+    case SQLITE_MISMATCH: return "SQLITE_MISMATCH";
+    case SQLITE_MISUSE: return "SQLITE_MISUSE";
+    case SQLITE_NOLFS: return "SQLITE_NOLFS";
+    case SQLITE_AUTH: return "SQLITE_AUTH";
+    case SQLITE_RANGE: return "SQLITE_RANGE";
+    case SQLITE_NOTADB: return "SQLITE_NOTADB";
+    default: return "SQLITE_UNKNOWN";
     }
 }
 
@@ -162,36 +136,23 @@ void Statement::clearBindings() noexcept {
     if (stmt_) sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::columnCount() const {
-    return stmt_ ? sqlite3_column_count(stmt_) : 0;
-}
+int Statement::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
 
 ColumnType Statement::columnType(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER:
-        return ColumnType::Integer;
-    case SQLITE_FLOAT:
-        return ColumnType::Float;
-    case SQLITE_TEXT:
-        return ColumnType::Text;
-    case SQLITE_BLOB:
-        return ColumnType::Blob;
-    default:
-        return ColumnType::Null;
+    case SQLITE_INTEGER: return ColumnType::Integer;
+    case SQLITE_FLOAT: return ColumnType::Float;
+    case SQLITE_TEXT: return ColumnType::Text;
+    case SQLITE_BLOB: return ColumnType::Blob;
+    default: return ColumnType::Null;
     }
 }
 
-std::int64_t Statement::columnInt(int column) const {
-    return sqlite3_column_int64(stmt_, column);
-}
+std::int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-double Statement::columnDouble(int column) const {
-    return sqlite3_column_double(stmt_, column);
-}
+double Statement::columnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
 
-std::string Statement::columnText(int column) const {
-    return std::string(columnTextView(column));
-}
+std::string Statement::columnText(int column) const { return std::string(columnTextView(column)); }
 
 std::string_view Statement::columnTextView(int column) const {
     const unsigned char* text = sqlite3_column_text(stmt_, column);
@@ -200,18 +161,15 @@ std::string_view Statement::columnTextView(int column) const {
     return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)};
 }
 
-const char* Statement::sql() const {
-    return stmt_ ? sqlite3_sql(stmt_) : "";
-}
+const char* Statement::sql() const { return stmt_ ? sqlite3_sql(stmt_) : ""; }
 
 // ---- Database ----
 
-Database::~Database() {
-    close();
-}
+Database::~Database() { close(); }
 
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)),
+    : db_(std::exchange(other.db_, nullptr)),
+      path_(std::move(other.path_)),
       connectionId_(std::exchange(other.connectionId_, 0)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
@@ -264,13 +222,9 @@ void Database::close() noexcept {
     connectionId_ = 0;
 }
 
-bool Database::readOnly() const {
-    return db_ && sqlite3_db_readonly(db_, "main") == 1;
-}
+bool Database::readOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
 
-bool Database::inTransaction() const {
-    return db_ && sqlite3_get_autocommit(db_) == 0;
-}
+bool Database::inTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
 
 void Database::setBusyTimeout(int milliseconds) {
     if (db_) sqlite3_busy_timeout(db_, milliseconds);
@@ -289,11 +243,10 @@ void Database::exec(const std::string& sql) {
 
 Statement Database::prepare(std::string_view sql) {
     if (!db_) throw DatabaseError(SQLITE_MISUSE, "database is not open");
-    if (sql.size() > static_cast<std::size_t>(INT_MAX))
-        throw DatabaseError(SQLITE_TOOBIG, "SQL text too long");
+    if (sql.size() > static_cast<std::size_t>(INT_MAX)) throw DatabaseError(SQLITE_TOOBIG, "SQL text too long");
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                &stmt, nullptr);
+    int rc =
+        sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         if (stmt) sqlite3_finalize(stmt);
         throw DatabaseError(sqlite3_extended_errcode(db_), describe(db_, rc));
@@ -317,8 +270,6 @@ bool Database::readFileHeader(void* out, int size) const {
     return file->pMethods->xRead(file, out, size, 0) == SQLITE_OK; // a short read is SQLITE_IOERR_SHORT_READ
 }
 
-std::int64_t Database::totalChanges() const {
-    return db_ ? sqlite3_total_changes64(db_) : 0;
-}
+std::int64_t Database::totalChanges() const { return db_ ? sqlite3_total_changes64(db_) : 0; }
 
 } // namespace tw

@@ -19,7 +19,7 @@ namespace tw {
 
 // An SQLite call failed.
 class DatabaseError : public std::runtime_error {
-  public:
+public:
     DatabaseError(int code, const std::string& message);
     // A write refused because the file is read-only (SQLITE_READONLY).
     static DatabaseError readOnly(const std::string& message);
@@ -29,7 +29,7 @@ class DatabaseError : public std::runtime_error {
     // The name of the primary code, e.g. "SQLITE_BUSY".
     const char* codeName() const;
 
-  private:
+private:
     int code_;
 };
 
@@ -38,7 +38,7 @@ enum class ColumnType { Integer, Float, Text, Blob, Null };
 // A prepared statement. Bind parameters (1-based), step, read columns (0-based), reset, step again.
 // Must not outlive the Database that prepared it (a statement that does is harmless but useless).
 class Statement {
-  public:
+public:
     Statement() = default;
     ~Statement();
     Statement(Statement&& other) noexcept;
@@ -71,7 +71,7 @@ class Statement {
     const char* sql() const;
     sqlite3_stmt* handle() const { return stmt_; }
 
-  private:
+private:
     friend class Database;
     Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
     void check(int rc) const;
@@ -83,7 +83,7 @@ class Statement {
 // One connection. Closed when destroyed; statements still alive then keep the connection's memory until
 // they are destroyed themselves (sqlite3_close_v2).
 class Database {
-  public:
+public:
     // ReadOnlyMedia: a file nobody can change while it is open (on a read-only file system), read without
     // locks or the -shm index (which could not be made there); a WAL beside it is not read.
     enum class Mode { ReadWriteCreate, ReadOnly, ReadOnlyMedia };
@@ -131,7 +131,7 @@ class Database {
     // keeping statements prepare them again when it changes.
     std::uint64_t connectionId() const { return connectionId_; }
 
-  private:
+private:
     sqlite3* db_ = nullptr;
     std::string path_;
     std::uint64_t connectionId_ = 0;

@@ -14,15 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kUpsert =
-    "INSERT INTO progress(key, kind, ivalue, tvalue) VALUES (?1, ?2, ?3, ?4) "
-    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, "
-    "ivalue = excluded.ivalue, tvalue = excluded.tvalue";
+constexpr std::string_view kUpsert = "INSERT INTO progress(key, kind, ivalue, tvalue) VALUES (?1, ?2, ?3, ?4) "
+                                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, "
+                                     "ivalue = excluded.ivalue, tvalue = excluded.tvalue";
 constexpr std::string_view kSelectAll = "SELECT key, kind, ivalue, tvalue FROM progress";
 
-std::string keys(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " changed key" : " changed keys");
-}
+std::string keys(std::size_t n) { return std::to_string(n) + (n == 1 ? " changed key" : " changed keys"); }
 
 } // namespace
 
@@ -30,7 +27,7 @@ ProgressStore::ProgressStore(Log& log) : log_(log) {}
 
 ProgressStore::~ProgressStore() {
     try {
-        commit(); // the game's exit commit is flush(), which says what it could not write
+        commit();   // the game's exit commit is flush(), which says what it could not write
     } catch (...) { // a destructor at exit must not end the program
     }
 }
@@ -39,12 +36,9 @@ std::string ProgressStore::defaultPath() {
     fs::path base;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (xdg && *xdg && fs::path(xdg).is_absolute())
-        base = xdg;
-    else if (home && *home)
-        base = fs::path(home) / ".local" / "share";
-    else
-        base = ".";
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) base = xdg;
+    else if (home && *home) base = fs::path(home) / ".local" / "share";
+    else base = ".";
     fs::path dir = base / "tumbleway";
     std::error_code ec;
     fs::create_directories(dir, ec); // a failure shows up (and is logged) when open() cannot create the file
@@ -135,8 +129,7 @@ void ProgressStore::load(Database& db) {
             select.columnInt(2) <= std::numeric_limits<std::int32_t>::max()) {
             loaded.kind = Kind::Int;
             loaded.ivalue = static_cast<std::int32_t>(select.columnInt(2));
-        } else if (kind == static_cast<std::int64_t>(Kind::Text) &&
-                   select.columnType(3) != ColumnType::Blob) {
+        } else if (kind == static_cast<std::int64_t>(Kind::Text) && select.columnType(3) != ColumnType::Blob) {
             loaded.kind = Kind::Text;
             loaded.tvalue = select.columnText(3);
         } else {
@@ -144,8 +137,7 @@ void ProgressStore::load(Database& db) {
             continue;
         }
         auto it = values_.find(key);
-        if (it == values_.end())
-            values_.emplace(std::string(key), std::move(loaded));
+        if (it == values_.end()) values_.emplace(std::string(key), std::move(loaded));
         else if (!it->second.dirty) // written before open(): the newer value wins
             it->second = std::move(loaded);
     }
@@ -168,8 +160,7 @@ void ProgressStore::close() {
 void ProgressStore::run(Statement& statement) {
     statement.reset();
     ++steps_;
-    while (statement.step())
-        ++steps_;
+    while (statement.step()) ++steps_;
     statement.reset();
 }
 
@@ -197,9 +188,7 @@ std::string ProgressStore::getString(std::string_view key) const {
     return it->second.tvalue;
 }
 
-bool ProgressStore::has(std::string_view key) const {
-    return values_.find(key) != values_.end();
-}
+bool ProgressStore::has(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void ProgressStore::setInt(std::string_view key, std::int32_t value) {
     auto it = values_.find(key);
@@ -242,10 +231,8 @@ void ProgressStore::commit() {
             const Entry& e = node->second;
             upsert_.reset();
             upsert_.bindText(1, node->first).bindInt(2, static_cast<std::int64_t>(e.kind));
-            if (e.kind == Kind::Int)
-                upsert_.bindInt(3, e.ivalue).bindNull(4);
-            else
-                upsert_.bindNull(3).bindText(4, e.tvalue);
+            if (e.kind == Kind::Int) upsert_.bindInt(3, e.ivalue).bindNull(4);
+            else upsert_.bindNull(3).bindText(4, e.tvalue);
             run(upsert_);
         }
         run(commit_);
@@ -253,8 +240,7 @@ void ProgressStore::commit() {
         if (db_.inTransaction()) {
             try {
                 run(rollback_);
-            } catch (const DatabaseError&) {
-            }
+            } catch (const DatabaseError&) {}
         }
         if (!failing_) {
             failing_ = true;
@@ -264,8 +250,7 @@ void ProgressStore::commit() {
         return;
     }
     const std::size_t written = dirty_.size();
-    for (Map::value_type* node : dirty_)
-        node->second.dirty = false;
+    for (Map::value_type* node : dirty_) node->second.dirty = false;
     dirty_.clear();
     if (failing_) {
         failing_ = false;

@@ -30,7 +30,7 @@ class Log;
 
 // An engine module: the frame loop commits it in the commit phase of every frame.
 class ProgressStore : public EngineModule {
-  public:
+public:
     // Marks the file as ours: PRAGMA application_id ("TWLY") and PRAGMA user_version (the layout version).
     static constexpr std::int32_t kApplicationId = kStoreApplicationId;
     static constexpr std::int32_t kLayoutVersion = kStoreLayoutVersion;
@@ -89,7 +89,7 @@ class ProgressStore : public EngineModule {
     // True when another running game holds the file, so this one keeps to memory.
     bool inUseElsewhere() const { return inUse_; }
 
-  private:
+private:
     enum class Kind : std::uint8_t { Int = 0, Text = 1 };
     struct Entry {
         Kind kind = Kind::Int;
@@ -99,9 +99,7 @@ class ProgressStore : public EngineModule {
     };
     struct KeyHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept {
-            return std::hash<std::string_view>{}(key);
-        }
+        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
     };
     using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
     void prepareStatements(Database& db);

@@ -38,8 +38,7 @@ constexpr const char* kCreateLayout = "PRAGMA application_id = 1415007321;"
                                       " tvalue TEXT"
                                       ") WITHOUT ROWID;";
 constexpr std::string_view kColumns = "SELECT name, pk FROM pragma_table_info('progress') ORDER BY cid";
-constexpr std::string_view kTables =
-    "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name LIMIT 8";
+constexpr std::string_view kTables = "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name LIMIT 8";
 constexpr std::array<std::string_view, 4> kColumnNames = {"key", "kind", "ivalue", "tvalue"};
 
 // How long open() waits for another connection's lock; commits never wait (they retry next frame).
@@ -54,7 +53,6 @@ bool present(const std::string& path) {
     return !ec && type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
-
 // Errors that say nothing about the file itself: another process holds a lock, memory or disk space ran out
 // (on a full disk SQLite cannot even make the -shm index a WAL file is read through).
 bool transient(const DatabaseError& error) {
@@ -64,10 +62,8 @@ bool transient(const DatabaseError& error) {
     case SQLITE_LOCKED:
     case SQLITE_NOMEM:
     case SQLITE_INTERRUPT:
-    case SQLITE_FULL:
-        return true;
-    default:
-        return false;
+    case SQLITE_FULL: return true;
+    default: return false;
     }
 }
 
@@ -91,8 +87,7 @@ bool moveAside(const std::string& path, std::string& aside, std::string& error) 
     for (int n = 0; n < 10000; ++n) {
         std::string candidate = n == 0 ? base : base + "." + std::to_string(n);
         bool taken = present(candidate);
-        for (const char* suffix : kCompanions)
-            taken = taken || present(candidate + suffix);
+        for (const char* suffix : kCompanions) taken = taken || present(candidate + suffix);
         if (taken) continue;
         std::error_code ec;
         fs::rename(path, candidate, ec);
@@ -121,7 +116,7 @@ bool sniff(const std::string& path, std::string& problem) {
     std::error_code ec;
     auto status = fs::status(path, ec);
     if (ec || !fs::exists(status)) return true; // SQLite creates it (or reports why it cannot)
-    if (!fs::is_regular_file(status)) { // refused before, by unusableKind(); here only if it changed since
+    if (!fs::is_regular_file(status)) {         // refused before, by unusableKind(); here only if it changed since
         problem = "is not a regular file";
         return false;
     }
@@ -156,8 +151,7 @@ std::string inspect(Database& db, bool& fresh) {
     if (appId != kStoreApplicationId) {
         std::string tables;
         Statement list = db.prepare(kTables);
-        while (list.step())
-            tables += (tables.empty() ? "" : ", ") + list.columnText(0);
+        while (list.step()) tables += (tables.empty() ? "" : ", ") + list.columnText(0);
         return "is an SQLite database of another program (application_id " + std::to_string(appId) +
                ", no Tumbleway marker; tables: " + (tables.empty() ? "none" : tables) + ")";
     }
@@ -171,16 +165,14 @@ std::string inspect(Database& db, bool& fresh) {
     Statement info = db.prepare(kColumns);
     while (info.step()) {
         std::string name = info.columnText(0);
-        if (count >= kColumnNames.size() || name != kColumnNames[count] ||
-            (info.columnInt(1) == 1) != (count == 0))
+        if (count >= kColumnNames.size() || name != kColumnNames[count] || (info.columnInt(1) == 1) != (count == 0))
             matches = false;
         columns += (count ? ", " : "") + name;
         ++count;
     }
     if (count == 0) return "lacks the table progress";
     if (!matches || count != kColumnNames.size())
-        return "has a table progress with the columns (" + columns +
-               ") instead of (key, kind, ivalue, tvalue)";
+        return "has a table progress with the columns (" + columns + ") instead of (key, kind, ivalue, tvalue)";
     Statement check = db.prepare("PRAGMA quick_check");
     std::string verdict = check.step() ? check.columnText(0) : "no answer";
     if (verdict != "ok") {
@@ -279,8 +271,7 @@ StoreFile::Opened StoreFile::open(const std::string& path, const Loader& load) {
                    "); progress is kept in memory for this session");
         return inMemory();
     }
-    log_.write("store: " + path + " " + problem + "; moved it aside to " + aside +
-               " and started a fresh store");
+    log_.write("store: " + path + " " + problem + "; moved it aside to " + aside + " and started a fresh store");
 
     std::string freshProblem;
     if (tryOpen(path, load, opened.db, freshProblem) == Result::Opened) return opened;
@@ -289,8 +280,7 @@ StoreFile::Opened StoreFile::open(const std::string& path, const Loader& load) {
     return inMemory();
 }
 
-StoreFile::Result StoreFile::tryOpen(const std::string& path, const Loader& load, Database& out,
-                                     std::string& problem) {
+StoreFile::Result StoreFile::tryOpen(const std::string& path, const Loader& load, Database& out, std::string& problem) {
     problem.clear();
     if (!sniff(path, problem)) return Result::Bad;
     int code = 0;
@@ -303,8 +293,8 @@ StoreFile::Result StoreFile::tryOpen(const std::string& path, const Loader& load
     return tryOpenAs(path, Database::Mode::ReadOnlyMedia, load, out, problem, code);
 }
 
-StoreFile::Result StoreFile::tryOpenAs(const std::string& path, Database::Mode mode, const Loader& load,
-                                       Database& out, std::string& problem, int& code) {
+StoreFile::Result StoreFile::tryOpenAs(const std::string& path, Database::Mode mode, const Loader& load, Database& out,
+                                       std::string& problem, int& code) {
     problem.clear();
     code = 0;
     Database db;
@@ -323,8 +313,7 @@ StoreFile::Result StoreFile::tryOpenAs(const std::string& path, Database::Mode m
         // A file opened read-only keeps its journal mode; its commits fail and are retried like any other.
         try {
             db.exec("PRAGMA journal_mode = WAL");
-        } catch (const DatabaseError&) {
-        }
+        } catch (const DatabaseError&) {}
         db.exec("PRAGMA synchronous = NORMAL"); // a setting of the connection: WAL commits do not fsync
         if (fresh) {
             // Two launches may find the same empty file: the check and the layout are one transaction, and the

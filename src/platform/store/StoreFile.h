@@ -19,7 +19,7 @@ inline constexpr std::int32_t kStoreLayoutVersion = 1;
 std::string describeStoreError(const DatabaseError& error);
 
 class StoreFile {
-  public:
+public:
     // Reads the rows of an opened store into the cache; throws DatabaseError.
     using Loader = std::function<void(Database&)>;
 
@@ -54,7 +54,7 @@ class StoreFile {
     // Why the file at `path` is no longer the one `before` saw ("was removed" …); empty when it is.
     static std::string changedSince(const Identity& before, Database& db, const std::string& path);
 
-  private:
+private:
     enum class Result { Opened, Bad, Unavailable };
     Result tryOpen(const std::string& path, const Loader& load, Database& out, std::string& problem);
     // One attempt in `mode`; `code` is SQLite's extended code of the failure (0 when none came from SQLite).

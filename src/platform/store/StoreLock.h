@@ -7,7 +7,7 @@
 namespace tw {
 
 class StoreLock {
-  public:
+public:
     StoreLock() = default;
     ~StoreLock() { release(); }
     StoreLock(const StoreLock&) = delete;
@@ -26,7 +26,7 @@ class StoreLock {
 
     static std::string lockPath(const std::string& storePath) { return storePath + ".lock"; }
 
-  private:
+private:
     int fd_ = -1;
 };
 

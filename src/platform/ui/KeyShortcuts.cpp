@@ -30,7 +30,8 @@ std::vector<std::size_t> placeOf(const SceneObject& o, const Scene& scene) {
 void FieldCodec<KeyName>::load(KeyName& v, const Json& j, LoadContext&) {
     if (!j.is_string()) throw FieldError("expected a key name");
     const std::string name = j.get<std::string>();
-    if (keyCode(name) == SDL_SCANCODE_UNKNOWN) throw FieldError("unknown key '" + name + "' (keys: " + keyNames() + ")");
+    if (keyCode(name) == SDL_SCANCODE_UNKNOWN)
+        throw FieldError("unknown key '" + name + "' (keys: " + keyNames() + ")");
     v.name = name;
 }
 
@@ -89,7 +90,8 @@ SceneObject* KeyShortcuts::press(std::string_view key) {
 
 void KeyShortcuts::commitPhase() {
     for (KeyShortcut* s : shortcuts_) {
-        if (s->group.empty() || s == lastNoted_ || !s->usedWhileShown.alive() || !s->usedWhileShown->activeInHierarchy())
+        if (s->group.empty() || s == lastNoted_ || !s->usedWhileShown.alive() ||
+            !s->usedWhileShown->activeInHierarchy())
             continue;
         lastUsed_[s->group] = s->object().path();
         lastNoted_ = s;

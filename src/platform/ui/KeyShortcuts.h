@@ -70,7 +70,7 @@ private:
     Engine& engine_;
     std::vector<KeyShortcut*> shortcuts_;
     std::map<std::string, std::string, std::less<>> lastUsed_; // group -> path of its member used last
-    const KeyShortcut* lastNoted_ = nullptr; // the member noted last, so a long run notes it once
+    const KeyShortcut* lastNoted_ = nullptr;                   // the member noted last, so a long run notes it once
     bool clickPending_ = false;
 };
 

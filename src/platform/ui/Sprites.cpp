@@ -7,7 +7,8 @@ namespace tw {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kShapes = {"rect", "roundrect", "circle", "ellipse", "polygon", "gradient", "none"};
+constexpr std::array<std::string_view, 7> kShapes = {"rect",    "roundrect", "circle", "ellipse",
+                                                     "polygon", "gradient",  "none"};
 
 bool knownShape(const std::string& s) {
     for (std::string_view k : kShapes)

@@ -19,7 +19,7 @@ struct Mapping {
 };
 
 struct Placed {
-    UiRect rect;     // in the parent's layout space
+    UiRect rect;      // in the parent's layout space
     Mapping toCanvas; // from the object's layout space (the parent's, scaled about the pivot) to the canvas
 };
 

@@ -42,7 +42,10 @@ void RectTransform::describe(Describe<RectTransform>& d) {
 }
 
 void Label::describe(Describe<Label>& d) {
-    d.field("text", &Label::text).field("size", &Label::size).field("color", &Label::color).field("alignment", &Label::alignment)
+    d.field("text", &Label::text)
+        .field("size", &Label::size)
+        .field("color", &Label::color)
+        .field("alignment", &Label::alignment)
         .field("outline", &Label::outline);
 }
 
@@ -96,10 +99,8 @@ void FieldCodec<Color>::load(Color& v, const Json& j, LoadContext&) {
 std::string FieldCodec<Color>::print(const Color& v) {
     auto byte = [](float f) { return static_cast<unsigned>(f <= 0 ? 0 : f >= 1 ? 255 : f * 255.0f + 0.5f); };
     char buf[16];
-    if (byte(v.a) == 255)
-        std::snprintf(buf, sizeof buf, "#%02x%02x%02x", byte(v.r), byte(v.g), byte(v.b));
-    else
-        std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", byte(v.r), byte(v.g), byte(v.b), byte(v.a));
+    if (byte(v.a) == 255) std::snprintf(buf, sizeof buf, "#%02x%02x%02x", byte(v.r), byte(v.g), byte(v.b));
+    else std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", byte(v.r), byte(v.g), byte(v.b), byte(v.a));
     return buf;
 }
 
@@ -138,8 +139,7 @@ void FieldCodec<ButtonBinding>::load(ButtonBinding& v, const Json& j, LoadContex
     if (!c)
         throw FieldError(type.empty() ? "no component of '" + path + "' has an operation '" + operation + "'"
                                       : "object '" + path + "' has no component '" + type + "'");
-    if (!c->type().operation(operation))
-        throw FieldError("'" + type + "' has no operation '" + operation + "'");
+    if (!c->type().operation(operation)) throw FieldError("'" + type + "' has no operation '" + operation + "'");
     v.target = target;
     v.type = type;
     v.operation = operation;

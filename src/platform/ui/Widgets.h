@@ -33,9 +33,9 @@ struct Sprite {
     std::string shape = "rect"; // rect, roundrect, circle, ellipse, polygon, gradient, none
     Vec2 size{1, 1};
     Color color;
-    Color color2;               // second colour of a gradient
-    std::vector<Vec2> points;   // polygon
-    std::string file;           // PNG, relative to the scene file
+    Color color2;             // second colour of a gradient
+    std::vector<Vec2> points; // polygon
+    std::string file;         // PNG, relative to the scene file
     std::vector<SpritePart> parts;
 };
 
@@ -67,7 +67,7 @@ public:
     float size = 36;
     Color color;
     std::string alignment = "center"; // left, center, right
-    Color outline{0, 0, 0, 0};         // drawn round the letters when not fully transparent: readable over any backdrop
+    Color outline{0, 0, 0, 0};        // drawn round the letters when not fully transparent: readable over any backdrop
     void setText(std::string t) { text = std::move(t); }
     static void describe(Describe<Label>& d);
 };

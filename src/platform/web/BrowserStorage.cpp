@@ -13,9 +13,9 @@ struct State {
     std::function<void()> ready;
     bool memoryOnly = false;
     bool syncing = false;
-    bool again = false;       // a commit came while a write was under way
-    bool failing = false;     // the last write failed: said once until one succeeds
-    std::uint64_t seen = 0;   // the store's statement count at the last write
+    bool again = false;     // a commit came while a write was under way
+    bool failing = false;   // the last write failed: said once until one succeeds
+    std::uint64_t seen = 0; // the store's statement count at the last write
 };
 State state;
 
@@ -23,7 +23,8 @@ void startWrite() {
     state.syncing = true;
     state.again = false;
     EM_ASM({
-        FS.syncfs(false, function(err) { Module._tw_storage_written(err ? 0 : 1); });
+        FS.syncfs(
+            false, function(err) { Module._tw_storage_written(err ? 0 : 1); });
     });
 }
 } // namespace
@@ -32,7 +33,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void tw_storage_loaded(int ok) {
     if (!ok) {
         state.memoryOnly = true;
-        if (state.log) state.log->write("store: the browser's storage cannot be read; progress is kept for this visit only");
+        if (state.log)
+            state.log->write("store: the browser's storage cannot be read; progress is kept for this visit only");
     }
     if (auto ready = std::move(state.ready)) ready();
 }
@@ -49,17 +51,22 @@ EMSCRIPTEN_KEEPALIVE void tw_storage_written(int ok) {
 void BrowserStorage::mount(Log& log, std::function<void()> ready) {
     state.log = &log;
     state.ready = std::move(ready);
-    const int mounted = EM_ASM_INT({
-        try { FS.mkdir(UTF8ToString($0)); } catch (e) {}
-        try {
-            if (typeof indexedDB === 'undefined' || !indexedDB) return 0;
-            FS.mount(IDBFS, {}, UTF8ToString($0));
-            FS.syncfs(true, function(err) { Module._tw_storage_loaded(err ? 0 : 1); });
-            return 1;
-        } catch (e) {
-            return 0;
-        }
-    }, kFolder);
+    const int mounted = EM_ASM_INT(
+        {
+            try {
+                FS.mkdir(UTF8ToString($0));
+            } catch (e) {}
+            try {
+                if (typeof indexedDB == = 'undefined' || !indexedDB) return 0;
+                FS.mount(IDBFS, {}, UTF8ToString($0));
+                FS.syncfs(
+                    true, function(err) { Module._tw_storage_loaded(err ? 0 : 1); });
+                return 1;
+            } catch (e) {
+                return 0;
+            }
+        },
+        kFolder);
     if (!mounted) tw_storage_loaded(0);
 }
 

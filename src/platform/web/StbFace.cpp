@@ -62,7 +62,9 @@ public:
         std::vector<unsigned char> cover(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
         for (std::size_t n = 0; n < lines.size(); ++n) {
             const int slack = width - widths[n];
-            float x = align == "left" ? 0.0f : align == "right" ? static_cast<float>(slack) : static_cast<float>(slack / 2);
+            float x = align == "left"    ? 0.0f
+                      : align == "right" ? static_cast<float>(slack)
+                                         : static_cast<float>(slack / 2);
             const int baseline = static_cast<int>(n) * m.lineSkip + m.ascent;
             int previous = 0;
             for (std::uint32_t cp : lines[n]) {
@@ -98,10 +100,11 @@ public:
         for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
             for (int x = 0; x < width; ++x)
-                row[x] = (static_cast<std::uint32_t>(cover[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                                           static_cast<std::size_t>(x)])
-                          << 24) |
-                         0xffffffu;
+                row[x] =
+                    (static_cast<std::uint32_t>(cover[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                                      static_cast<std::size_t>(x)])
+                     << 24) |
+                    0xffffffu;
         }
         return s;
     }
@@ -167,7 +170,8 @@ private:
                                  line.begin() + static_cast<std::ptrdiff_t>(end));
                 if (!current.empty() && lineWidth(candidate, m) > wrapWidth) {
                     wrapped.push_back(current);
-                    current.assign(line.begin() + static_cast<std::ptrdiff_t>(i), line.begin() + static_cast<std::ptrdiff_t>(end));
+                    current.assign(line.begin() + static_cast<std::ptrdiff_t>(i),
+                                   line.begin() + static_cast<std::ptrdiff_t>(end));
                 } else {
                     current = std::move(candidate);
                 }

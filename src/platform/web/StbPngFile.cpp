@@ -30,8 +30,8 @@ SDL_Surface* loadPng(const std::string& path, std::string& error) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (s) {
         for (int y = 0; y < h; ++y)
-            SDL_memcpy(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch, pixels + static_cast<std::size_t>(y) * w * 4,
-                       static_cast<std::size_t>(w) * 4);
+            SDL_memcpy(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch,
+                       pixels + static_cast<std::size_t>(y) * w * 4, static_cast<std::size_t>(w) * 4);
     } else {
         error = SDL_GetError();
     }
@@ -46,7 +46,9 @@ std::string encodePng(const std::uint32_t* pixels, int width, int height, int pi
                                                                  static_cast<std::ptrdiff_t>(y) * pitch);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
-            unsigned char* o = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+            unsigned char* o =
+                &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+                      4];
             o[0] = static_cast<unsigned char>(p >> 16);
             o[1] = static_cast<unsigned char>(p >> 8);
             o[2] = static_cast<unsigned char>(p);

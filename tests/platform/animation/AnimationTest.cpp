@@ -16,7 +16,8 @@ struct AnimationFixture : ::testing::Test {
     void load(const std::string& clip) {
         loadSceneText(engine, "anim.json",
                       R"({"objects": [{"name": "Plane", "position": [5, 5, 5],
-                          "components": [{"type": "Animation", "clip": )" + clip + "}]}]}");
+                          "components": [{"type": "Animation", "clip": )" +
+                          clip + "}]}]}");
     }
     SceneObject& plane() { return *engine.scene().findByPath("/Plane"); }
     Animation& anim() { return *plane().getComponent<Animation>(); }
@@ -70,7 +71,8 @@ TEST_F(AnimationFixture, ChannelsNotInTheClipKeepTheirValues) {
 
 TEST_F(AnimationFixture, BadClipsAreRejectedWithFileLocationAndProblem) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"([{"time": 1}, {"time": 1}])", "anim.json: /objects/0/components/0/clip: key 1: times must increase (1 after 1)"},
+        {R"([{"time": 1}, {"time": 1}])",
+         "anim.json: /objects/0/components/0/clip: key 1: times must increase (1 after 1)"},
         {R"([{"time": 0, "position": [0, 0, 0]}, {"time": 1}])", "key 1: lacks 'position', unlike key 0"},
         {R"([{"time": 0}, {"time": 1, "scale": [1, 1, 1]}])", "key 1: has 'scale', unlike key 0"},
         {R"([{"position": [0, 0, 0]}])", "key 0: needs a \"time\""},

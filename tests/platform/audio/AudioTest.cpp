@@ -36,7 +36,8 @@ int signChanges(const std::vector<float>& s, std::size_t from, std::size_t to) {
 TEST(ClipSynth, ParametersGiveTheLengthTheSweepTheVolumeAndTheNotes) {
     const int rate = AudioSystem::kSampleRate;
     auto sweep = synthesiseClip("jump", Json::parse(R"({ "wave": "square", "from": 200, "to": 800, "seconds": 1,
-                                                        "volume": 0.4, "attack": 0, "release": 0 })"), rate);
+                                                        "volume": 0.4, "attack": 0, "release": 0 })"),
+                                rate);
     EXPECT_EQ(sweep->name, "jump");
     EXPECT_FLOAT_EQ(sweep->seconds, 1.0f);
     ASSERT_EQ(sweep->samples.size(), static_cast<std::size_t>(rate));
@@ -48,11 +49,14 @@ TEST(ClipSynth, ParametersGiveTheLengthTheSweepTheVolumeAndTheNotes) {
     const int early = signChanges(sweep->samples, 0, tenth), late = signChanges(sweep->samples, 9 * tenth, 10 * tenth);
     EXPECT_NEAR(late / static_cast<double>(early), (780.0 / 230.0), 0.3);
 
-    auto tune = synthesiseClip("music", Json::parse(R"({ "wave": "triangle", "notes": [[262, 0.25], [0, 0.5], [330, 0.25]] })"), rate);
+    auto tune = synthesiseClip(
+        "music", Json::parse(R"({ "wave": "triangle", "notes": [[262, 0.25], [0, 0.5], [330, 0.25]] })"), rate);
     EXPECT_FLOAT_EQ(tune->seconds, 1.0f);
     EXPECT_TRUE(std::all_of(tune->samples.begin() + rate / 4 + 10, tune->samples.begin() + 3 * rate / 4 - 10,
-                            [](float v) { return v == 0.0f; })) << "a rest is silent";
-    auto envelope = synthesiseClip("e", Json::parse(R"({ "from": 440, "seconds": 0.5, "attack": 0.1, "release": 0.1 })"), rate);
+                            [](float v) { return v == 0.0f; }))
+        << "a rest is silent";
+    auto envelope =
+        synthesiseClip("e", Json::parse(R"({ "from": 440, "seconds": 0.5, "attack": 0.1, "release": 0.1 })"), rate);
     EXPECT_EQ(envelope->samples.front(), 0.0f);
     EXPECT_LT(std::abs(envelope->samples.back()), 0.01f);
 }
@@ -145,7 +149,9 @@ TEST_F(Sources, TheListenerVolumeStaysBetweenZeroAndOneAndClipNamesAreChecked) {
     EXPECT_EQ(audio.listenerVolume(), 1.0f);
     EXPECT_EQ(calls.back(), "volume 1");
     try {
-        loadSceneText(engine, "main.json", R"({ "objects": [ { "name": "S", "components": [ { "type": "AudioSource", "clip": "boom" } ] } ] })");
+        loadSceneText(
+            engine, "main.json",
+            R"({ "objects": [ { "name": "S", "components": [ { "type": "AudioSource", "clip": "boom" } ] } ] })");
         FAIL() << "loaded";
     } catch (const DataError& e) {
         EXPECT_NE(std::string(e.what()).find("unknown clip 'boom'"), std::string::npos) << e.what();
@@ -177,7 +183,8 @@ TEST_F(Sources, TheSoundDucksWhilePausedOrUnfocusedAndTheListenerVolumeStays) {
     };
     framesFor(1);
     EXPECT_EQ(audio.duckVolume(), 1.0f);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("duck 0"); }), 0);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("duck 0"); }),
+              0);
 
     engine.time().setTimeScale(0);
     framesFor(AudioSystem::kDuckSeconds / 2);
@@ -218,6 +225,7 @@ TEST(ClipSynth, AClipIsMadeOnlyWhenAnOutputAsksForItsSound) {
     ASSERT_NE(beep, nullptr);
     EXPECT_FLOAT_EQ(beep->seconds, 0.5f) << "the length is known at load";
     EXPECT_TRUE(beep->samples.empty()) << "played on the silent output: nothing made";
-    const auto eager = synthesiseClip("beep", Json::parse(R"({ "from": 440, "seconds": 0.5 })"), AudioSystem::kSampleRate);
+    const auto eager =
+        synthesiseClip("beep", Json::parse(R"({ "from": 440, "seconds": 0.5 })"), AudioSystem::kSampleRate);
     EXPECT_EQ(beep->sound(), eager->samples) << "made on first use, the same sound";
 }

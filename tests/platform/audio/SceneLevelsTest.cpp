@@ -56,7 +56,8 @@ TEST(SceneLevels, TheLaunchJingleIsWithinThreeDecibelsOfEveryRunTuneAndNoTuneIsH
     const double jingle = rmsDb(*clip("ui_menu_jingle"));
     for (const char* tune : {"run_hills", "run_sea", "run_night", "run_desert"}) {
         const auto run = clip(tune);
-        EXPECT_LE(std::fabs(jingle - rmsDb(*run)), 3.0) << "jingle " << jingle << " dB, " << tune << " " << rmsDb(*run) << " dB";
+        EXPECT_LE(std::fabs(jingle - rmsDb(*run)), 3.0)
+            << "jingle " << jingle << " dB, " << tune << " " << rmsDb(*run) << " dB";
         // A square-wave tune scores about -9 dB here, the triangles and the sine -13 dB and below.
         EXPECT_LE(edgeDb(*run), -12.0) << tune;
     }

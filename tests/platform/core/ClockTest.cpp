@@ -36,7 +36,7 @@ TEST(Clock, WaitsAndScheduledCallsEndInTheirFrameAtCommonFrameRates) {
         double wait;
         double delay;
     };
-    const Case cases[] = {{30, 60, 10}, {50, 60, 10}, {60, 60, 10}, {144, 60, 10},
+    const Case cases[] = {{30, 60, 10},   {50, 60, 10}, {60, 60, 10},   {144, 60, 10},
                           {50, 180, 100}, {60, 180, 1}, {144, 180, 0.5}};
     for (const Case& c : cases) {
         Engine engine{{.echoLog = false}};
@@ -47,6 +47,7 @@ TEST(Clock, WaitsAndScheduledCallsEndInTheirFrameAtCommonFrameRates) {
         const auto frames = static_cast<std::uint64_t>(c.wait * c.fps) + 2;
         for (std::uint64_t i = 0; i < frames; ++i) engine.frame(1.0 / c.fps);
         EXPECT_EQ(t.waitEnded, 1 + static_cast<std::uint64_t>(c.wait * c.fps)) << c.fps << " fps, wait " << c.wait;
-        EXPECT_EQ(t.callRan, 1 + static_cast<std::uint64_t>(c.delay * c.fps)) << c.fps << " fps, call after " << c.delay;
+        EXPECT_EQ(t.callRan, 1 + static_cast<std::uint64_t>(c.delay * c.fps))
+            << c.fps << " fps, call after " << c.delay;
     }
 }

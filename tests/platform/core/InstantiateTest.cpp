@@ -11,7 +11,10 @@ struct Linker : Behaviour {
     Ref<Linker> sibling;
     float speed = 3;
     static void describe(Describe<Linker>& d) {
-        d.field("inside", &Linker::inside).field("outside", &Linker::outside).field("sibling", &Linker::sibling).field("speed", &Linker::speed);
+        d.field("inside", &Linker::inside)
+            .field("outside", &Linker::outside)
+            .field("sibling", &Linker::sibling)
+            .field("speed", &Linker::speed);
     }
 };
 

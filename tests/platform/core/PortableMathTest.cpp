@@ -40,9 +40,9 @@ TEST(PortableMath, EdgesAsTheCLibraryHasThem) {
     };
     const double pi = std::numbers::pi, inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {0.0, 1.0, 0.0},       {-0.0, 1.0, -0.0},    {0.0, -1.0, pi},        {-0.0, -1.0, -pi},
-        {0.0, -0.0, pi},       {1.0, 0.0, pi / 2},   {-1.0, 0.0, -pi / 2},   {1.0, -inf, pi},
-        {1.0, inf, 0.0},       {inf, 1.0, pi / 2},   {inf, -inf, 3 * pi / 4}, {-inf, inf, -pi / 4},
+        {0.0, 1.0, 0.0}, {-0.0, 1.0, -0.0},  {0.0, -1.0, pi},         {-0.0, -1.0, -pi},
+        {0.0, -0.0, pi}, {1.0, 0.0, pi / 2}, {-1.0, 0.0, -pi / 2},    {1.0, -inf, pi},
+        {1.0, inf, 0.0}, {inf, 1.0, pi / 2}, {inf, -inf, 3 * pi / 4}, {-inf, inf, -pi / 4},
     };
     for (const Case& c : cases) {
         const double got = pmath::atan2(c.y, c.x);

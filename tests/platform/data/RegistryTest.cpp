@@ -58,7 +58,8 @@ TEST(Registry, RowsOfOneClassAreTypesOfTheirOwnFoundByName) {
         r.add<Tile>(
             row.name, [&row] { return std::make_unique<Tile>(row); },
             [&row](Describe<Tile>& d) { d.field(row.field, &Tile::value); });
-    EXPECT_THROW(r.add<Tile>("TileA", [] { return std::make_unique<Tile>(rows[1]); }, [](Describe<Tile>&) {}),
+    EXPECT_THROW(r.add<Tile>(
+                     "TileA", [] { return std::make_unique<Tile>(rows[1]); }, [](Describe<Tile>&) {}),
                  std::logic_error);
     EXPECT_FALSE(r.has<Tile>()) << "no one row stands for the class";
     SceneObject& o = engine.scene().createObject("o");

@@ -88,17 +88,22 @@ TEST_F(LoaderFixture, BadFilesNameFileLocationAndProblem) {
         {R"({"objects": [ {"name": "A", "components": [ {"type": "Probe", "target": "#Nope"} ]} ]})",
          "main.json: /objects/0/components/0/target: no template at '#Nope'"},
         {R"({"objects": [ {"name": "A", "components": [ {"type": "Probe", "target": "/B"} ]}, {"name": "B"}, {"name": "B"} ]})",
-         "main.json: /objects/0/components/0/target: reference '/B' is ambiguous: 2 objects named 'B' under the same parent"},
+         "main.json: /objects/0/components/0/target: reference '/B' is ambiguous: 2 objects named 'B' under the same "
+         "parent"},
         {R"({"objects": [ {"name": "A", "components": [ {"type": "Probe", "peer": "/A:Label"} ]} ]})",
          "main.json: /objects/0/components/0/peer: object '/A' has no 'Label' of the field's type"},
         {R"({"objects": [ {"name": "A", "wings": 2} ]})", "main.json: /objects/0/wings: unknown field 'wings'"},
         {R"({"objects": [ {"name": "A", "position": [1, 2]} ]})", "main.json: /objects/0/position: expected [x, y, z]"},
-        {R"({"objects": [ {"name": "A", "layer": 32} ]})", "main.json: /objects/0/layer: expected a layer number from 0 to 31"},
+        {R"({"objects": [ {"name": "A", "layer": 32} ]})",
+         "main.json: /objects/0/layer: expected a layer number from 0 to 31"},
         {R"({"objects": [ {"tag": "x"} ]})", "main.json: /objects/0/name: every object needs a non-empty name"},
         {R"({"objets": []})", "main.json: /objets: unknown section 'objets'"},
-        {R"({"templates": [ {"name": "T"}, {"name": "T"} ]})", "main.json: /templates/1/name: template 'T' is defined twice"},
-        {R"({"objects": [ {"name": "A"} ] x})", "main.json: line 1, column 31: syntax error while parsing object - invalid literal"},
-        {"{\"objects\": [ {\"name\": \"\xff\"} ]}", "main.json: line 1, column 25: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+        {R"({"templates": [ {"name": "T"}, {"name": "T"} ]})",
+         "main.json: /templates/1/name: template 'T' is defined twice"},
+        {R"({"objects": [ {"name": "A"} ] x})",
+         "main.json: line 1, column 31: syntax error while parsing object - invalid literal"},
+        {"{\"objects\": [ {\"name\": \"\xff\"} ]}",
+         "main.json: line 1, column 25: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
         {R"([1, 2])", "main.json: /: a scene file must be a JSON object"},
         {R"({"objects": [ {"name": "A", "components": [ {"type": "Probe", "speed": 1e400} ]} ]})",
          "main.json: line 1, column 72: number overflow parsing '1e400'"},
@@ -129,7 +134,8 @@ TEST(SceneLoaderFiles, IncludesMergeAndNameTheirFile) {
     std::filesystem::create_directories(dir / "sub");
     auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
     write("main.json", R"({"include": ["sub/a.json"], "objects": [ {"name": "Root"} ]})");
-    write("sub/a.json", R"({"objects": [ {"name": "Child", "parent": "/Root", "components": [ {"type": "Probe", "count": 2} ]} ]})");
+    write("sub/a.json",
+          R"({"objects": [ {"name": "Child", "parent": "/Root", "components": [ {"type": "Probe", "count": 2} ]} ]})");
     Engine engine{{.echoLog = false}};
     engine.registry().add<Probe>("Probe");
     loadSceneFile(engine, (dir / "main.json").string());

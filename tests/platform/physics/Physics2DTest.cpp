@@ -17,8 +17,8 @@ TEST_F(World2D, OverlapCircleSeesOnlyTheGivenLayersAndFollowsTheObjects) {
       { "name": "Crate", "layer": 9, "position": [20, 0.5, 0], "components": [ { "type": "CircleCollider2D", "radius": 0.5 } ] } ] })");
     const LayerMask ground = LayerMask::of(8);
     EXPECT_EQ(flat().overlapCircle({0, 0.1f}, 0.2f, ground), at("/Ground").getComponent<Collider2D>());
-    EXPECT_EQ(flat().overlapCircle({0, 0.3f}, 0.2f, ground), nullptr);     // just above the top
-    EXPECT_EQ(flat().overlapCircle({20, 0.5f}, 0.2f, ground), nullptr);    // another layer
+    EXPECT_EQ(flat().overlapCircle({0, 0.3f}, 0.2f, ground), nullptr);  // just above the top
+    EXPECT_EQ(flat().overlapCircle({20, 0.5f}, 0.2f, ground), nullptr); // another layer
     EXPECT_NE(flat().overlapCircle({20, 0.5f}, 0.2f, LayerMask::all()), nullptr);
     EXPECT_NE(flat().overlapCircle({5.15f, -0.5f}, 0.2f, ground), nullptr); // the right end within the radius
     EXPECT_EQ(flat().overlapCircle({5.25f, -0.5f}, 0.2f, ground), nullptr); // and just beyond it

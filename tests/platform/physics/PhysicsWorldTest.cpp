@@ -32,7 +32,7 @@ TEST_F(World3D, GravityFromTheSceneFileAndOneStayPerTouchingPairPerStepToBothObj
     EXPECT_EQ(ball, floor);
     EXPECT_EQ(rec("/Ball").stays.back(), "Floor");
     EXPECT_EQ(rec("/Floor").stays.back(), "Ball");
-    EXPECT_GT(rec("/Ball").lastNormal.y, 0.9f);  // from the floor toward the ball
+    EXPECT_GT(rec("/Ball").lastNormal.y, 0.9f); // from the floor toward the ball
     EXPECT_LT(rec("/Floor").lastNormal.y, -0.9f);
 
     engine.frame(0.1); // five fixed steps in one frame: five calls
@@ -53,7 +53,7 @@ TEST_F(World3D, TriggerEntersOnceAndAgainOnlyAfterSeparating) {
     steps(10);
     EXPECT_EQ(rec("/Ball").entries, std::vector<std::string>{"Zone"});
     EXPECT_EQ(rec("/Zone").entries, std::vector<std::string>{"Ball"});
-    EXPECT_TRUE(rec("/Zone").stays.empty()); // a trigger reports entries, not contacts
+    EXPECT_TRUE(rec("/Zone").stays.empty());           // a trigger reports entries, not contacts
     EXPECT_NEAR(at("/Ball").position().x, 0.0f, 1e-4); // and does not push
 
     at("/Zone").setPosition({8, 0.5f, 0});
@@ -104,7 +104,8 @@ TEST_F(World3D, HiddenCopiedAndDestroyedCollidersAreFollowed) {
     EXPECT_LT(at("/Ball").position().y, -1.0f);
     EXPECT_EQ(world().volumeCount(), volumes - 1);
 
-    SceneObject& slab = engine.scene().instantiate(*engine.scene().findTemplate("Slab"), {0, -10, 0}, identityRotation());
+    SceneObject& slab =
+        engine.scene().instantiate(*engine.scene().findTemplate("Slab"), {0, -10, 0}, identityRotation());
     steps(60);
     EXPECT_NEAR(at("/Ball").position().y, -9.0f, 0.05f);
     EXPECT_EQ(rec("/Ball").stays.back(), "Slab");
@@ -130,7 +131,8 @@ TEST_F(World3D, AnyNumberOfVolumesEnterTheWorldAndContactsGoOnWhenItGrows) {
       { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [20, 1, 4] } ] },
       { "name": "Ball", "position": [0, 3, 0],
         "components": [ { "type": "Rigidbody" }, { "type": "SphereCollider", "radius": 0.5 }, { "type": "Recorder" } ] },
-      { "name": "Crates", "active": false, "children": [ )" + crates + R"(
+      { "name": "Crates", "active": false, "children": [ )" +
+         crates + R"(
         { "name": "Zone", "position": [0, 0.5, 0], "components": [
           { "type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true }, { "type": "Recorder" } ] } ] } ] })");
     steps(100);

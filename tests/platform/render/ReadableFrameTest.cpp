@@ -43,12 +43,12 @@ float luminance(std::uint32_t c) {
 
 struct Box {
     int x0 = kW, y0 = kH, x1 = -1, y1 = -1;
-    void add(int x, int y) {
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
+    void add(int x, int y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); }
     bool empty() const { return x1 < x0; }
     int height() const { return empty() ? 0 : y1 - y0 + 1; }
-    bool overlaps(const Box& o) const { return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+    bool overlaps(const Box& o) const {
+        return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+    }
 };
 
 // The real game with both locked landscapes open, driven by the autopilot on one landscape.
@@ -160,7 +160,8 @@ double legible(Game& g, const char* path) {
     if (!label || label->text.empty()) return 1;
     const UiRect r = screenRect(*o);
     const Vec2 size{kW, kH};
-    const Vec2 a = windowFromCanvas({r.min.x - 20, r.max.y + 20}, size), b = windowFromCanvas({r.max.x + 20, r.min.y - 20}, size);
+    const Vec2 a = windowFromCanvas({r.min.x - 20, r.max.y + 20}, size),
+               b = windowFromCanvas({r.max.x + 20, r.min.y - 20}, size);
     auto changed = [&](bool world) {
         SoftwareFrame& f = world ? *g.frame : *g.black;
         auto draw = [&] { world ? f.draw(g.engine) : g.drawWith(f, false, true); };
@@ -242,7 +243,8 @@ TEST(ReadableFrame, TheCoinNeverCoversTheGoldCount) {
         g.drawWith(*g.black, false, true, nullptr, gold);
         const UiRect r = screenRect(*gold);
         const Vec2 size{kW, kH};
-        const Vec2 a = windowFromCanvas({r.min.x - 200, r.max.y + 40}, size), b = windowFromCanvas({r.max.x + 200, r.min.y - 40}, size);
+        const Vec2 a = windowFromCanvas({r.min.x - 200, r.max.y + 40}, size),
+                   b = windowFromCanvas({r.max.x + 200, r.min.y - 40}, size);
         auto inkOf = [&](const SoftwareFrame& f) {
             Box box;
             for (int y = std::max(0, static_cast<int>(a.y)); y < std::min(kH, static_cast<int>(b.y)); ++y)

@@ -15,7 +15,9 @@ using tw::test::kCameraObject;
 namespace {
 
 struct WorldRender : ::testing::Test, tw::test::RenderFixture {
-    void scene(const std::string& objects) { load(std::string(R"({"objects": [)") + kCameraObject + ", " + objects + "]}"); }
+    void scene(const std::string& objects) {
+        load(std::string(R"({"objects": [)") + kCameraObject + ", " + objects + "]}");
+    }
 };
 
 std::string shape(const std::string& name, float x, float y, float z, const std::string& fields) {
@@ -95,9 +97,10 @@ TEST_F(WorldRender, EachKindFillsItsOwnOutline) {
 }
 
 TEST_F(WorldRender, HiddenObjectsDisabledShapesAndBadPolygonsDrawNothing) {
-    scene(shape("Off", 0, 0, 0, R"("size": [4, 4], "color": "#ff0000")") + ", " +
-          shape("Disabled", 0, 0, 0, R"("size": [4, 4], "color": "#00ff00")") + ", " +
-          shape("Two", 0, 0, 0, R"("shape": "polygon", "size": [4, 4], "color": "#0000ff", "points": [[0, 0], [1, 1]])"));
+    scene(
+        shape("Off", 0, 0, 0, R"("size": [4, 4], "color": "#ff0000")") + ", " +
+        shape("Disabled", 0, 0, 0, R"("size": [4, 4], "color": "#00ff00")") + ", " +
+        shape("Two", 0, 0, 0, R"("shape": "polygon", "size": [4, 4], "color": "#0000ff", "points": [[0, 0], [1, 1]])"));
     engine.scene().findByPath("/Off")->setActive(false);
     engine.scene().findByPath("/Disabled")->components()[0]->setEnabled(false);
     EXPECT_EQ(draw(160, 90), kBackground);
@@ -115,11 +118,20 @@ TEST_F(WorldRender, AnUnknownShapeIsALoadErrorNamingTheField) {
 
 TEST(Triangulate, CoversTheWholePolygonInEitherWinding) {
     const std::vector<std::vector<Vec2>> polygons = {
-        {{0, 0}, {1, 0}, {1, 1}, {0, 1}},                              // square
-        {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}},              // L
-        {{0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}, {0, 0}},              // the L clockwise
-        {{0, 0}, {3, 0}, {3, 3}, {2, 1}, {1, 3}, {0, 3}},              // a deep notch
-        {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 3}, {3, 3}, {3, 0}, {2, 0}, {1, 0}}, // towers, corners on straight edges
+        {{0, 0}, {1, 0}, {1, 1}, {0, 1}},                 // square
+        {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, // L
+        {{0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}, {0, 0}}, // the L clockwise
+        {{0, 0}, {3, 0}, {3, 3}, {2, 1}, {1, 3}, {0, 3}}, // a deep notch
+        {{0, 0},
+         {0, 2},
+         {1, 2},
+         {1, 1},
+         {2, 1},
+         {2, 3},
+         {3, 3},
+         {3, 0},
+         {2, 0},
+         {1, 0}}, // towers, corners on straight edges
     };
     for (const auto& p : polygons) {
         const std::vector<int> idx = triangulate(p);

@@ -24,7 +24,8 @@ struct Window {
         SDL_FreeSurface(surface);
     }
     std::uint32_t at(int x, int y) const {
-        const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+        const auto* row =
+            static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
         return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xffffffu;
     }
 };
@@ -35,10 +36,14 @@ TEST(ScreenModule, TheViewKeepsItsShapeAndTheBarsCarryOnItsEdges) {
     tw::test::RenderFixture f;
     // Red sky over a blue ground, a green post at the left edge, a white one at the right.
     f.load(R"({"objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [
-        {"name": "Sky", "components": [)" + rectAt(0, 540, 1920, 540) + R"(, {"type": "Image", "color": "#ff0000"}]},
-        {"name": "Ground", "components": [)" + rectAt(0, 0, 1920, 540) + R"(, {"type": "Image", "color": "#0000ff"}]},
-        {"name": "Left", "components": [)" + rectAt(0, 0, 60, 300) + R"(, {"type": "Image", "color": "#00ff00"}]},
-        {"name": "Right", "components": [)" + rectAt(1860, 0, 60, 300) + R"(, {"type": "Image", "color": "#ffffff"}]}]}]})");
+        {"name": "Sky", "components": [)" +
+           rectAt(0, 540, 1920, 540) + R"(, {"type": "Image", "color": "#ff0000"}]},
+        {"name": "Ground", "components": [)" +
+           rectAt(0, 0, 1920, 540) + R"(, {"type": "Image", "color": "#0000ff"}]},
+        {"name": "Left", "components": [)" +
+           rectAt(0, 0, 60, 300) + R"(, {"type": "Image", "color": "#00ff00"}]},
+        {"name": "Right", "components": [)" +
+           rectAt(1860, 0, 60, 300) + R"(, {"type": "Image", "color": "#ffffff"}]}]}]})");
     ScreenModule& screen = f.engine.addModule(std::make_unique<ScreenModule>(f.engine));
     struct Case {
         int w, h;
@@ -47,7 +52,8 @@ TEST(ScreenModule, TheViewKeepsItsShapeAndTheBarsCarryOnItsEdges) {
     for (const Case& c : cases) {
         Window win(c.w, c.h);
         ASSERT_TRUE(win.renderer) << SDL_GetError();
-        screen.attach(win.renderer, RenderOptions{.fontPath = "", .findFont = {}, .imageFolder = "", .background = {0, 0, 0, 1}});
+        screen.attach(win.renderer,
+                      RenderOptions{.fontPath = "", .findFont = {}, .imageFolder = "", .background = {0, 0, 0, 1}});
         screen.renderPhase();
         const SDL_Rect& v = screen.view();
         EXPECT_TRUE(v.x == c.view.x && v.y == c.view.y && v.w == c.view.w && v.h == c.view.h)

@@ -21,15 +21,16 @@ struct UiRender : ::testing::Test, tw::test::RenderFixture {
                              "fade": {"shape": "gradient", "color": "#ffffff", "color2": "#000000"},
                              "bars": {"shape": "none", "parts": [{"box": [0, 0, 0.25, 1], "color": "#ff0000"},
                                                                  {"box": [0.75, 0, 1, 1], "color": "#0000ff"}]}},
-               "objects": [)" + world + canvases + "]}");
+               "objects": [)" +
+             world + canvases + "]}");
     }
     std::string canvases;
 };
 
 std::string image(const std::string& name, int x, int y, int w, int h, const std::string& extra) {
-    return R"({"name": ")" + name + R"(", "components": [)" + rectAt(static_cast<float>(x), static_cast<float>(y),
-                                                                       static_cast<float>(w), static_cast<float>(h)) +
-           ", " + extra + "]}";
+    return R"({"name": ")" + name + R"(", "components": [)" +
+           rectAt(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)) + ", " +
+           extra + "]}";
 }
 
 } // namespace
@@ -53,8 +54,9 @@ TEST_F(UiRender, CanvasesStackBySortOrderAndObjectsInHierarchyOrder) {
 }
 
 TEST_F(UiRender, GroupOpacityFadesEverythingUnderIt) {
-    canvas("C", 0, R"({"name": "G", "components": [{"type": "CanvasGroup", "alpha": 0.5}], "children": [)" +
-                       image("W", 0, 0, 1920, 1080, R"({"type": "Image", "color": "#ffffff"})") + "]}");
+    canvas("C", 0,
+           R"({"name": "G", "components": [{"type": "CanvasGroup", "alpha": 0.5}], "children": [)" +
+               image("W", 0, 0, 1920, 1080, R"({"type": "Image", "color": "#ffffff"})") + "]}");
     build();
     const std::uint32_t half = draw(160, 90);
     EXPECT_NEAR(static_cast<int>(half & 0xff), 128, 3);
@@ -70,7 +72,7 @@ TEST_F(UiRender, SpritesGiveTheOutlineAndColourTimesTheImageColour) {
            image("Dot", 0, 0, 1920, 1080, R"({"type": "Image", "sprite": "dot"})") + ", " +
                image("Fade", 0, 0, 600, 1080, R"({"type": "Image", "sprite": "fade", "color": "#ff0000"})"));
     build();
-    EXPECT_EQ(draw(160, 90), 0x00ff00u);  // the circle's middle
+    EXPECT_EQ(draw(160, 90), 0x00ff00u);       // the circle's middle
     EXPECT_EQ(at(160 + 100, 90), kBackground); // beside the circle inscribed in the wide box
     const std::uint32_t top = at(50, 1), bottom = at(50, 178);
     EXPECT_GT((top >> 16) & 0xff, 0xf0u); // red top: white × red
@@ -82,8 +84,9 @@ TEST_F(UiRender, LabelsDrawTheirTextIncludingCyrillicInTheirBox) {
     if (!frame->renderer().text().hasFont()) GTEST_SKIP() << "no DejaVu Sans on this machine";
     for (std::uint32_t letter : {0x420u, 0x435u, 0x43au, 0x43eu, 0x440u, 0x434u}) // Рекорд
         EXPECT_TRUE(frame->renderer().text().hasGlyph(letter)) << letter;
-    canvas("C", 0, image("L", 600, 400, 720, 280,
-                         R"({"type": "Label", "text": "Рекорд: 12", "size": 120, "color": "#ffffff"})"));
+    canvas(
+        "C", 0,
+        image("L", 600, 400, 720, 280, R"({"type": "Label", "text": "Рекорд: 12", "size": 120, "color": "#ffffff"})"));
     build();
     draw(0, 0);
     const int inside = painted(100, 66, 220, 114);
@@ -112,8 +115,10 @@ TEST_F(UiRender, SpritePartsFillTheirBoxesOverTheirFirstShape) {
 
 TEST_F(UiRender, AnOutlinedLabelStaysVisibleOnABackdropOfItsOwnColour) {
     if (!frame->renderer().text().hasFont()) GTEST_SKIP() << "no DejaVu Sans on this machine";
-    canvas("C", 0, image("Back", 0, 0, 1920, 1080, R"({"type": "Image", "color": "#ffffff"})") + ", " +
-                       image("L", 600, 400, 720, 280, R"({"type": "Label", "text": "Score: 12", "size": 120, "color": "#ffffff"})"));
+    canvas("C", 0,
+           image("Back", 0, 0, 1920, 1080, R"({"type": "Image", "color": "#ffffff"})") + ", " +
+               image("L", 600, 400, 720, 280,
+                     R"({"type": "Label", "text": "Score: 12", "size": 120, "color": "#ffffff"})"));
     build();
     draw(0, 0);
     auto dark = [&] { // pixels clearly darker than the backdrop
@@ -129,18 +134,22 @@ TEST_F(UiRender, AnOutlinedLabelStaysVisibleOnABackdropOfItsOwnColour) {
 }
 
 TEST_F(UiRender, AWorldViewDrawsAHiddenSubtreeInsideItsBoxOnly) {
-    canvas("C", 0, image("Tile", 960, 0, 960, 1080, R"({"type": "WorldView", "root": "/Land", "eye": [0, 0, -10], "fieldOfView": 90})"));
+    canvas("C", 0,
+           image("Tile", 960, 0, 960, 1080,
+                 R"({"type": "WorldView", "root": "/Land", "eye": [0, 0, -10], "fieldOfView": 90})"));
     // The landscape's root is hidden (not in play); its own shapes show in the tile, a hidden child's do not.
-    build(R"({"name": "Land", "active": false, "components": [{"type": "Shape", "size": [100, 100], "color": "#ff0000"}],
+    build(
+        R"({"name": "Land", "active": false, "components": [{"type": "Shape", "size": [100, 100], "color": "#ff0000"}],
               "children": [{"name": "Off", "active": false, "components": [{"type": "Shape", "size": [100, 100], "color": "#00ff00"}]}]}, )");
     EXPECT_EQ(draw(240, 90), 0xff0000u);
-    EXPECT_EQ(at(80, 90), kBackground); // outside the tile, clipped
+    EXPECT_EQ(at(80, 90), kBackground);                  // outside the tile, clipped
     EXPECT_EQ(frame->renderer().worldShapesDrawn(), 0u); // the world itself shows nothing: no camera, root hidden
 }
 
 TEST_F(UiRender, TheButtonUnderTheMouseIsDrawnLighter) {
-    canvas("C", 0, image("B", 0, 0, 960, 1080, R"({"type": "Image", "color": "#804020"})") + ", " +
-                       image("Other", 960, 0, 960, 1080, R"({"type": "Image", "color": "#804020"})"));
+    canvas("C", 0,
+           image("B", 0, 0, 960, 1080, R"({"type": "Image", "color": "#804020"})") + ", " +
+               image("Other", 960, 0, 960, 1080, R"({"type": "Image", "color": "#804020"})"));
     build();
     const SceneObject* b = engine.scene().findByPath("/C/B");
     frame->draw(engine, false, b);

@@ -34,7 +34,8 @@ std::string errorOf(const std::string& text) {
     return "<no error>";
 }
 
-const std::string kHead = "tumbleway-replay 1\nseed 7\nplatform standalone\nscene 00000000000000ff\naxes Horizontal\nbuttons Jump\n";
+const std::string kHead =
+    "tumbleway-replay 1\nseed 7\nplatform standalone\nscene 00000000000000ff\naxes Horizontal\nbuttons Jump\n";
 
 } // namespace
 
@@ -72,19 +73,24 @@ TEST(ReplayFile, MalformedFilesNameTheLineAndTheProblem) {
         {"PK\x03\x04", "run.twr: line 1: not a replay file (expected 'tumbleway-replay 1')"},
         {"tumbleway-replay 1\nseed -1\n", "run.twr: line 2: bad seed '-1'"},
         {"tumbleway-replay 1\nseed 4294967296\n", "run.twr: line 2: seed 4294967296 is out of range 0..4294967295"},
-        {"tumbleway-replay 1\nseed 1\nplatform standalone\nscene xyz\n", "run.twr: line 4: the scene digest is 16 hexadecimal digits"},
+        {"tumbleway-replay 1\nseed 1\nplatform standalone\nscene xyz\n",
+         "run.twr: line 4: the scene digest is 16 hexadecimal digits"},
         {kHead + "end 0", "<no error>"},
-        {kHead + "frame 0x1p-6 0x0p+0 1\n", "run.twr: line 8: the file ends early: expected a frame, a pointer event, a repeat or the end"},
+        {kHead + "frame 0x1p-6 0x0p+0 1\n",
+         "run.twr: line 8: the file ends early: expected a frame, a pointer event, a repeat or the end"},
         {kHead + "frame 0x1p-6 0x0p+0 1\nend 2\n", "run.twr: line 8: the end says 2 frames, the file holds 1"},
         {kHead + "frame nan 0x0p+0 1\nend 1\n", "run.twr: line 7: bad frame seconds 'nan'"},
         {kHead + "frame -0x1p-6 0x0p+0 1\nend 1\n", "run.twr: line 7: frame seconds out of range 0..3600"},
         {kHead + "frame 0x1p-6 2 1\nend 1\n", "run.twr: line 7: axis value out of range -1..1"},
-        {kHead + "frame 0x1p-6 0 1e999\nend 1\n", "run.twr: line 7: the buttons are one 0 or 1 for each of the 1 names ('-' for none)"},
-        {kHead + "frame 0x1p-6 0\nend 1\n", "run.twr: line 7: a frame holds its seconds, 1 axis values and the buttons"},
+        {kHead + "frame 0x1p-6 0 1e999\nend 1\n",
+         "run.twr: line 7: the buttons are one 0 or 1 for each of the 1 names ('-' for none)"},
+        {kHead + "frame 0x1p-6 0\nend 1\n",
+         "run.twr: line 7: a frame holds its seconds, 1 axis values and the buttons"},
         {kHead + "frame 0x1p-6  0 1\n", "run.twr: line 7: words are separated by one space"},
         {kHead + "pointer down 0 0\n", "run.twr: line 7: a pointer event before the first frame"},
         {kHead + "frame 0.01 0 1\npointer tap 0 0\n", "run.twr: line 8: unknown pointer event 'tap'"},
-        {kHead + "frame 0.01 0 1\nrepeat 1\npointer up 0 0\n", "run.twr: line 9: a pointer event after a repeat belongs to no frame"},
+        {kHead + "frame 0.01 0 1\nrepeat 1\npointer up 0 0\n",
+         "run.twr: line 9: a pointer event after a repeat belongs to no frame"},
         {kHead + "frame 0.01 0 1\nrepeat 0\n", "run.twr: line 8: repeat count 0 is out of range 1..2147483647"},
         {kHead + "frame 0.01 0 1\nrepeat 2147483647\nend 2147483648\n", "run.twr: line 8: more than 2147483647 frames"},
         {kHead + "frame 0.01 0 1\nend 1\nframe 0.01 0 1\n", "run.twr: line 9: text after the end"},

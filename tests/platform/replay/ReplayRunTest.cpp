@@ -103,7 +103,8 @@ TEST_F(ReplayRun, AReplayOfAnotherSceneOrABrokenFileStopsWithExitTwo) {
     write("tiny.json", R"({ "scene": "main", "objects": [ { "name": "Box", "position": [1, 2, 4] } ] })");
     const Result other = game({"--scene", "tiny.json", "--replay", "tiny.twr"});
     EXPECT_EQ(other.exitCode, 2);
-    EXPECT_NE(other.err.find("replay: tiny.twr was recorded on another scene (digest "), std::string::npos) << other.err;
+    EXPECT_NE(other.err.find("replay: tiny.twr was recorded on another scene (digest "), std::string::npos)
+        << other.err;
 
     write("cut.twr", "tumbleway-replay 1\nseed 1\n");
     const Result cut = game({"--scene", "tiny.json", "--replay", "cut.twr"});

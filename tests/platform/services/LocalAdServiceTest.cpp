@@ -93,9 +93,17 @@ TEST(LocalAdService, PlayerSkipScriptedOutcomesAndNotReadyGiveOneResultEach) {
         {"player skips", [](AdRig& r) { r.outcomes().setAdReady(true); },
          [](AdRig& r) { r.overlay().click(ServiceOverlay::kButton.x + 0.01f, ServiceOverlay::kButton.y + 0.01f); },
          ShowResult::Skipped, true},
-        {"scripted skip", [](AdRig& r) { r.outcomes().setAdReady(true); r.outcomes().setAdResult(ShowResult::Skipped); },
+        {"scripted skip",
+         [](AdRig& r) {
+             r.outcomes().setAdReady(true);
+             r.outcomes().setAdResult(ShowResult::Skipped);
+         },
          nullptr, ShowResult::Skipped, true},
-        {"scripted failure", [](AdRig& r) { r.outcomes().setAdReady(true); r.outcomes().setAdResult(ShowResult::Failed); },
+        {"scripted failure",
+         [](AdRig& r) {
+             r.outcomes().setAdReady(true);
+             r.outcomes().setAdResult(ShowResult::Failed);
+         },
          nullptr, ShowResult::Failed, false},
         {"not ready", [](AdRig& r) { r.outcomes().setAdReady(false); }, nullptr, ShowResult::Failed, false},
     };

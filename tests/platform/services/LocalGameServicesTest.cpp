@@ -153,8 +153,8 @@ TEST(LocalGameServices, ScoresFollowTheStoreWhenItOpensAnotherFile) {
         Engine engine{{.echoLog = false}};
         auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
         store.open(first);
-        auto& settings = engine.addModule(std::make_unique<Settings>(
-            Settings::fromText("settings.json", tw::testing::gameSettingsJson().dump())));
+        auto& settings = engine.addModule(
+            std::make_unique<Settings>(Settings::fromText("settings.json", tw::testing::gameSettingsJson().dump())));
         installLocalServices(engine, settings, true);
         auto& games = static_cast<LocalGameServices&>(engine.module<Services>().gameServices());
         games.authenticate(nullptr);
@@ -206,8 +206,7 @@ TEST(LocalGameServices, AReadOnlyProgressFileIsReadAndARefusedWriteLoggedOnce) {
         games.reportProgress(kAch500, 50);
         EXPECT_EQ(games.best(kBoard), 4000) << path << ": kept for the session";
         int faults = 0;
-        for (const auto& l : rig.engine.log().lines())
-            faults += l.text.rfind("services: cannot", 0) == 0;
+        for (const auto& l : rig.engine.log().lines()) faults += l.text.rfind("services: cannot", 0) == 0;
         EXPECT_FALSE(rig.loggedStart("services: cannot read")) << path;
         EXPECT_TRUE(rig.loggedStart("services: cannot save a score (kept for this session)")) << path;
         EXPECT_EQ(faults, 2) << path << ": one line for the scores, one for the achievement";

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/data/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/data/Settings.h"
 #include "platform/services/LocalOutcomes.h"
 #include "platform/services/LocalServices.h"
 #include "platform/services/ServiceOverlay.h"

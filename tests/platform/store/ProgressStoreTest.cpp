@@ -1,9 +1,9 @@
 #include "platform/store/ProgressStore.h"
 
+#include "../../support/StoreFiles.h"
 #include "platform/core/Log.h"
 #include "platform/store/Database.h"
 #include "platform/store/StoreFile.h"
-#include "../../support/StoreFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,7 +49,7 @@ constexpr KeyKind kKeys[] = {
 };
 
 class ProgressStoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         log.setEcho(false);
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -195,20 +195,16 @@ TEST_F(ProgressStoreTest, OnlyTheChangedKeyIsWritten) {
     ProgressStore store(log);
     store.open(path);
     for (const KeyKind& k : kKeys) {
-        if (k.text)
-            store.setString(k.key, "off");
-        else
-            store.setInt(k.key, 1);
+        if (k.text) store.setString(k.key, "off");
+        else store.setInt(k.key, 1);
     }
     EXPECT_EQ(store.dirtyCount(), std::size(kKeys));
     store.commit();
     EXPECT_EQ(store.dirtyCount(), 0u);
 
     for (const KeyKind& k : kKeys) {
-        if (k.text)
-            store.setString(k.key, "off");
-        else
-            store.setInt(k.key, k.key == std::string("Score") ? 2 : 1);
+        if (k.text) store.setString(k.key, "off");
+        else store.setInt(k.key, k.key == std::string("Score") ? 2 : 1);
     }
     EXPECT_EQ(store.dirtyCount(), 1u);
     const std::uint64_t before = store.statementsExecuted();
@@ -292,9 +288,7 @@ TEST_F(ProgressStoreTest, EmptyFileBecomesAFreshStore) {
 }
 
 TEST_F(ProgressStoreTest, MalformedRowsAreIgnoredWithOneLine) {
-    session([&](ProgressStore& store) {
-        store.setInt("gold", 6);
-    });
+    session([&](ProgressStore& store) { store.setInt("gold", 6); });
     execOn(path, "INSERT INTO progress(key, kind, ivalue, tvalue) VALUES ('Text', 0, 'abc', NULL);"
                  "INSERT INTO progress(key, kind, ivalue, tvalue) VALUES ('Big', 0, 5000000000, NULL);");
     ProgressStore store(log);
@@ -334,22 +328,16 @@ TEST_F(ProgressStoreTest, DefaultPathFollowsXdgThenHomeAndCreatesTheFolder) {
 
     ::unsetenv("XDG_DATA_HOME");
     ::setenv("HOME", (dir / "home").c_str(), 1);
-    EXPECT_EQ(ProgressStore::defaultPath(),
-              (dir / "home" / ".local" / "share" / "tumbleway" / "progress.db").string());
+    EXPECT_EQ(ProgressStore::defaultPath(), (dir / "home" / ".local" / "share" / "tumbleway" / "progress.db").string());
     EXPECT_TRUE(fs::is_directory(dir / "home" / ".local" / "share" / "tumbleway"));
 
     ::setenv("XDG_DATA_HOME", "relative/dir", 1); // not absolute: ignored, as the XDG rules say
-    EXPECT_EQ(ProgressStore::defaultPath(),
-              (dir / "home" / ".local" / "share" / "tumbleway" / "progress.db").string());
+    EXPECT_EQ(ProgressStore::defaultPath(), (dir / "home" / ".local" / "share" / "tumbleway" / "progress.db").string());
 
-    if (xdg)
-        ::setenv("XDG_DATA_HOME", xdg->c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
-    if (home)
-        ::setenv("HOME", home->c_str(), 1);
-    else
-        ::unsetenv("HOME");
+    if (xdg) ::setenv("XDG_DATA_HOME", xdg->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    if (home) ::setenv("HOME", home->c_str(), 1);
+    else ::unsetenv("HOME");
 }
 
 // ---- Files that are not our store ----
@@ -365,13 +353,11 @@ void makeGoodStore(const std::string& path) {
     quiet.setEcho(false);
     ProgressStore store(quiet);
     store.open(path);
-    for (int i = 0; i < 50; ++i)
-        store.setString("key" + std::to_string(i), std::string(60, 'v'));
+    for (int i = 0; i < 50; ++i) store.setString("key" + std::to_string(i), std::string(60, 'v'));
 }
 
 const BadFile kBadFiles[] = {
-    {"RandomBytes", "not an SQLite database",
-     [](const std::string& p) { writeFile(p, randomBytes(4096, 1)); }},
+    {"RandomBytes", "not an SQLite database", [](const std::string& p) { writeFile(p, randomBytes(4096, 1)); }},
     {"SqliteHeaderThenGarbage", "database",
      [](const std::string& p) { writeFile(p, std::string("SQLite format 3", 16) + randomBytes(8176, 2)); }},
     {"ForeignProgressTable", "tables: progress",
@@ -384,9 +370,7 @@ const BadFile kBadFiles[] = {
                    "CREATE TABLE progress(name TEXT, score INTEGER);");
      }},
     {"ForeignProgramDatabase", "another program",
-     [](const std::string& p) {
-         execOn(p, "CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT)");
-     }},
+     [](const std::string& p) { execOn(p, "CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT)"); }},
     {"OurMarkerUnknownVersion", "version 99",
      [](const std::string& p) {
          makeGoodStore(p);
@@ -402,8 +386,7 @@ const BadFile kBadFiles[] = {
          makeGoodStore(p);
          std::string bytes = readFile(p);
          ASSERT_GE(bytes.size(), 8192u); // page 2 holds the table
-         for (std::size_t i = 4096; i < 4096 + 64; ++i)
-             bytes[i] = '\xff';
+         for (std::size_t i = 4096; i < 4096 + 64; ++i) bytes[i] = '\xff';
          writeFile(p, bytes);
      }},
 };
@@ -446,8 +429,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(kBadFiles),
 
 struct NotAFile {
     const char* name;
-    const char* kind;   // as the line says it
-    const char* suffix; // where it stands: the store's path or a companion's
+    const char* kind;                                // as the line says it
+    const char* suffix;                              // where it stands: the store's path or a companion's
     std::function<bool(const std::string& at)> make; // false: this machine cannot make it (not root)
 };
 
@@ -484,8 +467,9 @@ TEST_P(NotAFileTest, IsLeftAsItIsAndTheSessionKeepsToMemory) {
     });
     const auto lines = storeLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "store: " + at + " is " + thing.kind +
-                            ", not a progress file; it is left as it is and progress is kept in memory for this session");
+    EXPECT_EQ(lines[0],
+              "store: " + at + " is " + thing.kind +
+                  ", not a progress file; it is left as it is and progress is kept in memory for this session");
     struct stat after {};
     ASSERT_EQ(::lstat(at.c_str(), &after), 0) << "moved away";
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -536,7 +520,8 @@ TEST_F(ProgressStoreTest, ASecondStoreOnAFileInUseKeepsToMemoryWithOneLine) {
     }
     ASSERT_EQ(storeLines().size(), 1u);
     EXPECT_EQ(storeLines()[0], "store: " + path + " is in use by another running game (process " +
-                                   std::to_string(::getpid()) + "); this one keeps its progress in memory and saves nothing");
+                                   std::to_string(::getpid()) +
+                                   "); this one keeps its progress in memory and saves nothing");
     first.setInt("Record", 3);
     EXPECT_TRUE(first.flush());
     first.open(":memory:"); // lets the file go
@@ -587,7 +572,12 @@ struct Replacement {
 };
 
 const Replacement kReplacements[] = {
-    {"Removed", "was removed", [](const std::string& p) { fs::remove(p); fs::remove(p + "-wal"); fs::remove(p + "-shm"); }},
+    {"Removed", "was removed",
+     [](const std::string& p) {
+         fs::remove(p);
+         fs::remove(p + "-wal");
+         fs::remove(p + "-shm");
+     }},
     {"RenamedAway", "was removed", [](const std::string& p) { fs::rename(p, p + ".old"); }},
     {"AnotherFileMovedIn", "was replaced by another file",
      [](const std::string& p) {
@@ -653,8 +643,7 @@ TEST_F(ProgressStoreTest, EarlierCopiesAreNeverOverwritten) {
     auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 2u);
     std::vector<std::string> contents = {readFile(aside[0]), readFile(aside[1])};
-    EXPECT_TRUE((contents[0] == first && contents[1] == second) ||
-                (contents[0] == second && contents[1] == first));
+    EXPECT_TRUE((contents[0] == first && contents[1] == second) || (contents[0] == second && contents[1] == first));
     EXPECT_EQ(storeLines().size(), 2u);
 }
 
@@ -744,8 +733,7 @@ TEST_P(CommitFaultTest, KeepsValuesLogsOncePerStreakAndRetries) {
         store.setInt("gold", 20);
         store.setString("Music", "off");
         store.setString("Big", big);
-        for (int frame = 0; frame < 5; ++frame)
-            store.commit();
+        for (int frame = 0; frame < 5; ++frame) store.commit();
         EXPECT_EQ(store.dirtyCount(), 3u);
         EXPECT_TRUE(store.commitFailing());
         EXPECT_EQ(store.getInt("gold"), 20);

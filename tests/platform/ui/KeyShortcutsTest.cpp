@@ -24,7 +24,8 @@ struct Shortcuts : ::testing::Test, tw::test::UiFixture {
                    R"(, "components": [)" + rectAt(static_cast<float>(x), 100, 100, 100) +
                    R"(, {"type": "Image"}, {"type": "Clicks"})" + shortcuts + "]}";
         };
-        const std::string tile = R"(, {"type": "KeyShortcut", "keys": ["%"], "group": "land", "groupKeys": ["Enter"], "usedWhileShown": "/Land%"})";
+        const std::string tile =
+            R"(, {"type": "KeyShortcut", "keys": ["%"], "group": "land", "groupKeys": ["Enter"], "usedWhileShown": "/Land%"})";
         auto tileOf = [&](char n) {
             std::string t = tile;
             for (auto at = t.find('%'); at != std::string::npos; at = t.find('%')) t[at] = n;
@@ -32,13 +33,17 @@ struct Shortcuts : ::testing::Test, tw::test::UiFixture {
         };
         scene = R"({"objects": [{"name": "Land1", "active": false}, {"name": "Land2", "active": false},
           {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-            )" + button("Play", 0, R"(, {"type": "KeyShortcut", "keys": ["Enter", "Space"]})") + R"(,
+            )" + button("Play", 0, R"(, {"type": "KeyShortcut", "keys": ["Enter", "Space"]})") +
+                R"(,
             {"name": "Levels", "active": false, "children": [
-              )" + button("Level1", 200, tileOf('1')) + "," + button("Level2", 400, tileOf('2')) + R"(]},
+              )" +
+                button("Level1", 200, tileOf('1')) + "," + button("Level2", 400, tileOf('2')) + R"(]},
             {"name": "Fon", "active": false},
             )" + button("Pause", 600, R"(, {"type": "KeyShortcut", "keys": ["Escape"]},
-                         {"type": "KeyShortcut", "keys": ["Enter"], "onlyWhileShown": "/Canvas/Fon"})") + R"(,
-            {"name": "Cover", "active": false, "components": [)" + rectAt(0, 0, 1920, 1080) + R"(, {"type": "Image"}]}]}]})";
+                         {"type": "KeyShortcut", "keys": ["Enter"], "onlyWhileShown": "/Canvas/Fon"})") +
+                R"(,
+            {"name": "Cover", "active": false, "components": [)" +
+                rectAt(0, 0, 1920, 1080) + R"(, {"type": "Image"}]}]}]})";
         load(scene);
         engine.setSceneBuilder([this](Engine&) { load(scene); });
         engine.frame(0.02);

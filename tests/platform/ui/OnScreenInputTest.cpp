@@ -18,10 +18,13 @@ struct OnScreen : ::testing::Test, tw::test::UiFixture {
         input->declareAxis("Horizontal");
         input->declareButton("Jump");
         load(std::string(R"({"objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [
-          {"name": "Stick", "components": [)") + rectAt(100, 100, 200, 200) +
+          {"name": "Stick", "components": [)") +
+             rectAt(100, 100, 200, 200) +
              R"(, {"type": "Image"}, {"type": "Joystick", "radius": 100, "handle": "/C/Stick/Knob"}], "children": [
-             {"name": "Knob", "components": [)" + rectAt(150, 150, 100, 100) + R"(, {"type": "Image", "raycastTarget": false}]}]},
-          {"name": "Jump", "components": [)" + rectAt(1600, 100, 200, 200) + R"(, {"type": "Image"}, {"type": "TouchButton"}]}]}]})");
+             {"name": "Knob", "components": [)" +
+             rectAt(150, 150, 100, 100) + R"(, {"type": "Image", "raycastTarget": false}]}]},
+          {"name": "Jump", "components": [)" +
+             rectAt(1600, 100, 200, 200) + R"(, {"type": "Image"}, {"type": "TouchButton"}]}]}]})");
     }
 };
 

@@ -22,14 +22,21 @@ struct Routing : ::testing::Test, tw::test::UiFixture {
         engine.registry().add<Probe>("Probe");
         // A and B overlap at (150, 150); B is later, so on top. Deco has no handler and covers D.
         load(std::string(R"({"objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [
-          {"name": "A", "components": [)") + rectAt(0, 0, 200, 200) + R"(, {"type": "Image"}, {"type": "Probe"}]},
-          {"name": "B", "components": [)" + rectAt(100, 100, 200, 200) + R"(, {"type": "Image"}, {"type": "Probe"}],
-           "children": [{"name": "Icon", "components": [)" + rectAt(120, 120, 20, 20) + R"(, {"type": "Image"}]}]},
-          {"name": "D", "components": [)" + rectAt(500, 0, 100, 100) + R"(, {"type": "Image"}, {"type": "Probe"}]},
-          {"name": "Deco", "components": [)" + rectAt(500, 0, 100, 100) + R"(, {"type": "Image"}]},
+          {"name": "A", "components": [)") +
+             rectAt(0, 0, 200, 200) + R"(, {"type": "Image"}, {"type": "Probe"}]},
+          {"name": "B", "components": [)" +
+             rectAt(100, 100, 200, 200) + R"(, {"type": "Image"}, {"type": "Probe"}],
+           "children": [{"name": "Icon", "components": [)" +
+             rectAt(120, 120, 20, 20) + R"(, {"type": "Image"}]}]},
+          {"name": "D", "components": [)" +
+             rectAt(500, 0, 100, 100) + R"(, {"type": "Image"}, {"type": "Probe"}]},
+          {"name": "Deco", "components": [)" +
+             rectAt(500, 0, 100, 100) + R"(, {"type": "Image"}]},
           {"name": "Group", "components": [{"type": "CanvasGroup"}], "children": [
-            {"name": "E", "components": [)" + rectAt(800, 0, 100, 100) + R"(, {"type": "Image"}, {"type": "Probe"}]}]},
-          {"name": "Quiet", "components": [)" + rectAt(1000, 0, 100, 100) + R"(, {"type": "Image", "raycastTarget": false}, {"type": "Probe"}]}
+            {"name": "E", "components": [)" +
+             rectAt(800, 0, 100, 100) + R"(, {"type": "Image"}, {"type": "Probe"}]}]},
+          {"name": "Quiet", "components": [)" +
+             rectAt(1000, 0, 100, 100) + R"(, {"type": "Image", "raycastTarget": false}, {"type": "Probe"}]}
         ]}]})");
     }
     std::string seen(const char* path) { return at(path).getComponent<Probe>()->seen; }

@@ -27,8 +27,8 @@ struct UiFixture : SceneFixture {
 // A rectangle placed from the canvas's lower-left corner: "x, y, w, h" as a RectTransform component.
 inline std::string rectAt(float x, float y, float w, float h) {
     auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
-    return R"({"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "offsetMin": [)" + n(x) + ", " + n(y) +
-           "], \"offsetMax\": [" + n(x + w) + ", " + n(y + h) + "]}";
+    return R"({"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "offsetMin": [)" + n(x) + ", " +
+           n(y) + "], \"offsetMax\": [" + n(x + w) + ", " + n(y + h) + "]}";
 }
 
 } // namespace tw::test

@@ -14,7 +14,9 @@ struct Counter : Behaviour {
     std::int32_t hits = 0;
     void Hit() { ++hits; }
     void Fail() { throw std::runtime_error("boom"); }
-    static void describe(Describe<Counter>& d) { d.field("hits", &Counter::hits).op("Hit", &Counter::Hit).op("Fail", &Counter::Fail); }
+    static void describe(Describe<Counter>& d) {
+        d.field("hits", &Counter::hits).op("Hit", &Counter::Hit).op("Fail", &Counter::Fail);
+    }
 };
 
 struct Widgets : ::testing::Test, tw::test::UiFixture {
@@ -29,7 +31,8 @@ TEST_F(Widgets, ColoursReadAndPrint) {
         Color want;
         const char* printed;
     };
-    const Case cases[] = {{"#ff0000", {1, 0, 0, 1}, "#ff0000"}, {"#00ff0080", {0, 1, 0, 128 / 255.0f}, "#00ff0080"},
+    const Case cases[] = {{"#ff0000", {1, 0, 0, 1}, "#ff0000"},
+                          {"#00ff0080", {0, 1, 0, 128 / 255.0f}, "#00ff0080"},
                           {"#FFFFFF", {1, 1, 1, 1}, "#ffffff"}};
     LoadContext ctx(engine);
     for (const Case& c : cases) {
@@ -53,7 +56,8 @@ TEST_F(Widgets, SpritesSectionAndItsErrors) {
     EXPECT_EQ(img->sprite.sprite->size, Vec2(2, 3));
     EXPECT_EQ(engine.module<SpriteTable>().size(), 1u);
 
-    load(R"({"sprites": {"icon": {"shape": "none", "parts": [{"shape": "circle", "box": [0.1, 0.2, 0.5, 0.9], "color": "#ff0000"},
+    load(
+        R"({"sprites": {"icon": {"shape": "none", "parts": [{"shape": "circle", "box": [0.1, 0.2, 0.5, 0.9], "color": "#ff0000"},
                                                                {"shape": "polygon", "points": [[0, 0], [1, 0], [0, 1]]}]}}})");
     const Sprite* icon = engine.module<SpriteTable>().find("icon");
     ASSERT_TRUE(icon);
@@ -119,7 +123,8 @@ TEST_F(Widgets, BadBindingsNameTheProblem) {
     };
     for (const Case& c : cases) {
         const std::string json = std::string(R"({"objects": [{"name": "T", "components": [{"type": "Counter"}]},
-          {"name": "B", "components": [{"type": "Button", "onClick": [)") + c.binding + "]}]}]}";
+          {"name": "B", "components": [{"type": "Button", "onClick": [)") +
+                                 c.binding + "]}]}]}";
         EXPECT_EQ(loadError(json), std::string("ui.json: /objects/1/components/0/onClick: item 0: ") + c.error);
     }
 }
@@ -129,8 +134,10 @@ TEST_F(Widgets, RectanglesFollowAnchorsOffsetsAndScaleAboutThePivot) {
       {"name": "Half", "components": [{"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [1, 0.5],
                                         "offsetMin": [10, 20], "offsetMax": [-10, -20]}], "children": [
          {"name": "Fill"},
-         {"name": "Box", "components": [)") + rectAt(0, 0, 100, 50) + R"(]}]},
-      {"name": "Grown", "scale": [2, 2, 1], "components": [)" + rectAt(100, 100, 100, 100) + R"(]}]}]})");
+         {"name": "Box", "components": [)") +
+         rectAt(0, 0, 100, 50) + R"(]}]},
+      {"name": "Grown", "scale": [2, 2, 1], "components": [)" +
+         rectAt(100, 100, 100, 100) + R"(]}]}]})");
     auto rect = [&](const char* p) { return screenRect(at(p)); };
     EXPECT_EQ(rect("/C").min, Vec2(0, 0));
     EXPECT_EQ(rect("/C").max, Vec2(1920, 1080));
@@ -149,24 +156,26 @@ TEST(WindowView, EveryWindowShapeShowsTheWhole16By9ViewAndThePointerMapsThroughI
         Vec2 window;
         ViewBox view;
     } cases[] = {
-        {{1280, 720}, {0, 0, 1280, 720}},    // the game's own shape
+        {{1280, 720}, {0, 0, 1280, 720}}, // the game's own shape
         {{960, 540}, {0, 0, 960, 540}},
-        {{1920, 1200}, {0, 60, 1920, 1080}}, // 16:10 full screen: bars above and below
-        {{800, 800}, {0, 175, 800, 450}},    // square
-        {{720, 1280}, {0, 437, 720, 405}},   // a tall phone-shaped window
+        {{1920, 1200}, {0, 60, 1920, 1080}},  // 16:10 full screen: bars above and below
+        {{800, 800}, {0, 175, 800, 450}},     // square
+        {{720, 1280}, {0, 437, 720, 405}},    // a tall phone-shaped window
         {{2560, 1080}, {320, 0, 1920, 1080}}, // wide
-        {{321, 180}, {0, 0, 320, 180}},      // one column over: the bar on the right is the odd one
+        {{321, 180}, {0, 0, 320, 180}},       // one column over: the bar on the right is the odd one
         {{0, 720}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         const ViewBox v = fitView(c.window);
-        EXPECT_EQ(v, c.view) << c.window.x << " x " << c.window.y << ": " << v.x << ", " << v.y << ", " << v.w << " x " << v.h;
+        EXPECT_EQ(v, c.view) << c.window.x << " x " << c.window.y << ": " << v.x << ", " << v.y << ", " << v.w << " x "
+                             << v.h;
         if (v.w <= 0) {
             EXPECT_EQ(canvasFromWindow({10, 10}, c.window), Vec2(0, 0));
             continue;
         }
         // The view's corners are the canvas's corners; its middle is the canvas's middle.
-        const Vec2 topLeft = canvasFromWindow({v.x, v.y}, c.window), bottomRight = canvasFromWindow({v.x + v.w, v.y + v.h}, c.window);
+        const Vec2 topLeft = canvasFromWindow({v.x, v.y}, c.window),
+                   bottomRight = canvasFromWindow({v.x + v.w, v.y + v.h}, c.window);
         EXPECT_NEAR(topLeft.x, 0, 1e-3) << c.window.x;
         EXPECT_NEAR(topLeft.y, 1080, 1e-3) << c.window.x;
         EXPECT_NEAR(bottomRight.x, 1920, 1e-3) << c.window.x;

@@ -32,7 +32,7 @@ server: deps
 
 # Redraws the pictures in docs/screenshots with the end-to-end script that makes them.
 screenshots: release
-	./build-release/tumbleway --headless --script tests/e2e/screenshots.tws --store "$$(mktemp -d)/shots.db" --seed 1
+	./build-release/tumbleway --headless --script tests/e2e/screenshots.tws --store :memory: --seed 1
 
 # The browser build: emscripten and the libraries (built once, cached by version) come first.
 WEB_BUILD ?= build-web

@@ -58,15 +58,15 @@ struct Page {
 Page page;
 
 std::uint32_t seedFromAddress() {
+    // JavaScript inside: clang-format would break it.
+    // clang-format off
     const int seed = EM_ASM_INT({
         var s = new URLSearchParams(location.search).get('seed');
-        if (s == = null) return 1;
-        if (! / ^[0 - 9] + $ /.test(s) || Number(s) > 4294967295) {
-            console.warn('tumbleway: ?seed=' + s + ' is not a whole number; seed 1');
-            return 1;
-        }
+        if (s === null) return 1;
+        if (!/^[0-9]+$/.test(s) || Number(s) > 4294967295) { console.warn('tumbleway: ?seed=' + s + ' is not a whole number; seed 1'); return 1; }
         return Number(s) | 0;
     });
+    // clang-format on
     return static_cast<std::uint32_t>(seed);
 }
 

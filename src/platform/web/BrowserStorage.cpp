@@ -22,10 +22,12 @@ State state;
 void startWrite() {
     state.syncing = true;
     state.again = false;
+    // JavaScript inside: clang-format would break it.
+    // clang-format off
     EM_ASM({
-        FS.syncfs(
-            false, function(err) { Module._tw_storage_written(err ? 0 : 1); });
+        FS.syncfs(false, function(err) { Module._tw_storage_written(err ? 0 : 1); });
     });
+    // clang-format on
 }
 } // namespace
 
@@ -51,22 +53,20 @@ EMSCRIPTEN_KEEPALIVE void tw_storage_written(int ok) {
 void BrowserStorage::mount(Log& log, std::function<void()> ready) {
     state.log = &log;
     state.ready = std::move(ready);
-    const int mounted = EM_ASM_INT(
-        {
-            try {
-                FS.mkdir(UTF8ToString($0));
-            } catch (e) {}
-            try {
-                if (typeof indexedDB == = 'undefined' || !indexedDB) return 0;
-                FS.mount(IDBFS, {}, UTF8ToString($0));
-                FS.syncfs(
-                    true, function(err) { Module._tw_storage_loaded(err ? 0 : 1); });
-                return 1;
-            } catch (e) {
-                return 0;
-            }
-        },
-        kFolder);
+    // JavaScript inside: clang-format would break it.
+    // clang-format off
+    const int mounted = EM_ASM_INT({
+        try { FS.mkdir(UTF8ToString($0)); } catch (e) {}
+        try {
+            if (typeof indexedDB === 'undefined' || !indexedDB) return 0;
+            FS.mount(IDBFS, {}, UTF8ToString($0));
+            FS.syncfs(true, function(err) { Module._tw_storage_loaded(err ? 0 : 1); });
+            return 1;
+        } catch (e) {
+            return 0;
+        }
+    }, kFolder);
+    // clang-format on
     if (!mounted) tw_storage_loaded(0);
 }
 

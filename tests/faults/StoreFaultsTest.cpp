@@ -455,7 +455,7 @@ struct NotAStore {
 const NotAStore kNotStores[] = {
     {"Folder", "a folder", [](const std::string& at) { return fs::create_directory(at); }},
     {"Fifo", "a named pipe (FIFO)", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
-    // A null device of the test's own: what `--store /dev/null` named.
+    // A null device of the test's own, like the system's null device a store path once named.
     {"NullDevice", "a character device",
      [](const std::string& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
 };

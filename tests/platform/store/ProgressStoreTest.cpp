@@ -437,7 +437,7 @@ struct NotAFile {
 const NotAFile kNotFiles[] = {
     {"Folder", "a folder", "", [](const std::string& at) { return fs::create_directory(at); }},
     {"Fifo", "a named pipe (FIFO)", "", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
-    // A null device of our own, made where the test may (as root); what --store /dev/null named.
+    // A null device of our own, made where the test may (as root), like the system's one.
     {"CharacterDevice", "a character device", "",
      [](const std::string& at) { return ::mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
     {"LinkToADevice", "a character device", "",

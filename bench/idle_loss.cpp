@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AllTypes.h"
 #include "app/ContentPaths.h"
-#include "app/Modules.h"
-#include "game/StoreKeys.h"
+#include "app/OpenedGame.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
-#include "platform/store/ProgressStore.h"
 #include "player/Autopilot.h"
 
 namespace {
@@ -27,15 +23,8 @@ constexpr double kLimitSeconds = 120;
 const char* const kNames[] = {"hills", "sea", "night", "desert"};
 
 double idleLossSeconds(int landscape, std::uint32_t seed, const std::string& scenePath) {
-    Engine engine({.seed = seed, .echoLog = false});
-    registerAllTypes(engine.registry());
-    AppOptions options;
-    options.storePath = ":memory:";
-    installModules(engine, options);
-    auto& store = engine.module<ProgressStore>();
-    store.setInt(keys::Round, 1);
-    store.setInt(keys::Round2, 1);
-    loadSceneFile(engine, scenePath);
+    const auto game = openedGame(scenePath, seed);
+    Engine& engine = *game;
     Autopilot& pilot = Autopilot::install(engine, {.landscape = landscape, .standStill = true});
     const int frames = static_cast<int>((kLimitSeconds + 3) * 60);
     for (int i = 0; i < frames && pilot.losses() == 0; ++i) engine.frame(1.0 / 60);

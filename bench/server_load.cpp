@@ -103,20 +103,6 @@ std::string hexId(std::uint64_t i) {
 
 httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
-std::string cut(const std::string& text, std::int64_t frames) {
-    tw::Replay r = tw::readReplay("run", text);
-    std::vector<tw::ReplayFrame> kept;
-    std::int64_t n = 0;
-    for (auto f : r.frames) {
-        if (n >= frames) break;
-        f.repeat = std::min<std::int64_t>(f.repeat, frames - n - 1);
-        n += f.repeat + 1;
-        kept.push_back(f);
-    }
-    r.frames = kept;
-    return tw::writeReplay(r);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -229,7 +215,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> achieved;
     std::vector<std::pair<std::int64_t, std::string>> prefixes; // reached score, replay
     for (std::int64_t frames : {300, 500, 700, 900, 1100, 1300, 1500}) {
-        const std::string p = cut(run, frames);
+        const std::string p = tw::writeReplay(tw::readReplay("run", run).firstFrames(frames));
         prefixes.emplace_back(local.verify(p, json::object(), INT64_MAX).reached, p);
     }
     std::atomic<bool> stop{false};

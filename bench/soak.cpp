@@ -16,13 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AllTypes.h"
 #include "app/ContentPaths.h"
-#include "app/Modules.h"
-#include "game/StoreKeys.h"
+#include "app/OpenedGame.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
-#include "platform/store/ProgressStore.h"
 #include "player/Autopilot.h"
 
 namespace {
@@ -58,16 +54,8 @@ struct Minute {
 };
 
 bool soak(int landscape, int minutes, const std::string& scenePath) {
-    Engine engine({.echoLog = false});
-    registerAllTypes(engine.registry());
-    AppOptions options;
-    options.storePath = ":memory:";
-    installModules(engine, options);
-    // Both locked landscapes open, as after buying them.
-    auto& store = engine.module<ProgressStore>();
-    store.setInt(keys::Round, 1);
-    store.setInt(keys::Round2, 1);
-    loadSceneFile(engine, scenePath);
+    const auto game = openedGame(scenePath);
+    Engine& engine = *game;
     Autopilot& pilot = Autopilot::install(engine, {.landscape = landscape});
 
     const long framesPerMinute = static_cast<long>(60 * kFps);

@@ -6,10 +6,7 @@
 #include <string>
 
 #include "PlayerFixture.h"
-#include "app/AllTypes.h"
-#include "app/Modules.h"
-#include "game/StoreKeys.h"
-#include "platform/store/ProgressStore.h"
+#include "app/OpenedGame.h"
 #include "player/Autopilot.h"
 #include "player/PlaneSection.h"
 
@@ -58,14 +55,8 @@ struct PilotRun {
 
 // `seconds` of play on one landscape of the real scene, both locked landscapes open.
 PilotRun pilotPlays(int landscape, double seconds) {
-    Engine engine({.echoLog = false});
-    registerAllTypes(engine.registry());
-    AppOptions options;
-    options.storePath = ":memory:";
-    installModules(engine, options);
-    engine.module<ProgressStore>().setInt(keys::Round, 1);
-    engine.module<ProgressStore>().setInt(keys::Round2, 1);
-    loadSceneFile(engine, std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
+    const auto game = openedGame(std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
+    Engine& engine = *game;
     Autopilot& pilot = Autopilot::install(engine, {.landscape = landscape});
     for (int i = 0; i < static_cast<int>(seconds * 60); ++i) engine.frame(1.0 / 60);
     return {pilot.runsStarted(), pilot.losses(), pilot.jumpsAsked()};

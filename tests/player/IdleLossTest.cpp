@@ -5,12 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
-#include "game/StoreKeys.h"
+#include "app/OpenedGame.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
-#include "platform/store/ProgressStore.h"
 #include "player/Autopilot.h"
 
 using namespace tw;
@@ -19,14 +15,8 @@ namespace {
 
 // Game seconds from the start of the run to the loss, or -1 when the player still stands after `limit`.
 double idleLossSeconds(int landscape, std::uint32_t seed, double limit) {
-    Engine engine({.seed = seed, .echoLog = false});
-    registerAllTypes(engine.registry());
-    AppOptions options;
-    options.storePath = ":memory:";
-    installModules(engine, options);
-    engine.module<ProgressStore>().setInt(keys::Round, 1);
-    engine.module<ProgressStore>().setInt(keys::Round2, 1);
-    loadSceneFile(engine, std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
+    const auto game = openedGame(std::string(TW_SOURCE_DIR) + "/content/scenes/main.json", seed);
+    Engine& engine = *game;
     Autopilot& pilot = Autopilot::install(engine, {.landscape = landscape, .standStill = true});
     const int frames = static_cast<int>((limit + 3) * 60);
     for (int i = 0; i < frames && pilot.losses() == 0; ++i) engine.frame(1.0 / 60);

@@ -41,21 +41,6 @@ std::string scoreBody(std::int64_t score, const std::string& replay) {
     return json{{"score", score}, {"replay", replay}}.dump();
 }
 
-// The first `frames` frames of a replay.
-std::string cut(const std::string& text, std::int64_t frames) {
-    tw::Replay r = tw::readReplay("run", text);
-    std::vector<tw::ReplayFrame> kept;
-    std::int64_t n = 0;
-    for (auto f : r.frames) {
-        if (n >= frames) break;
-        f.repeat = std::min<std::int64_t>(f.repeat, frames - n - 1);
-        n += f.repeat + 1;
-        kept.push_back(f);
-    }
-    r.frames = kept;
-    return tw::writeReplay(r);
-}
-
 std::int64_t reached(const std::string& replay) {
     static tw::server::ReplayVerifier verifier(TW_SOURCE_DIR "/content/scenes/main.json",
                                                TW_SOURCE_DIR "/content/settings.json");
@@ -95,7 +80,7 @@ TEST_F(ServerEndToEnd, VerifiedRecordsAreListedAndRanked) {
     EXPECT_EQ(a.body["newBest"], true);
     EXPECT_EQ(a.body["rank"], 1);
     // Bob's shorter run reaches less.
-    const std::string shorter = cut(run_, 700);
+    const std::string shorter = tw::writeReplay(tw::readReplay("run", run_).firstFrames(700));
     const std::int64_t bobScore = reached(shorter);
     ASSERT_LT(bobScore, runScore_);
     EXPECT_EQ(call(c, "POST", path, scoreBody(bobScore, shorter), bob).body["rank"], 2);

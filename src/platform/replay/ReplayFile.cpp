@@ -239,6 +239,19 @@ std::int64_t Replay::frameCount() const {
     return n;
 }
 
+Replay Replay::firstFrames(std::int64_t count) const {
+    Replay kept = *this;
+    kept.frames.clear();
+    std::int64_t n = 0;
+    for (ReplayFrame f : frames) {
+        if (n >= count) break;
+        f.repeat = std::min<std::int64_t>(f.repeat, count - n - 1);
+        n += f.repeat + 1;
+        kept.frames.push_back(std::move(f));
+    }
+    return kept;
+}
+
 std::string writeReplay(const Replay& r) {
     for (const auto& n : r.axisNames) checkName(n);
     for (const auto& n : r.buttonNames) checkName(n);

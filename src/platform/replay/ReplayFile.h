@@ -53,6 +53,8 @@ struct Replay {
     std::vector<ReplayFrame> frames;
 
     std::int64_t frameCount() const;
+    // The same run stopped after its first `count` frames (all of it when it is shorter).
+    Replay firstFrames(std::int64_t count) const;
 };
 
 // The text of a replay. Throws std::invalid_argument for a name the format cannot hold (empty or with

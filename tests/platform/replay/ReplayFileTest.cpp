@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Errors.h"
@@ -57,6 +59,29 @@ TEST(ReplayFile, EveryValueReadsBackBitForBit) {
     }
     EXPECT_EQ(back.frameCount(), 43);
     EXPECT_EQ(writeReplay(back), writeReplay(r));
+}
+
+// sample(): frame a once with its pointer events, then frame b 42 times (b and 41 repeats).
+TEST(ReplayFile, FirstFramesStopsTheRunInsideARepeat) {
+    struct Case {
+        std::int64_t count;
+        std::size_t records;
+        std::int64_t lastRepeat;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {10, 2, 8}, {43, 2, 41}, {1000, 2, 41}};
+    const Replay r = sample();
+    for (const Case& c : cases) {
+        const Replay cut = r.firstFrames(c.count);
+        EXPECT_EQ(cut.frameCount(), std::min<std::int64_t>(c.count, 43)) << c.count;
+        ASSERT_EQ(cut.frames.size(), c.records) << c.count;
+        if (c.records > 0) {
+            EXPECT_EQ(cut.frames.back().repeat, c.lastRepeat) << c.count;
+            EXPECT_EQ(cut.frames[0].pointer, r.frames[0].pointer) << c.count;
+        }
+        EXPECT_EQ(cut.seed, r.seed);
+        EXPECT_EQ(cut.axisNames, r.axisNames);
+        EXPECT_EQ(readReplay("cut.twr", writeReplay(cut)).frameCount(), cut.frameCount()) << c.count;
+    }
 }
 
 TEST(ReplayFile, NoInputNamesAndNoFramesIsAValidReplay) {

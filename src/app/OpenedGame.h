@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tw {
+
+class Engine;
+
+// The real game, headless, on an in-memory store with both locked landscapes open as after buying
+// them: how the soak and idle-loss benchmarks and the pilot tests play it.
+std::unique_ptr<Engine> openedGame(const std::string& scenePath, std::uint32_t seed = 1);
+
+} // namespace tw

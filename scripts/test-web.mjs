@@ -23,6 +23,9 @@ const check = (ok, what) => {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures++;
 };
+// A measured figure beside its goal: reported, not a check (a loaded or GPU-less machine misses them).
+const figure = (what, value, unit, goal) =>
+  console.log(`${value <= goal ? 'met ' : 'over'} ${what}: ${value.toFixed(2)} ${unit} (goal: ${goal} ${unit})`);
 
 // The page's files, served as a web server would (the loader fetches the program by address).
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
@@ -94,7 +97,9 @@ try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 720 });
   const first = await open(page);
-  check(first.readyMs < 60000, `page ready after ${first.readyMs.toFixed(0)} ms (goal: 3000 ms)`);
+  check(first.readyMs < 60000, 'the page gets ready within a minute');
+  figure('page ready after', first.readyMs, 'ms', 3000);
+  check(first.logs.some((l) => l.startsWith('Seed: 1 (?seed=1 in the address')), 'the page plays the seed in its address');
 
   const menu = await script(page, 'frames 30\nprint Menu/Buttons\nprint LevelPanel\nprint Menu/Buttons/Exit');
   check(/Menu\/Buttons active=1/.test(menu) && /LevelPanel active=0/.test(menu), 'the menu shows');
@@ -124,7 +129,8 @@ try {
   await page.evaluate(() => window.tumbleway.resume());
   await new Promise((ok) => setTimeout(ok, 3000));
   const frameMs = await page.evaluate(() => window.tumbleway.frameMs());
-  check(frameMs > 0, `mean frame while playing: ${frameMs.toFixed(2)} ms (goal: 8 ms)`);
+  check(frameMs > 0, 'frames are drawn while playing');
+  figure('mean frame while playing', frameMs, 'ms', 8);
 
   // A loss sets the record; the page keeps it over a reload.
   const lost = await script(page, 'show /Scene1/Mace\nclick HUD/PauseMenu\nclick HUD/PauseMenu/Restart\nframes 2\n' +
@@ -148,7 +154,9 @@ try {
   // A browser that refuses storage: the game runs on, after one line in the console.
   const refused = await browser.newPage();
   await refused.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
-  const opened = await open(refused);
+  const opened = await open(refused, ''); // and no seed in the address: one from the clock, printed
+  const clockSeed = opened.logs.find((l) => /^Seed: \d+ \(\?seed=\d+ in the address plays this run again\)$/.test(l));
+  check(clockSeed !== undefined, `without ?seed the page prints the seed it took: ${clockSeed}`);
   const played2 = await script(refused, 'frames 30\nclick Buttons/Play\nclick Level1\nrun 2\nprint Scene1');
   const storeLines = opened.logs.filter((l) => l.startsWith('store: '));
   check(/Scene1 active=1/.test(played2) && storeLines.length === 1,
@@ -181,7 +189,7 @@ for (const f of fs.readdirSync(webDir)) {
   if (!/\.(html|js|wasm|data)$/.test(f)) continue;
   size += zlib.gzipSync(fs.readFileSync(path.join(webDir, f)), { level: 9 }).length;
 }
-console.log(`compressed download: ${(size / 1048576).toFixed(2)} MB (goal: 3 MB)`);
+figure('compressed download', size / 1048576, 'MB', 3);
 if (failures) {
   console.log(`test-web: ${failures} check(s) failed`);
   process.exit(1);

@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -57,14 +58,15 @@ struct Page {
 };
 Page page;
 
+// ?seed=N in the address, else one from the clock as in the window (so each visit plays a run of its own).
 std::uint32_t seedFromAddress() {
     // JavaScript inside: clang-format would break it.
     // clang-format off
-    const int seed = EM_ASM_INT({
+    const double seed = EM_ASM_DOUBLE({
         var s = new URLSearchParams(location.search).get('seed');
-        if (s === null) return 1;
+        if (s === null) return (Date.now() ^ Math.floor(performance.now() * 1000)) >>> 0;
         if (!/^[0-9]+$/.test(s) || Number(s) > 4294967295) { console.warn('tumbleway: ?seed=' + s + ' is not a whole number; seed 1'); return 1; }
-        return Number(s) | 0;
+        return Number(s);
     });
     // clang-format on
     return static_cast<std::uint32_t>(seed);
@@ -115,6 +117,8 @@ void startGame() {
     EngineConfig config;
     config.seed = seedFromAddress();
     config.platform = "webgl";
+    const std::string seed = std::to_string(config.seed);
+    std::cerr << "Seed: " << seed << " (?seed=" << seed << " in the address plays this run again)\n";
     page.engine = std::make_unique<Engine>(config);
     Engine& engine = *page.engine;
     registerAllTypes(engine.registry());

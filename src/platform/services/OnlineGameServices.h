@@ -104,7 +104,6 @@ private:
     bool active_ = false;
     bool debugLog_ = false;
     bool signedIn_ = false;
-    bool signingIn_ = false;
     std::string name_;
     std::string id_;
     std::string token_; // never logged

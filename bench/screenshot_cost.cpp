@@ -1,12 +1,17 @@
 // What --screenshot adds to a run: drawing the frame at 1280 x 720 and writing it as PNG, for each landscape
-// mid-run. Beside it the PNG writing alone, by SDL_image's IMG_SavePNG (what the game used before: libpng's
-// default deflate level and every filter tried) and by the game's encoder (the fastest level, one filter),
-// and whether the two files decode to the same pixels. Goal: the whole screenshot under 15 ms. Times are the
-// thread's CPU time in milliseconds, medians of the rounds.
-// Usage: bench_screenshot [ROUNDS]   (default 20 per landscape)
+// mid-run, and the first picture of a run on its own (it makes the renderer and its caches). Beside it the PNG
+// writing alone, by SDL_image's IMG_SavePNG (libpng's default deflate level and every filter tried) and by the
+// game's encoder (the fastest level, one filter, bands over the cores), and whether the two files decode to the
+// same pixels. Goal: the whole screenshot under 15 ms. Times are wall-clock milliseconds, min / median of the
+// rounds; the encoder's CPU time over all its threads beside it. Last, whole runs of the game with and without
+// --screenshot, taken in turns.
+// Usage: bench_screenshot_cost [ROUNDS]   (default 20 per landscape)
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -35,19 +40,15 @@
 using namespace tw;
 namespace fs = std::filesystem;
 
-// The thread's CPU time: on a shared machine, wall time mostly measures the neighbours.
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    struct time_point {
-        std::chrono::nanoseconds t;
-        duration operator-(const time_point& o) const { return t - o.t; }
-    };
-    static time_point now() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return {std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)};
-    }
-};
+extern char** environ;
+
+// The process's CPU time, every thread's together.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -74,9 +75,13 @@ std::unique_ptr<Engine> startRun(int n) {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double median(std::vector<double> v) {
+struct Figures {
+    double min, median;
+};
+
+Figures figures(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return {v.front(), v[v.size() / 2]};
 }
 
 // The pixels a PNG file decodes to, as 0xAARRGGBB words.
@@ -94,22 +99,62 @@ std::vector<std::uint32_t> decoded(const std::string& path) {
     return out;
 }
 
+// Runs the game with its output into `log` and returns the wall time in ms; throws when it does not exit 0.
+double timedRun(const std::vector<std::string>& args, const std::string& log) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the run of " + args.front() + " failed (see " + log + ")");
+    return ms(Clock::now() - t0);
+}
+
+// The whole process with and without --screenshot, runs taken in turns: what a player's --screenshot costs,
+// with the first picture's set-up (renderer, font, images) in it.
+void wholeRuns(const fs::path& binary, const fs::path& folder, int rounds) {
+    const std::string store = (folder / "runs.db").string(), log = (folder / "run.txt").string();
+    const std::vector<std::string> plain = {binary.string(), "--headless", "--frames", "1", "--store", store};
+    std::vector<std::string> shot = plain;
+    shot.insert(shot.end(), {"--screenshot", (folder / "run.png").string()});
+    timedRun(plain, log); // makes the store
+    std::vector<double> without, with;
+    for (int r = 0; r < rounds; ++r) {
+        without.push_back(timedRun(plain, log));
+        with.push_back(timedRun(shot, log));
+    }
+    const Figures a = figures(without), b = figures(with);
+    std::printf("whole run, %d each    --frames 1: %5.1f / %5.1f   with --screenshot: %5.1f / %5.1f   added: %5.1f / "
+                "%5.1f\n",
+                rounds, a.min, a.median, b.min, b.median, b.min - a.min, b.median - a.median);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     try {
-        const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+        const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
         char folderName[] = "/tmp/tw-bench-shot-XXXXXX";
         if (!::mkdtemp(folderName)) throw std::runtime_error("mkdtemp failed");
         const fs::path folder = folderName;
-        std::printf("landscape  screenshot_ms  draw_ms  IMG_SavePNG_ms (bytes)  encoder_ms (bytes)  same_pixels\n");
+        std::printf("min / median ms      first  screenshot      draw          IMG_SavePNG (bytes)     encoder       "
+                    "(bytes)  encoder_cpu  same_pixels\n");
         bool allSame = true;
         for (int n = 1; n <= 4; ++n) {
             auto engine = startRun(n);
             const RenderOptions options = defaultRenderOptions(*engine, TW_SOURCE_DIR "/content/scenes");
             ScreenshotWriter writer(*engine, options, kWidth, kHeight);
             SoftwareFrame frame(kWidth, kHeight, options, engine->log());
-            std::vector<double> shot, draw, before, after;
+            std::vector<double> shot, draw, before, after, afterCpu;
+            double first = 0;
             std::uintmax_t beforeBytes = 0, afterBytes = 0;
             bool same = true;
             for (int r = 0; r < rounds; ++r) {
@@ -117,11 +162,12 @@ int main(int argc, char** argv) {
                 const std::string shotPath = (folder / "shot.png").string();
                 auto t0 = Clock::now();
                 writer.write(shotPath); // what --screenshot does: draw, encode, write
-                shot.push_back(ms(Clock::now() - t0));
+                if (r == 0) first = ms(Clock::now() - t0);
+                else shot.push_back(ms(Clock::now() - t0));
 
                 t0 = Clock::now();
                 frame.draw(*engine);
-                draw.push_back(ms(Clock::now() - t0));
+                if (r > 0) draw.push_back(ms(Clock::now() - t0)); // the first made this frame's caches
                 std::vector<std::uint32_t> argb(static_cast<std::size_t>(kWidth) * kHeight);
                 for (int y = 0; y < kHeight; ++y)
                     for (int x = 0; x < kWidth; ++x)
@@ -134,19 +180,27 @@ int main(int argc, char** argv) {
                 if (IMG_SavePNG(surface, oldPath.c_str()) != 0) throw std::runtime_error(IMG_GetError());
                 before.push_back(ms(Clock::now() - t0));
                 t0 = Clock::now();
+                const double cpu0 = cpuMs();
                 writeOutputFile("screenshot", newPath, encodePng(argb.data(), kWidth, kHeight, kWidth * 4));
                 after.push_back(ms(Clock::now() - t0));
+                afterCpu.push_back(cpuMs() - cpu0);
                 SDL_FreeSurface(surface);
                 beforeBytes = fs::file_size(oldPath);
                 afterBytes = fs::file_size(newPath);
                 if (r == 0) same = decoded(oldPath) == decoded(newPath) && decoded(newPath) == argb;
             }
             allSame = allSame && same;
-            std::printf("%9d  %13.1f  %7.1f  %14.1f (%7ju)  %10.1f (%7ju)  %s\n", n, median(shot), median(draw),
-                        median(before), beforeBytes, median(after), afterBytes, same ? "yes" : "NO");
+            const Figures s = figures(shot), d = figures(draw), b = figures(before), a = figures(after);
+            std::printf(
+                "landscape %d  %9.1f  %5.1f / %5.1f  %5.1f / %5.1f  %5.1f / %5.1f (%6ju)  %5.1f / %5.1f (%6ju)  "
+                "%11.1f  %s\n",
+                n, first, s.min, s.median, d.min, d.median, b.min, b.median, beforeBytes, a.min, a.median, afterBytes,
+                figures(afterCpu).median, same ? "yes" : "NO");
         }
+        std::printf("%d rounds (the first shot apart)\n", rounds);
+        wholeRuns(fs::absolute(fs::path(argv[0])).parent_path() / "tumbleway", folder, rounds);
         fs::remove_all(folder);
-        std::printf("medians of %d rounds; goal: the screenshot under 15 ms\n", rounds);
+        std::printf("goal: the screenshot adds at most 15 ms\n");
         return allSame ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_screenshot: %s\n", e.what());

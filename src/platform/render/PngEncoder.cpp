@@ -1,82 +1,179 @@
 #include "platform/render/PngEncoder.h"
 
-#include <png.h>
 #include <zlib.h>
 
-#include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tw {
 
 namespace {
 
-void appendBytes(png_structp png, png_bytep data, png_size_t size) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), size);
+// The picture is cut into bands of rows, each deflated on its own (on as many threads as there are cores, up
+// to one a band) and joined into one zlib stream: every band but the last ends on a sync flush, which leaves
+// the stream on a byte boundary with no final block. The bands are fixed by the height alone, so a picture
+// gives the same file on every machine.
+constexpr int kMaxBands = 8;
+constexpr int kMinBandRows = 32;
+
+struct Band {
+    int firstRow = 0, endRow = 0;
+    std::string deflated;
+    uLong adler = 1; // of the band's filtered rows
+    std::size_t rawBytes = 0;
+    const char* error = nullptr;
+};
+
+void putU32(std::string& out, std::uint32_t v) {
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+    out.append(b, 4);
 }
 
-void noFlush(png_structp) {}
+// A chunk's length, then its type and data (already at the end of `out` from `typeAt` on), then their CRC.
+void closeChunk(std::string& out, std::size_t typeAt) {
+    const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + typeAt);
+    const uLong crc = crc32(0, bytes, static_cast<uInt>(out.size() - typeAt));
+    putU32(out, static_cast<std::uint32_t>(crc));
+}
 
-[[noreturn]] void onError(png_structp, png_const_charp message) { throw std::runtime_error(message); }
+void beginChunk(std::string& out, std::uint32_t length, std::string_view type) {
+    putU32(out, length);
+    out.append(type);
+}
 
-void onWarning(png_structp, png_const_charp) {}
-
-} // namespace
-
-std::string encodePng(const std::uint32_t* pixels, int width, int height, int pitch) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-    if (!png) throw std::runtime_error("libpng: out of memory");
-    png_infop info = png_create_info_struct(png);
-    struct Cleanup {
-        png_structp& png;
-        png_infop& info;
-        ~Cleanup() { png_destroy_write_struct(&png, info ? &info : nullptr); }
-    } cleanup{png, info};
-    if (!info) throw std::runtime_error("libpng: out of memory");
-
-    out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)); // a rough guess
-    png_set_write_fn(png, &out, appendBytes, noFlush);
-    // Runs of one colour are most of a frame: run-length deflate at the fastest level on the rows' differences to
-    // their left neighbours is several times quicker than libpng's defaults, for files about half again as big.
-    png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB); // one cheap filter: a run of one colour becomes zeros
+// One band: each row filtered "up" (the byte minus the one above it; the first row of the picture has zeros
+// above), which turns the flat and vertically repeated parts of a frame into zeros, and deflated at the fastest
+// level as it is made.
+void encodeBand(Band& band, const std::uint32_t* pixels, int width, int pitch, int channels, bool last) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        band.error = "zlib: out of memory";
+        return;
+    }
+    const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    band.rawBytes = rowBytes * static_cast<std::size_t>(band.endRow - band.firstRow);
+    // A frame deflates to a few percent of its rows: start small (zeroing a worst-case buffer costs more than
+    // the rare growth) and double when full.
+    band.deflated.resize(band.rawBytes / 16 + 4096);
+    std::vector<Bytef> row(rowBytes);
     auto rowAt = [&](int y) {
         return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
                                                       static_cast<std::ptrdiff_t>(y) * pitch);
     };
-    // A frame is opaque: then RGB, a quarter less to compress, and the same pixels when read back.
-    bool opaque = true;
-    for (int y = 0; y < height && opaque; ++y) {
+    const std::vector<std::uint32_t> zeros(band.firstRow == 0 ? static_cast<std::size_t>(width) : 0);
+    for (int y = band.firstRow; y < band.endRow && !band.error; ++y) {
         const std::uint32_t* src = rowAt(y);
-        std::uint32_t all = 0xff000000u;
-        for (int x = 0; x < width; ++x) all &= src[x];
-        opaque = all == 0xff000000u;
-    }
-    const int channels = opaque ? 3 : 4;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-
-    // ARGB words to R, G, B (, A) bytes, one row at a time.
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* src = rowAt(y);
-        png_byte* dst = row.data();
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = src[x];
-            dst[0] = static_cast<png_byte>(p >> 16);
-            dst[1] = static_cast<png_byte>(p >> 8);
-            dst[2] = static_cast<png_byte>(p);
-            if (channels == 4) dst[3] = static_cast<png_byte>(p >> 24);
-            dst += channels;
+        const std::uint32_t* above = y == 0 ? zeros.data() : rowAt(y - 1);
+        Bytef* dst = row.data();
+        *dst++ = 2; // the "up" filter
+        if (channels == 3) {
+            for (int x = 0; x < width; ++x, dst += 3) {
+                const std::uint32_t p = src[x], u = above[x];
+                dst[0] = static_cast<Bytef>((p >> 16) - (u >> 16));
+                dst[1] = static_cast<Bytef>((p >> 8) - (u >> 8));
+                dst[2] = static_cast<Bytef>(p - u);
+            }
+        } else {
+            for (int x = 0; x < width; ++x, dst += 4) {
+                const std::uint32_t p = src[x], u = above[x];
+                dst[0] = static_cast<Bytef>((p >> 16) - (u >> 16));
+                dst[1] = static_cast<Bytef>((p >> 8) - (u >> 8));
+                dst[2] = static_cast<Bytef>(p - u);
+                dst[3] = static_cast<Bytef>((p >> 24) - (u >> 24));
+            }
         }
-        png_write_row(png, row.data());
+        band.adler = adler32(band.adler, row.data(), static_cast<uInt>(rowBytes));
+        const int flush = y + 1 < band.endRow ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(rowBytes);
+        do {
+            if (z.total_out == band.deflated.size()) band.deflated.resize(band.deflated.size() * 2);
+            z.next_out = reinterpret_cast<Bytef*>(band.deflated.data()) + z.total_out;
+            z.avail_out = static_cast<uInt>(band.deflated.size() - z.total_out);
+            if (deflate(&z, flush) == Z_STREAM_ERROR) band.error = "zlib: cannot compress";
+        } while (!band.error && z.avail_out == 0);
     }
-    png_write_end(png, nullptr);
+    band.deflated.resize(z.total_out);
+    deflateEnd(&z);
+}
+
+// Every band, on up to one thread a band (the caller's among them); fewer threads when the system gives none.
+void encodeBands(std::vector<Band>& bands, const std::uint32_t* pixels, int width, int pitch, int channels) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < bands.size(); i = next++)
+            encodeBand(bands[i], pixels, width, pitch, channels, i + 1 == bands.size());
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min(bands.size(), cores); ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+}
+
+} // namespace
+
+std::string encodePng(const std::uint32_t* pixels, int width, int height, int pitch) {
+    if (width <= 0 || height <= 0) throw std::runtime_error("png: a picture needs at least one pixel");
+    // A frame is opaque: then RGB, a quarter less to compress, and the same pixels when read back.
+    std::uint32_t alpha = 0xff000000u;
+    for (int y = 0; y < height; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
+                                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < width; ++x) alpha &= src[x];
+    }
+    const bool opaque = alpha == 0xff000000u;
+    const int channels = opaque ? 3 : 4;
+
+    const int bandCount = std::clamp(height / kMinBandRows, 1, kMaxBands);
+    std::vector<Band> bands(static_cast<std::size_t>(bandCount));
+    for (int i = 0; i < bandCount; ++i) {
+        bands[static_cast<std::size_t>(i)].firstRow = height * i / bandCount;
+        bands[static_cast<std::size_t>(i)].endRow = height * (i + 1) / bandCount;
+    }
+    encodeBands(bands, pixels, width, pitch, channels);
+
+    std::size_t deflated = 0;
+    uLong adler = 1;
+    for (const Band& b : bands) {
+        if (b.error) throw std::runtime_error(b.error);
+        deflated += b.deflated.size();
+        adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.rawBytes));
+    }
+    const std::size_t idatLength = 2 + deflated + 4;
+    if (idatLength > 0x7fffffffu) throw std::runtime_error("png: the picture is too large");
+
+    std::string out;
+    out.reserve(8 + 25 + 12 + idatLength + 12);
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    beginChunk(out, 13, "IHDR");
+    putU32(out, static_cast<std::uint32_t>(width));
+    putU32(out, static_cast<std::uint32_t>(height));
+    const char header[5] = {8, static_cast<char>(opaque ? 2 : 6), 0, 0, 0}; // 8 bits, RGB or RGBA, no interlace
+    out.append(header, 5);
+    closeChunk(out, 12);
+
+    beginChunk(out, static_cast<std::uint32_t>(idatLength), "IDAT");
+    const std::size_t idatAt = out.size() - 4;
+    out.append("\x78\x01", 2); // zlib: deflate with a 32 KB window, the fastest level
+    for (const Band& b : bands) out.append(b.deflated);
+    putU32(out, static_cast<std::uint32_t>(adler));
+    closeChunk(out, idatAt);
+
+    beginChunk(out, 0, "IEND");
+    closeChunk(out, out.size() - 4);
     return out;
 }
 

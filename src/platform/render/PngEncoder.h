@@ -6,8 +6,9 @@
 namespace tw {
 
 // `pixels`: `height` rows of `width` 0xAARRGGBB words, `pitch` bytes apart. Written as 8-bit RGB when every pixel is
-// opaque (else RGBA) with the fastest deflate level: a screenshot is taken in the middle of a run and must not hold it up. Throws
-// std::runtime_error when libpng fails.
+// opaque (else RGBA), every row filtered against the one above and deflated at the fastest level, in bands over
+// the cores: a screenshot is taken in the middle of a run and must not hold it up. The same picture gives the
+// same bytes on every machine. Throws std::runtime_error when zlib fails or the picture is empty.
 std::string encodePng(const std::uint32_t* pixels, int width, int height, int pitch);
 
 } // namespace tw

@@ -1,5 +1,5 @@
 // PNG files in the browser build: read through stb_image, encoded through stb_image_write (for
-// render/PngEncoder.h, whose desktop side is libpng).
+// render/PngEncoder.h, whose desktop side is our encoder on zlib).
 #include "platform/render/PngEncoder.h"
 #include "platform/render/PngFile.h"
 

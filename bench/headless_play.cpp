@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     fs::remove(opened.string() + ".lock");
 
     const double simulated = frames / kFps;
-    std::printf("headless play on the autopilot, whole process, %ld frames (%.0f simulated s), %d runs each:\n",
-                frames, simulated, reps);
+    std::printf("headless play on the autopilot, whole process, %ld frames (%.0f simulated s), %d runs each:\n", frames,
+                simulated, reps);
     for (int n = 1; n <= 4; ++n) {
         if (only != 0 && only != n) continue;
         std::vector<double> seconds;

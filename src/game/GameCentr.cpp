@@ -156,11 +156,10 @@ void GameCentr::writeCounters() {
 }
 
 void GameCentr::setTexts() {
-    score->setText("Score: " + std::to_string(Score_Player));
-    record->setText("Record: " + std::to_string(Record));
-    std::string goldText = "    : " + std::to_string(gold);
-    GoldsShow->setText(goldText);
-    Golds->setText(std::move(goldText));
+    score->setText("Score: ", Score_Player);
+    record->setText("Record: ", Record);
+    GoldsShow->setText("    : ", gold);
+    Golds->setText("    : ", gold);
 }
 
 void GameCentr::tickTimeScore() {
@@ -228,7 +227,7 @@ void GameCentr::onTriggerEnter(SceneObject& other) {
     if (other.tag() != "ring") return;
     storeOf(*this).setInt(keys::Score, Score_Player);
     addSaturated(Score_Player, kRingPoints);
-    score->setText("Score: " + std::to_string(Score_Player));
+    score->setText("Score: ", Score_Player);
 }
 
 // ---- loss and survival ----

@@ -34,6 +34,7 @@ void Autopilot::onSceneCleared() {
 }
 
 void Autopilot::onSceneLoaded() {
+    controller_ = Ref<GameCentr>();
     watched_.clear();
     player_.reset();
     playerJump_ = nullptr;
@@ -46,8 +47,13 @@ void Autopilot::onSceneLoaded() {
 }
 
 GameCentr* Autopilot::controller() {
+    // Found once per scene: the object keeps its components while it lives, and a later top-level object of
+    // the same name comes after it.
+    if (GameCentr* gc = controller_.get(); gc && !gc->object().destroyPending()) return gc;
     SceneObject* o = engine_.scene().findByPath("/GameCentr");
-    return o ? o->getComponent<GameCentr>() : nullptr;
+    GameCentr* gc = o ? o->getComponent<GameCentr>() : nullptr;
+    controller_ = gc ? Ref<GameCentr>(o->ref(), gc) : Ref<GameCentr>();
+    return gc;
 }
 
 SceneObject* Autopilot::livePlayer() {
@@ -99,7 +105,8 @@ void Autopilot::restart() {
 
 // Takes the deadly objects now shown; the ones already watched keep their last place.
 void Autopilot::rescan() {
-    std::vector<Watched> found;
+    std::vector<Watched>& found = rescanned_;
+    found.clear();
     for (SceneObject* o : engine_.scene().withTag("monster")) {
         if (!o->activeInHierarchy()) continue;
         Watched w{o->ref(), std::nullopt, {}};
@@ -112,7 +119,7 @@ void Autopilot::rescan() {
         }
         found.push_back(std::move(w));
     }
-    watched_ = std::move(found);
+    watched_.swap(found); // the old list's room is kept for the next scan
 }
 
 float Autopilot::Runner::secondsAbove(float height) const {

@@ -119,6 +119,8 @@ private:
         std::vector<const Collider*> colliders;
     };
     std::vector<Watched> watched_;
+    std::vector<Watched> rescanned_;
+    Ref<GameCentr> controller_;
     // The player being steered, with its parts, found once.
     ObjectRef player_;
     persJump* playerJump_ = nullptr;

@@ -24,9 +24,9 @@ void LossReport::update() {
         recordAtStart_ = sc->Record;
     }
     const std::int64_t earned = static_cast<std::int64_t>(sc->gold) - goldAtStart_;
-    score->setText("Score: " + std::to_string(sc->Score_Player));
-    record->setText("Record: " + std::to_string(sc->Record));
-    gold->setText("Gold earned: " + std::to_string(earned));
+    score->setText("Score: ", sc->Score_Player);
+    record->setText("Record: ", sc->Record);
+    gold->setText("Gold earned: ", earned);
     newRecord->setActive(sc->Score_Player > recordAtStart_);
 }
 

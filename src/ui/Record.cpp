@@ -15,7 +15,7 @@ void Record::start() { Score_Player = engine().module<ProgressStore>().getInt(ke
 
 void Record::update() {
     engine().module<ProgressStore>().setInt(keys::RecordLabel, Score_Player);
-    txt->setText("Рекорд: " + std::to_string(Score_Player));
+    txt->setText("Рекорд: ", Score_Player);
     if (onDeath) return;
     timer += engine().time().deltaTime();
     if (timer > 1) {

@@ -26,7 +26,7 @@ public:
     ObjectRef objectRef() const;
 
     bool enabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
+    void setEnabled(bool on);
 
     // Called by the engine once the component is attached and its type is known (before any field load).
     virtual void onAttach() {}

@@ -61,7 +61,8 @@ void Engine::frame(double realSeconds) {
 void Engine::startPhase() {
     // Only behaviours that are active now start; an earlier start may hide a later one's object.
     std::vector<Behaviour*>& waiting = scene_->unstarted();
-    if (waiting.empty()) return;
+    // The waiting ones left over from the last scan stay waiting until something is added, shown or enabled.
+    if (waiting.empty() || !scene_->takeStartable()) return;
     std::vector<Behaviour*> due;
     for (Behaviour* b : waiting)
         if (!b->started_ && b->enabled() && b->object().activeInHierarchy()) due.push_back(b);

@@ -264,7 +264,10 @@ void Scene::append(Behaviour* b) {
     behaviours_.push_back(b);
     if (b->type().hasUpdate) updaters_.push_back(b);
     if (b->type().hasFixedUpdate) fixedUpdaters_.push_back(b);
-    if (!b->started()) unstarted_.push_back(b);
+    if (!b->started()) {
+        unstarted_.push_back(b);
+        startable_ = true;
+    }
 }
 
 void Scene::rebuildOrder() {
@@ -280,7 +283,8 @@ void Scene::rebuildOrder() {
 }
 
 void Scene::onActiveChanged(SceneObject& object, bool nowActive) {
-    if (!nowActive) engine_.objectDeactivated(object);
+    if (nowActive) startable_ = true;
+    else engine_.objectDeactivated(object);
 }
 
 } // namespace tw

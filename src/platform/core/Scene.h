@@ -76,6 +76,14 @@ public:
     const std::vector<Behaviour*>& updaters();
     const std::vector<Behaviour*>& fixedUpdaters();
     std::vector<Behaviour*>& unstarted();
+    // Whether a behaviour may have become ready to start since the last takeStartable(): one was added, an
+    // object was shown or a behaviour enabled. The start phase skips its scan of the waiting ones otherwise.
+    bool takeStartable() {
+        const bool was = startable_;
+        startable_ = false;
+        return was;
+    }
+    void noteStartable() { startable_ = true; }
     void onActiveChanged(SceneObject& object, bool nowActive);
     void markOrderDirty() { orderDirty_ = true; }
     std::vector<SceneObject*>& topLevel(const SceneObject& o) { return o.isTemplate() ? templates_ : roots_; }
@@ -113,6 +121,7 @@ private:
     std::vector<Behaviour*> unstarted_;
     void append(Behaviour* b);
     bool orderDirty_ = false;
+    bool startable_ = true;
     std::size_t liveCount_ = 0;
     std::map<std::string, std::vector<SceneObject*>, std::less<>> tagged_;
 };

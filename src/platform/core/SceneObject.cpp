@@ -131,6 +131,11 @@ std::string SceneObject::path() const {
 }
 
 const std::string& Component::typeName() const { return type_->name; }
+
+void Component::setEnabled(bool on) {
+    if (on && !enabled_ && behaviour_) object_->scene().noteStartable();
+    enabled_ = on;
+}
 ObjectRef Component::objectRef() const { return object_->ref(); }
 
 void Behaviour::startRoutine(Routine routine) {

@@ -56,16 +56,26 @@ void Services::runGuarded(const std::function<void()>& f) {
     }
 }
 
-void Services::record(std::string line) {
-    calls_.push_back(std::move(line));
-    if (calls_.size() > kCallCapacity) {
-        calls_.pop_front();
-        if (callsRead_ > 0) --callsRead_;
-    }
+std::string& Services::nextCallSlot() {
+    if (calls_.size() < kCallCapacity) return calls_.emplace_back();
+    std::string& slot = calls_[oldest_];
+    oldest_ = (oldest_ + 1) % kCallCapacity;
+    if (callsRead_ > 0) --callsRead_;
+    return slot;
+}
+
+void Services::record(std::string line) { nextCallSlot() = std::move(line); }
+
+void Services::record(std::initializer_list<std::string_view> pieces) {
+    std::string& slot = nextCallSlot();
+    slot.clear();
+    for (std::string_view piece : pieces) slot.append(piece);
 }
 
 std::vector<std::string> Services::takeCalls() {
-    std::vector<std::string> out(calls_.begin() + static_cast<std::ptrdiff_t>(callsRead_), calls_.end());
+    std::vector<std::string> out;
+    out.reserve(calls_.size() - callsRead_);
+    for (std::size_t i = callsRead_; i < calls_.size(); ++i) out.push_back(calls_[(oldest_ + i) % calls_.size()]);
     callsRead_ = calls_.size();
     return out;
 }

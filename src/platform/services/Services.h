@@ -1,13 +1,14 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/EngineModule.h"
@@ -176,6 +177,8 @@ public:
     // Every call the game made to the providers, as "NAME ARGS" lines (the script's `service calls`).
     // Only the newest kCallCapacity lines are kept: the controller repeats its reports every physics step.
     void record(std::string line);
+    // The same line from its pieces, written into a kept line's room (the repeated reports allocate nothing).
+    void record(std::initializer_list<std::string_view> pieces);
     // The lines recorded since the previous takeCalls().
     std::vector<std::string> takeCalls();
     static constexpr std::size_t kCallCapacity = 10000;
@@ -205,7 +208,10 @@ private:
     bool wantsRunEvidence_ = false;
     std::function<std::optional<RunEvidence>()> evidence_;
     Log* log_ = nullptr;
-    std::deque<std::string> calls_;
+    // The newest lines, a ring once full: calls_[oldest_] is the oldest.
+    std::string& nextCallSlot();
+    std::vector<std::string> calls_;
+    std::size_t oldest_ = 0;
     std::size_t callsRead_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/ui/Widgets.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/core/Engine.h"
 #include "platform/ui/Sprites.h"
@@ -39,6 +41,16 @@ void RectTransform::describe(Describe<RectTransform>& d) {
         .field("offsetMin", &RectTransform::offsetMin)
         .field("offsetMax", &RectTransform::offsetMax)
         .field("pivot", &RectTransform::pivot);
+}
+
+void Label::setText(std::string_view prefix, std::int64_t number) {
+    char digits[24];
+    const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    if (text.size() == prefix.size() + n && text.compare(0, prefix.size(), prefix) == 0 &&
+        std::memcmp(text.data() + prefix.size(), digits, n) == 0)
+        return;
+    text.assign(prefix);
+    text.append(digits, n);
 }
 
 void Label::describe(Describe<Label>& d) {

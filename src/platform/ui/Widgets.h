@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -69,6 +70,8 @@ public:
     std::string alignment = "center"; // left, center, right
     Color outline{0, 0, 0, 0};        // drawn round the letters when not fully transparent: readable over any backdrop
     void setText(std::string t) { text = std::move(t); }
+    // `prefix` followed by `number` in decimal ("Score: 12"), built in place: an equal text is left as it is.
+    void setText(std::string_view prefix, std::int64_t number);
     static void describe(Describe<Label>& d);
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/Engine.h"
 
 using namespace tw;
@@ -34,6 +36,12 @@ struct Spawner : Behaviour {
     }
 };
 
+// Shows its target in its start.
+struct Shower : Behaviour {
+    ObjectRef target;
+    void start() override { target->setActive(true); }
+};
+
 struct Thrower : Behaviour {
     void update() override { throw MissingReference("'GameName': unassigned reference used"); }
 };
@@ -45,6 +53,7 @@ struct EngineFixture : ::testing::Test {
         engine.registry().add<Recorder>("Recorder");
         engine.registry().add<Spawner>("Spawner");
         engine.registry().add<Thrower>("Thrower");
+        engine.registry().add<Shower>("Shower");
     }
     Recorder& recorder(SceneObject& o, std::string label) {
         auto& r = engine.scene().addComponent<Recorder>(o);
@@ -78,6 +87,54 @@ TEST_F(EngineFixture, HiddenObjectStartsWhenFirstShownAndNotAgain) {
     a.setActive(true);
     engine.frame(0.1);
     EXPECT_EQ(events, (std::vector<std::string>{"a.start", "a.update", "a.update"}));
+}
+
+// A behaviour left waiting by a frame starts in the first frame after whatever made it ready, however that was.
+TEST_F(EngineFixture, WaitingBehaviourStartsOnceReadyHoweverItBecameReady) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject&parent, Recorder&r)> wait, ready;
+        std::size_t framesToStart; // frames run after `ready` until "r.start" is seen
+    };
+    const Case cases[] = {
+        {"enabled", [](SceneObject&, Recorder& r) { r.setEnabled(false); },
+         [](SceneObject&, Recorder& r) { r.setEnabled(true); }, 1},
+        {"its parent shown", [](SceneObject& p, Recorder&) { p.setActive(false); },
+         [](SceneObject& p, Recorder&) { p.setActive(true); }, 1},
+        {"enabled while hidden, then shown",
+         [](SceneObject& p, Recorder& r) {
+             p.setActive(false);
+             r.setEnabled(false);
+         },
+         [](SceneObject& p, Recorder& r) {
+             r.setEnabled(true);
+             p.setActive(true);
+         },
+         1},
+        {"shown by another's start (that frame's starts are fixed before they run)",
+         [](SceneObject& p, Recorder&) { p.setActive(false); },
+         [this](SceneObject& p, Recorder&) {
+             auto& s = engine.scene().addComponent<Shower>(engine.scene().createObject("S"));
+             s.target = p.ref();
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.requestReload(); // the last case's objects go at the end of this frame
+        engine.frame(0.1);
+        events.clear();
+        auto& parent = engine.scene().createObject("P");
+        Recorder& r = recorder(engine.scene().createObject("R", &parent), "r");
+        c.wait(parent, r);
+        for (int i = 0; i < 3; ++i) engine.frame(0.1); // scanned and left waiting
+        EXPECT_TRUE(events.empty());
+        c.ready(parent, r);
+        for (std::size_t i = 1; i < c.framesToStart; ++i) engine.frame(0.1);
+        EXPECT_TRUE(events.empty());
+        engine.frame(0.1);
+        EXPECT_EQ(events, (std::vector<std::string>{"r.start", "r.update"}));
+    }
 }
 
 TEST_F(EngineFixture, CopyIsFirstUpdatedInTheNextFrameAndDestroyTakesEffectAtTheEnd) {

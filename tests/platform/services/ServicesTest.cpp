@@ -91,13 +91,20 @@ TEST(ServicesCalls, TakeReturnsOnlyNewLinesAndKeepsTheNewestTenThousand) {
     s.record("b");
     EXPECT_EQ(s.takeCalls(), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(s.takeCalls().empty());
-    for (int i = 0; i < 25000; ++i) s.record(std::to_string(i));
+    // Lines given whole and lines given in pieces share the ring; a kept line's old text never shows through.
+    for (int i = 0; i < 25000; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 2) s.record(n);
+        else s.record({n.substr(0, 1), n.substr(1)});
+    }
     auto calls = s.takeCalls();
     ASSERT_EQ(calls.size(), Services::kCallCapacity);
     EXPECT_EQ(calls.front(), "15000");
+    EXPECT_EQ(calls[1], "15001");
     EXPECT_EQ(calls.back(), "24999");
-    s.record("last");
-    EXPECT_EQ(s.takeCalls(), (std::vector<std::string>{"last"}));
+    s.record({"la", "", "st"});
+    s.record("7");
+    EXPECT_EQ(s.takeCalls(), (std::vector<std::string>{"last", "7"}));
 }
 
 TEST(ServicesProviders, AMissingProviderIsANamedErrorNotACrash) {

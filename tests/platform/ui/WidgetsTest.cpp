@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "UiFixture.h"
 #include "platform/ui/Sprites.h"
 #include "platform/ui/UiLayout.h"
@@ -196,5 +198,28 @@ TEST(WindowView, EveryWindowShapeShowsTheWhole16By9ViewAndThePointerMapsThroughI
         if (v.x > 0) {
             EXPECT_LT(canvasFromWindow({0, v.y + 1}, c.window).x, 0) << c.window.x;
         }
+    }
+}
+
+TEST(LabelText, PrefixAndNumberReadAsTheirDecimalTextWhateverWasThere) {
+    struct Case {
+        const char* before;
+        const char* prefix;
+        std::int64_t number;
+        const char* want;
+    };
+    const Case cases[] = {{"", "Score: ", 0, "Score: 0"},
+                          {"Score: 10", "Score: ", 10, "Score: 10"},
+                          {"Score: 10", "Score: ", 1, "Score: 1"},
+                          {"Score: 9", "Score: ", 10, "Score: 10"},
+                          {"Score: 10", "Record: ", 10, "Record: 10"},
+                          {"a much longer text than the new one", "    : ", -7, "    : -7"},
+                          {"Рекорд: 1", "Рекорд: ", 2147483647, "Рекорд: 2147483647"},
+                          {"", "Gold earned: ", INT64_MIN, "Gold earned: -9223372036854775808"}};
+    for (const Case& c : cases) {
+        Label label;
+        label.text = c.before;
+        label.setText(c.prefix, c.number);
+        EXPECT_EQ(label.text, c.want) << c.before;
     }
 }

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cctype>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +13,7 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-struct TooDeep {
-    std::size_t offset;
-};
+struct TooDeep {};
 
 std::string lineColumn(const std::string& text, std::size_t offset) {
     offset = std::min(offset, text.size());
@@ -80,67 +77,89 @@ std::size_t findNumber(const std::string& text, const std::string& number) {
     });
 }
 
-// Follows the parse to refuse a key given twice in one object (the parser would keep the last silently), and to
-// say where: the JSON pointer of the key.
-class DuplicateKeys {
+// Builds the document as nlohmann's own parser does, from its SAX events, and refuses a key given twice in one
+// object (the parser would keep the last silently), saying where: the JSON pointer of the key. The object being
+// filled is its own key set; nothing is copied but the values. Nesting deeper than kMaxDepth stops the parse at
+// once, so nothing deep is ever built.
+class DocumentBuilder {
 public:
-    explicit DuplicateKeys(const std::string& fileName) : fileName_(fileName) {}
+    explicit DocumentBuilder(const std::string& fileName) : fileName_(fileName) {}
+    Json& root() { return root_; }
 
-    bool operator()(int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start: levels_.emplace_back(false); break;
-        case Json::parse_event_t::array_start: levels_.emplace_back(true); break;
-        case Json::parse_event_t::key: {
-            Level& level = levels_.back();
-            level.key = parsed.get<std::string>();
-            if (!level.add(level.key))
-                throw DataError(fileName_ + ": " + pointer() + ": duplicate key '" + level.key + "'");
-            break;
-        }
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            levels_.pop_back();
-            next();
-            break;
-        case Json::parse_event_t::value: next(); break;
-        }
+    bool null() { return put(nullptr); }
+    bool boolean(bool v) { return put(v); }
+    bool number_integer(Json::number_integer_t v) { return put(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return put(v); }
+    bool string(Json::string_t& v) { return put(std::move(v)); }
+    bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    // The lexer's token is cleared before the next one is read: the key is taken, not copied.
+    bool key(Json::string_t& k) {
+        Level& level = levels_.back();
+        auto [it, inserted] = level.value->get_ref<Json::object_t&>().try_emplace(std::move(k));
+        if (!inserted) throw DataError(fileName_ + ": " + pointer(&it->first) + ": duplicate key '" + it->first + "'");
+        level.key = &it->first;
+        element_ = &it->second;
         return true;
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        throw e;
     }
 
 private:
     struct Level {
-        explicit Level(bool isArray) : array(isArray) {}
-        bool array;
-        std::size_t index = 0;
-        std::string key;
-        // An object's keys so far: a short list looked through (most objects have a handful), a set once long.
-        std::vector<std::string> few;
-        std::set<std::string> many;
-        bool add(const std::string& k) {
-            if (few.size() < kFewKeys) {
-                if (std::find(few.begin(), few.end(), k) != few.end()) return false;
-                few.push_back(k);
-                return true;
-            }
-            if (many.empty()) many.insert(few.begin(), few.end());
-            return many.insert(k).second;
-        }
+        Json* value;
+        const std::string* key = nullptr; // an object's key being read
     };
-    static constexpr std::size_t kFewKeys = 16;
 
-    void next() {
-        if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
+    // Where a value goes: the root, the end of the open array, or the open object's last key.
+    template <class V>
+    Json* place(V&& v) {
+        if (levels_.empty()) {
+            root_ = Json(std::forward<V>(v));
+            return &root_;
+        }
+        Json* top = levels_.back().value;
+        if (top->is_array()) {
+            auto& array = top->get_ref<Json::array_t&>();
+            array.emplace_back(std::forward<V>(v));
+            return &array.back();
+        }
+        *element_ = Json(std::forward<V>(v));
+        return element_;
     }
-    // Where the current key stands: every level's place, "~" and "/" escaped as JSON pointers want.
-    std::string pointer() const {
+    template <class V>
+    bool put(V&& v) {
+        place(std::forward<V>(v));
+        return true;
+    }
+    bool open(Json::value_t type) {
+        if (levels_.size() >= static_cast<std::size_t>(kMaxDepth)) throw TooDeep{};
+        levels_.push_back({place(type)});
+        return true;
+    }
+    bool close() {
+        levels_.pop_back();
+        return true;
+    }
+
+    // Every level's place down to `last`, the key of the innermost object, "~" and "/" escaped as JSON pointers
+    // want.
+    std::string pointer(const std::string* last) const {
         std::string out;
-        for (const Level& level : levels_) {
+        for (std::size_t i = 0; i < levels_.size(); ++i) {
+            const Level& level = levels_[i];
             out += '/';
-            if (level.array) {
-                out += std::to_string(level.index);
+            if (level.value->is_array()) {
+                out += std::to_string(level.value->size() - 1); // the element being read is the last
                 continue;
             }
-            for (char c : level.key) {
+            for (char c : i + 1 == levels_.size() ? *last : *level.key) {
                 if (c == '~') out += "~0";
                 else if (c == '/') out += "~1";
                 else out += c;
@@ -150,23 +169,37 @@ private:
     }
 
     const std::string& fileName_;
+    Json root_;
     std::vector<Level> levels_;
+    Json* element_ = nullptr;
 };
 
 } // namespace
 
 Json parseJsonText(const std::string& fileName, const std::string& text) {
-    // The depth check runs over the raw text first, so a file of 200,000 brackets is refused in one pass
-    // and nothing deep is ever built.
-    if (std::size_t at = findTooDeep(text); at != std::string::npos)
-        throw DataError(fileName + ": " + lineColumn(text, at) + ": nesting deeper than " + std::to_string(kMaxDepth) +
-                        " levels");
+    // Too deep a file is refused for that before anything else it may hold, at the bracket that opens the level
+    // past the limit; the text is searched for it only once a parse has failed.
+    auto refuseIfTooDeep = [&] {
+        if (std::size_t at = findTooDeep(text); at != std::string::npos)
+            throw DataError(fileName + ": " + lineColumn(text, at) + ": nesting deeper than " +
+                            std::to_string(kMaxDepth) + " levels");
+    };
+    DocumentBuilder builder(fileName);
     try {
-        return Json::parse(text, DuplicateKeys(fileName), true, false);
+        Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true, false);
+        return std::move(builder.root());
+    } catch (const TooDeep&) {
+        refuseIfTooDeep();
+        throw DataError(fileName + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+    } catch (const DataError&) {
+        refuseIfTooDeep();
+        throw;
     } catch (const Json::parse_error& e) {
+        refuseIfTooDeep();
         const std::size_t at = e.byte > 0 ? e.byte - 1 : 0;
         throw DataError(fileName + ": " + lineColumn(text, at) + ": " + cleanMessage(e.what()));
     } catch (const Json::exception& e) {
+        refuseIfTooDeep();
         // "number overflow parsing '1e999'" carries no position: find the number in the text.
         const std::string message = cleanMessage(e.what());
         const std::size_t open = message.find('\'');

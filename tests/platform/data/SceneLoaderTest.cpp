@@ -124,6 +124,12 @@ TEST_F(LoaderFixture, BadFilesNameFileLocationAndProblem) {
 TEST_F(LoaderFixture, DeepNestingIsRefusedWithoutRecursion) {
     const std::string deep = "{\"objects\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
     EXPECT_EQ(errorOf(deep), "main.json: line 1, column 76: nesting deeper than 64 levels");
+    // Too deep is what such a file is refused for, whatever other fault comes before the deep part.
+    const std::string tooDeep = std::string(65, '[') + std::string(65, ']');
+    EXPECT_EQ(errorOf(R"({"a": 1, "a": 2, "b": )" + tooDeep + "}"),
+              "main.json: line 1, column 86: nesting deeper than 64 levels");
+    EXPECT_EQ(errorOf(R"({"a" 1, "b": )" + tooDeep + "}"),
+              "main.json: line 1, column 77: nesting deeper than 64 levels");
     // 64 levels are fine as JSON (and then fail on meaning, not depth).
     std::string ok = std::string(63, '[') + std::string(63, ']');
     EXPECT_EQ(errorOf("{\"objects\": " + ok + "}").find("nesting"), std::string::npos);

@@ -1,9 +1,12 @@
 #include "platform/data/SceneLoader.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
@@ -22,9 +25,41 @@ const std::set<std::string> kFileKeys = {"scene", "include", "templates", "objec
 
 std::string readText(const std::string& shownName, const std::string& path) { return readWholeFile(shownName, path); }
 
-void readInto(SceneDocument& doc, const std::string& shownName, const std::string& path, const std::string& text,
+struct Parsed {
+    Json root;
+    std::exception_ptr error; // what reading or parsing the file threw
+};
+
+// The files (shown name, path) read and parsed at once, on up to one thread a file: each is a function of its
+// own bytes alone, and what went wrong is kept for the moment a reading in turn would have met it.
+std::vector<Parsed> readAll(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<Parsed> out(files.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            try {
+                out[i].root = parseJsonText(files[i].first, readText(files[i].first, files[i].second));
+            } catch (...) {
+                out[i].error = std::current_exception();
+            }
+        }
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min(files.size(), cores); ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the caller reads the rest
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    return out;
+}
+
+void readInto(SceneDocument& doc, const std::string& shownName, const std::string& path, Json root,
               std::vector<std::pair<std::string, std::string>>& stack) {
-    Json root = parseJsonText(shownName, text);
     if (!root.is_object()) throw DataError(shownName + ": /: a scene file must be a JSON object");
     const fs::path folder = fs::path(path).parent_path();
     std::vector<std::pair<std::string, std::string>> includes; // shown name, path
@@ -42,6 +77,7 @@ void readInto(SceneDocument& doc, const std::string& shownName, const std::strin
         }
     }
     doc.files.push_back({shownName, path, std::move(root)});
+    std::vector<Parsed> parsed = readAll(includes);
     for (std::size_t i = 0; i < includes.size(); ++i) {
         const auto& [name, p] = includes[i];
         std::error_code ec;
@@ -53,8 +89,9 @@ void readInto(SceneDocument& doc, const std::string& shownName, const std::strin
             for (std::size_t k = at; k < stack.size(); ++k) cycle += stack[k].second + " -> ";
             throw DataError(shownName + ": /include/" + std::to_string(i) + ": include cycle " + cycle + name);
         }
+        if (parsed[i].error) std::rethrow_exception(parsed[i].error);
         stack.emplace_back(key, name);
-        readInto(doc, name, p, readText(name, p), stack);
+        readInto(doc, name, p, std::move(parsed[i].root), stack);
         stack.pop_back();
     }
 }
@@ -307,14 +344,14 @@ SceneDocument readSceneFile(const std::string& path) {
     std::vector<std::pair<std::string, std::string>> stack; // each file being read: its canonical path, its name
     std::error_code ec;
     stack.emplace_back(fs::weakly_canonical(path, ec).string(), shown);
-    readInto(doc, shown, path, readText(shown, path), stack);
+    readInto(doc, shown, path, parseJsonText(shown, readText(shown, path)), stack);
     return doc;
 }
 
 SceneDocument readSceneText(const std::string& fileName, const std::string& text) {
     SceneDocument doc;
     std::vector<std::pair<std::string, std::string>> stack{{fileName, fileName}};
-    readInto(doc, fileName, fileName, text, stack);
+    readInto(doc, fileName, fileName, parseJsonText(fileName, text), stack);
     return doc;
 }
 

@@ -2,6 +2,7 @@
 // and 300 ring triggers in 60 groups drifting past the player. Beside it, the peer: the same bodies made
 // and moved on Bullet and Box2D directly, with the touches read from Bullet's manifolds the same way, and
 // no scene in between. The engine's step should cost at most 1.15 times the peer's.
+#include <LinearMath/btQuickprof.h>
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 #include <btBulletDynamicsCommon.h>
@@ -130,6 +131,9 @@ struct Peer {
     }
 
     Peer() {
+        // As the engine does: Bullet's profiler zones do nothing.
+        btSetCustomEnterProfileZoneFunc([](const char*) {});
+        btSetCustomLeaveProfileZoneFunc([] {});
         world.setGravity(btVector3(0, -30, 0));
         world.setForceUpdateAllAabbs(false);
         btRigidBody& player = add(box(0.4f, 0.5f, 0.4f), 1, btVector3(0, 0.5f, 0), 0, true);

@@ -13,6 +13,8 @@ namespace {
 std::uint64_t transformClock = 1;
 }
 
+std::uint64_t SceneObject::latestTransformVersion() { return transformClock; }
+
 SceneObject::SceneObject(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)) {}
 SceneObject::~SceneObject() = default;
 

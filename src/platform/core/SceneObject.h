@@ -61,6 +61,8 @@ public:
     void rotate(Vec3 eulerDeg) { setLocalRotation(localRotation_ * eulerDegrees(eulerDeg)); }
     // Grows on every transform change of this object or an ancestor's move; for caches (physics).
     std::uint64_t transformVersion() const { return world().version; }
+    // The newest transform version of any object: while it stays the same, no object moved or changed activity.
+    static std::uint64_t latestTransformVersion();
 
     SceneObject* parent() const { return parent_; }
     const std::vector<SceneObject*>& children() const { return children_; }

@@ -22,7 +22,8 @@ struct Touch {
 
 // One touch per pair of distinct objects, the lower id first as `a` (the normal turned with it), in the
 // order of the pairs' ids. A pair seen through several volumes counts once: its first touch, a trigger
-// when any of them is.
+// when any of them is. orderPairs() does it in place.
+void orderPairs(std::vector<Touch>& touches);
 std::vector<Touch> orderedPairs(std::vector<Touch> touches);
 
 // Turns each step's touches into behaviour calls: one onCollisionStay per touching pair to both objects,
@@ -30,12 +31,14 @@ std::vector<Touch> orderedPairs(std::vector<Touch> touches);
 // Pairs are delivered in the order of their objects' ids, so the same run gives the same calls.
 class ContactEvents {
 public:
-    void deliver(Engine& engine, std::vector<Touch> touches);
+    // Orders `touches` as orderPairs() does, then calls the behaviours.
+    void deliver(Engine& engine, std::vector<Touch>& touches);
     void clear() { overlapping_.clear(); }
 
 private:
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;
-    std::vector<PairKey> overlapping_; // sorted
+    std::vector<PairKey> overlapping_;    // sorted
+    std::vector<PairKey> nowOverlapping_; // kept for its room
 };
 
 // A body's mass as the world uses it: one that is not above 0 is logged (naming the object and `type`)

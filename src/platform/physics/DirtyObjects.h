@@ -21,6 +21,7 @@ public:
     }
     void forget(std::uint64_t key) { objects_.erase(key); }
     void clear() { objects_.clear(); }
+    bool empty() const { return objects_.empty(); }
     // `rebuild(object)` for each marked object still there, `drop(key)` for each gone; then none is marked.
     template <class Rebuild, class Drop>
     void flush(Rebuild&& rebuild, Drop&& drop) {

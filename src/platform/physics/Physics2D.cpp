@@ -189,6 +189,8 @@ void Physics2D::place(Entry& e, SceneObject& object) {
 }
 
 void Physics2D::sync() {
+    // Nothing moved, was shown or hidden, and no 2D component came since the last time.
+    if (dirty_.empty() && SceneObject::latestTransformVersion() == syncedVersion_) return;
     dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
     std::vector<SceneObject*> rescaled;
     for (auto& [key, e] : objects_) {
@@ -204,6 +206,7 @@ void Physics2D::sync() {
         else place(*e, *o);
     }
     for (SceneObject* o : rescaled) rebuild(*o);
+    syncedVersion_ = SceneObject::latestTransformVersion();
 }
 
 Collider2D* Physics2D::overlapCircle(Vec2 point, float radius, LayerMask layers) {

@@ -108,6 +108,7 @@ private:
     std::unique_ptr<Box2DScene> box2d_;
     std::map<std::uint64_t, std::unique_ptr<Entry>> objects_;
     DirtyObjects dirty_;
+    std::uint64_t syncedVersion_ = 0; // SceneObject::latestTransformVersion() when the world last followed
 };
 
 } // namespace tw

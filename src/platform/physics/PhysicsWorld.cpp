@@ -1,76 +1,13 @@
 #include "platform/physics/PhysicsWorld.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/physics/BulletScene.h"
 #include "platform/physics/Colliders.h"
 
 namespace tw {
-
-// Room for this many volumes in a fresh world. The sweep's tables are made at this size with every
-// (re)load of the scene, so it is no larger than a long run needs (a few hundred volumes); a bigger scene
-// doubles them when they are full.
-constexpr unsigned kFirstRoom = 4096;
-
-// Bullet's world, except that moving triggers get no velocity: they push nothing, so working out how fast
-// each one turns and slides every step (most moving volumes are rings) would be wasted.
-class RunnerWorld : public btDiscreteDynamicsWorld {
-public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-
-protected:
-    void saveKinematicState(btScalar timeStep) override {
-        // All objects, as Bullet does: a volume that began static and moved later is kinematic now.
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
-            if (body && body->isKinematicObject() && body->getActivationState() != ISLAND_SLEEPING &&
-                body->hasContactResponse())
-                body->saveKinematicState(timeStep);
-        }
-    }
-};
-
-// Sweep and prune: rings drifting together barely change their order, so each step costs little.
-std::unique_ptr<btBroadphaseInterface> makeSweep(unsigned room) {
-    return std::make_unique<bt32BitAxisSweep3>(btVector3(-5000, -5000, -5000), btVector3(5000, 5000, 5000), room,
-                                               nullptr, true);
-}
-
-struct BulletScene {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    unsigned room = kFirstRoom;
-    std::unique_ptr<btBroadphaseInterface> broadphase = makeSweep(room);
-    btSequentialImpulseConstraintSolver solver;
-    RunnerWorld world{&dispatcher, broadphase.get(), &solver, &config};
-    // Only what is awake is re-boxed each step; a moved volume is awake (see place()).
-    BulletScene() { world.setForceUpdateAllAabbs(false); }
-
-    // Makes room for `count` volumes: a larger sweep, the volumes moved into it in the order they are in.
-    // Their pairs are found again in the next step.
-    void makeRoom(std::size_t count) {
-        if (count <= room) return;
-        while (room < count) room *= 2;
-        struct Held {
-            btRigidBody* body;
-            int group, mask;
-        };
-        std::vector<Held> held;
-        btCollisionObjectArray& all = world.getCollisionObjectArray();
-        for (int i = 0; i < all.size(); ++i) {
-            const btBroadphaseProxy* proxy = all[i]->getBroadphaseHandle();
-            held.push_back({btRigidBody::upcast(all[i]), proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask});
-        }
-        // From the last: each leaves from the end of the world's lists, which keeps the order of the rest.
-        for (auto it = held.rbegin(); it != held.rend(); ++it) world.removeRigidBody(it->body);
-        broadphase = makeSweep(room);
-        world.setBroadphase(broadphase.get());
-        for (const Held& h : held) world.addRigidBody(h.body, h.group, h.mask);
-    }
-};
 
 struct BodyState {
     PhysicsWorld* world = nullptr;
@@ -183,8 +120,7 @@ void PhysicsWorld::drop(std::uint64_t key) {
         entry.rigidbody->velocity_ = fromBt(entry.state.body->getLinearVelocity());
         entry.rigidbody->state_ = nullptr;
     }
-    if (entry.inWorld)
-        for (auto& v : entry.volumes) bullet_->world.removeRigidBody(v->body.get());
+    leave(entry);
     if (entry.rigidbody) std::erase(bodies_, &entry);
     objects_.erase(it);
 }
@@ -288,16 +224,27 @@ void PhysicsWorld::enter(PhysicsObject& entry, SceneObject& object) {
         bullet_->world.addRigidBody(
             v->body.get(), dynamic ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::StaticFilter,
             dynamic ? btBroadphaseProxy::AllFilter : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        if (v->collider && !v->trigger && v->body->isKinematicObject()) bullet_->world.addKinematicSolid(*v->body);
     }
     entry.inWorld = true;
+}
+
+void PhysicsWorld::leave(PhysicsObject& entry) {
+    if (!entry.inWorld) return;
+    for (auto& v : entry.volumes) {
+        bullet_->world.leaving(*v->body);
+        bullet_->world.removeRigidBody(v->body.get());
+    }
+    entry.inWorld = false;
 }
 
 void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object) {
     const bool teleport = !entry.inWorld;
     const Vec3 pos = object.position();
     const Quat rot = object.rotation();
+    const btMatrix3x3 basis(toBt(rot));
     for (auto& v : entry.volumes) {
-        btTransform t(toBt(rot), toBt(pos));
+        btTransform t(basis, toBt(pos));
         if (v->collider) t.setOrigin(toBt(pos + rot * (v->collider->center * entry.scale)));
         btRigidBody& body = *v->body;
         if (!teleport && v->collider && body.isStaticObject()) {
@@ -305,9 +252,11 @@ void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object) {
             body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                                    btCollisionObject::CF_KINEMATIC_OBJECT);
             body.forceActivationState(DISABLE_DEACTIVATION);
+            if (!v->trigger) bullet_->world.addKinematicSolid(body);
         }
         const bool jump = (body.getWorldTransform().getOrigin() - t.getOrigin()).length() > kMaxMovePerStep;
         body.setWorldTransform(t);
+        bullet_->world.moved(body);
         // A body is put where its object was moved; a kinematic volume moves there during the step and
         // pushes what is in its way, unless it was just placed.
         if (teleport || jump || !v->collider) body.setInterpolationWorldTransform(t);
@@ -320,17 +269,25 @@ void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object) {
 }
 
 void PhysicsWorld::sync() {
+    // Nothing moved, was shown or hidden, and no physics component came since the last time.
+    if (dirty_.empty() && SceneObject::latestTransformVersion() == syncedVersion_) return;
     dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
 
+    std::vector<const SceneObject*> bodyObjects;
+    for (const PhysicsObject* b : bodies_)
+        if (const SceneObject* o = b->object.get()) bodyObjects.push_back(o);
+    bodiesCarryVolumes_ = false;
     std::vector<SceneObject*> rescaled;
     for (auto& [key, entry] : objects_) {
         SceneObject* o = entry->object.get();
         if (!o) continue;
+        if (!bodyObjects.empty() && !bodiesCarryVolumes_)
+            for (const SceneObject* up = o->parent(); up; up = up->parent())
+                if (std::find(bodyObjects.begin(), bodyObjects.end(), up) != bodyObjects.end())
+                    bodiesCarryVolumes_ = true;
         const bool active = o->activeInHierarchy();
         if (!active) {
-            if (entry->inWorld)
-                for (auto& v : entry->volumes) bullet_->world.removeRigidBody(v->body.get());
-            entry->inWorld = false;
+            leave(*entry);
             continue;
         }
         if (entry->inWorld && entry->version == o->transformVersion()) continue;
@@ -342,6 +299,7 @@ void PhysicsWorld::sync() {
         else enter(*entry, *o);
     }
     for (SceneObject* o : rescaled) rebuild(*o);
+    syncedVersion_ = SceneObject::latestTransformVersion();
 }
 
 void PhysicsWorld::fixedStep(float dt) {
@@ -349,10 +307,14 @@ void PhysicsWorld::fixedStep(float dt) {
     sync();
     bullet_->world.stepSimulation(dt, 0);
     writeBack();
-    events_.deliver(engine_, collectTouches());
+    collectTouches(touches_);
+    events_.deliver(engine_, touches_);
 }
 
 void PhysicsWorld::writeBack() {
+    // Moving the bodies' objects moves nothing else the world follows when no volume hangs below one: then
+    // the world is as up to date after these moves as it was before them.
+    const bool synced = !bodiesCarryVolumes_ && SceneObject::latestTransformVersion() == syncedVersion_;
     for (PhysicsObject* entry : bodies_) {
         if (!entry->inWorld) continue;
         SceneObject* o = entry->object.get();
@@ -363,10 +325,11 @@ void PhysicsWorld::writeBack() {
         entry->version = o->transformVersion();
         entry->rigidbody->velocity_ = fromBt(entry->state.body->getLinearVelocity());
     }
+    if (synced) syncedVersion_ = SceneObject::latestTransformVersion();
 }
 
-std::vector<Touch> PhysicsWorld::collectTouches() {
-    std::vector<Touch> touches;
+void PhysicsWorld::collectTouches(std::vector<Touch>& touches) {
+    touches.clear();
     btCollisionDispatcher& d = bullet_->dispatcher;
     const int n = d.getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -385,7 +348,6 @@ std::vector<Touch> PhysicsWorld::collectTouches() {
                            (fromBt(closest->getPositionWorldOnA()) + fromBt(closest->getPositionWorldOnB())) * 0.5f,
                            fromBt(closest->m_normalWorldOnB)});
     }
-    return touches;
 }
 
 } // namespace tw

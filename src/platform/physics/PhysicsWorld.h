@@ -57,8 +57,9 @@ private:
     void drop(std::uint64_t key);
     void enter(PhysicsObject& entry, SceneObject& object);
     void place(PhysicsObject& entry, SceneObject& object);
+    void leave(PhysicsObject& entry);
     void writeBack();
-    std::vector<Touch> collectTouches();
+    void collectTouches(std::vector<Touch>& touches);
 
     Engine& engine_;
     Vec3 gravity_{0, -9.81f, 0};
@@ -68,6 +69,9 @@ private:
     std::vector<PhysicsObject*> bodies_;                              // those with a Rigidbody, same order
     DirtyObjects dirty_;
     ContactEvents events_;
+    std::vector<Touch> touches_;      // of the last step, kept for its room
+    std::uint64_t syncedVersion_ = 0; // SceneObject::latestTransformVersion() when the world last followed
+    bool bodiesCarryVolumes_ = false; // an object with volumes lies below one with a Rigidbody
 };
 
 } // namespace tw

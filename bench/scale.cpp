@@ -1,7 +1,11 @@
 // Scale: the real scene with landscape 3 copied 1, 10 and 100 times side by side in depth (each copy 30
 // units behind the one before, its own paths; the copies share the templates). For each size it prints
 // the load, the first frame after the landscapes are shown (their volumes enter the physics world), and
-// the steady frame in µs per frame and per object. Usage: bench_scale [COPIES...]  (default 1 10 100)
+// the steady frame in µs per frame and per object; then the physics step alone: the first one after the
+// landscapes are shown against a steady one.
+// A second table does the same for a field of crates (static boxes) shown at once beside a resting ball,
+// 170, 1,700 and 17,000 of them: the physics step with the most volumes entering at once.
+// Usage: bench_scale [COPIES...]  (default 1 10 100; the crate field runs with the defaults only)
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +24,9 @@
 #include "app/Modules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/physics/Physics2D.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Types.h"
 
 namespace {
 
@@ -71,7 +77,25 @@ struct Result {
     int copies = 0;
     std::size_t objects = 0, volumes = 0;
     double loadMs = 0, firstMs = 0, steadyUs = 0;
+    double firstStepUs = 0, steadyStepUs = 0;
 };
+
+// One physics step of both worlds, as a frame runs it, in µs.
+double physicsStepUs(Engine& engine) {
+    const float dt = engine.time().fixedDeltaTime();
+    const auto t0 = Clock::now();
+    engine.module<PhysicsWorld>().fixedStep(dt);
+    engine.module<Physics2D>().fixedStep(dt);
+    return msSince(t0) * 1000;
+}
+
+// The median of `count` physics steps, in µs.
+double steadyStepUs(Engine& engine, int count) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) samples.push_back(physicsStepUs(engine));
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
 
 Result measure(const fs::path& scene, int copies) {
     Result r;
@@ -88,6 +112,8 @@ Result measure(const fs::path& scene, int copies) {
     if (SceneObject* player = engine.scene().findByPath("/Scene3/Player3")) player->setActive(false);
     for (SceneObject* root : engine.scene().roots())
         if (root->name().rfind("Scene3", 0) == 0) root->setActive(true);
+    // The physics step that takes the shown landscapes' volumes in, and later a steady one.
+    r.firstStepUs = physicsStepUs(engine);
     // The slowest of the next three frames: the one whose physics step takes the landscapes' volumes in.
     for (int i = 0; i < 3; ++i) {
         t0 = Clock::now();
@@ -104,6 +130,42 @@ Result measure(const fs::path& scene, int copies) {
     }
     std::sort(samples.begin(), samples.end());
     r.steadyUs = samples[samples.size() / 2];
+    r.steadyStepUs = steadyStepUs(engine, 200);
+    r.objects = engine.scene().liveObjectCount();
+    r.volumes = engine.module<PhysicsWorld>().volumeCount();
+    return r;
+}
+
+// A floor, a ball resting on it, and `count` crates in rows along x (as a landscape runs), hidden until
+// the ball has settled.
+std::string crateField(int count) {
+    std::string crates;
+    for (int i = 0; i < count; ++i)
+        crates += R"({ "name": "Crate", "position": [)" + std::to_string(3 + 1.5 * (i / 10)) + ", " +
+                  std::to_string(0.5 + 1.2 * (i % 10)) + ", " + std::to_string((i * 7) % 5) +
+                  R"(], "components": [ { "type": "BoxCollider" } ] }, )";
+    return R"({ "physics": { "gravity": [0, -30, 0] }, "objects": [
+      { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [20, 1, 4] } ] },
+      { "name": "Ball", "position": [0, 0.5, 0], "components": [ { "type": "Rigidbody" }, { "type": "SphereCollider" } ] },
+      { "name": "Crates", "active": false, "children": [ )" +
+           crates + R"({ "name": "Last" } ] } ] })";
+}
+
+Result measureCrates(int count) {
+    Result r;
+    r.copies = count;
+    Engine engine({.echoLog = false});
+    registerPhysicsTypes(engine.registry());
+    installPhysicsModules(engine);
+    const std::string text = crateField(count);
+    auto t0 = Clock::now();
+    loadSceneText(engine, "crates.json", text);
+    r.loadMs = msSince(t0);
+    for (int i = 0; i < 50; ++i) physicsStepUs(engine); // builds the crates' volumes, hidden; the ball settles
+    engine.scene().findByPath("/Crates")->setActive(true);
+    r.firstStepUs = physicsStepUs(engine);
+    for (int i = 0; i < 50; ++i) physicsStepUs(engine);
+    r.steadyStepUs = steadyStepUs(engine, 200);
     r.objects = engine.scene().liveObjectCount();
     r.volumes = engine.module<PhysicsWorld>().volumeCount();
     return r;
@@ -122,14 +184,25 @@ int main(int argc, char** argv) {
     }
     const fs::path root = pattern;
     int status = 0;
-    std::printf("copies objects volumes load_ms first_ms steady_us_per_frame ns_per_object first/steady\n");
+    const bool defaults = argc < 2;
+    std::printf("copies objects volumes load_ms first_ms steady_us_per_frame ns_per_object first/steady"
+                " | first_step_us steady_step_us first/steady\n");
     try {
         for (int n : sizes) {
             const Result r = measure(writeScene(root / std::to_string(n), n), n);
-            std::printf("%6d %7zu %7zu %7.1f %8.3f %19.1f %13.1f %12.1f\n", r.copies, r.objects, r.volumes, r.loadMs,
-                        r.firstMs, r.steadyUs, r.steadyUs * 1000 / static_cast<double>(r.objects),
-                        r.firstMs * 1000 / r.steadyUs);
+            std::printf("%6d %7zu %7zu %7.1f %8.3f %19.1f %13.1f %12.1f | %13.1f %14.1f %12.1f\n", r.copies, r.objects,
+                        r.volumes, r.loadMs, r.firstMs, r.steadyUs, r.steadyUs * 1000 / static_cast<double>(r.objects),
+                        r.firstMs * 1000 / r.steadyUs, r.firstStepUs, r.steadyStepUs, r.firstStepUs / r.steadyStepUs);
             std::fflush(stdout);
+        }
+        if (defaults) {
+            std::printf("\ncrates objects volumes load_ms first_step_us steady_step_us first/steady\n");
+            for (int n : {170, 1700, 17000}) {
+                const Result r = measureCrates(n);
+                std::printf("%6d %7zu %7zu %7.1f %13.1f %14.1f %12.1f\n", r.copies, r.objects, r.volumes, r.loadMs,
+                            r.firstStepUs, r.steadyStepUs, r.firstStepUs / r.steadyStepUs);
+                std::fflush(stdout);
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_scale: %s\n", e.what());

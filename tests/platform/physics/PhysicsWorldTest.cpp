@@ -69,6 +69,22 @@ TEST_F(World3D, TriggerEntersOnceAndAgainOnlyAfterSeparating) {
     EXPECT_EQ(rec("/Ball").entries.size(), 3u);
 }
 
+TEST_F(World3D, AVolumeBelowABodyGoesWithItWhenNothingElseMoves) {
+    // The ball falls onto the floor; the net hanging beside it falls with it over the resting box. Only
+    // the bodies move: the world follows the net all the same.
+    load(R"({ "physics": { "gravity": [0, -30, 0] }, "objects": [
+      { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [20, 1, 4] } ] },
+      { "name": "Box", "position": [4, 0.5, 0],
+        "components": [ { "type": "Rigidbody" }, { "type": "BoxCollider" }, { "type": "Recorder" } ] },
+      { "name": "Ball", "position": [0, 8, 0],
+        "components": [ { "type": "Rigidbody", "freezeRotation": "xyz" }, { "type": "SphereCollider", "radius": 0.5 } ],
+        "children": [ { "name": "Net", "position": [4, 0, 0],
+          "components": [ { "type": "BoxCollider", "size": [1, 1, 1], "isTrigger": true } ] } ] } ] })");
+    steps(60);
+    EXPECT_NEAR(at("/Ball").position().y, 0.5f, 0.05f);
+    EXPECT_EQ(rec("/Box").entries, std::vector<std::string>{"Net"});
+}
+
 TEST_F(World3D, AStaticColliderMovedByABehaviourPushesABody) {
     load(R"({ "physics": { "gravity": [0, -30, 0] }, "objects": [
       { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [40, 1, 4], "friction": 0 } ] },

@@ -13,12 +13,6 @@ namespace {
 // doubles them when they are full.
 constexpr unsigned kFirstRoom = 4096;
 
-// Sweep and prune: rings drifting together barely change their order, so each step costs little.
-std::unique_ptr<btBroadphaseInterface> makeSweep(unsigned room) {
-    return std::make_unique<bt32BitAxisSweep3>(btVector3(-5000, -5000, -5000), btVector3(5000, 5000, 5000), room,
-                                               nullptr, true);
-}
-
 // Bullet times each part of its step for its own profiler, which nobody reads here: two clock reads a part.
 void enterNoZone(const char*) {}
 void leaveNoZone() {}
@@ -66,7 +60,9 @@ void RunnerWorld::saveKinematicState(btScalar timeStep) {
 }
 
 BulletScene::BulletScene()
-    : room(kFirstRoom), broadphase(makeSweep(room)), world(&dispatcher, broadphase.get(), &solver, &config) {
+    : room(kFirstRoom),
+      broadphase(std::make_unique<RunnerSweep>(room)),
+      world(&dispatcher, broadphase.get(), &solver, &config) {
     btSetCustomEnterProfileZoneFunc(enterNoZone);
     btSetCustomLeaveProfileZoneFunc(leaveNoZone);
     world.setForceUpdateAllAabbs(false);
@@ -81,6 +77,8 @@ void BulletScene::makeRoom(std::size_t count) {
         btRigidBody* body;
         int group, mask;
     };
+    const bool batching = broadphase->batching();
+    broadphase->flush();
     std::vector<Held> held;
     btCollisionObjectArray& all = world.getCollisionObjectArray();
     for (int i = 0; i < all.size(); ++i) {
@@ -88,10 +86,14 @@ void BulletScene::makeRoom(std::size_t count) {
         held.push_back({btRigidBody::upcast(all[i]), proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask});
     }
     // From the last: each leaves from the end of the world's lists, which keeps the order of the rest.
+    broadphase->discard();
     for (auto it = held.rbegin(); it != held.rend(); ++it) world.removeRigidBody(it->body);
-    broadphase = makeSweep(room);
-    world.setBroadphase(broadphase.get());
+    auto larger = std::make_unique<RunnerSweep>(room);
+    larger->beginBatch();
+    world.setBroadphase(larger.get());
     for (const Held& h : held) world.addRigidBody(h.body, h.group, h.mask);
+    if (!batching) larger->endBatch();
+    broadphase = std::move(larger);
     // Each got the box of where it is, without the margin Bullet gives the boxes of moving volumes.
     world.reboxAll();
 }

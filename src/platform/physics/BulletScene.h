@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/RunnerSweep.h"
+
 namespace tw {
 
 // Bullet's world, with less to do per step than its own loops:
@@ -42,14 +44,14 @@ struct BulletScene {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     unsigned room;
-    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<RunnerSweep> broadphase;
     btSequentialImpulseConstraintSolver solver;
     RunnerWorld world;
 
     BulletScene();
     ~BulletScene();
-    // Makes room for `count` volumes: a larger sweep, the volumes moved into it in the order they are in.
-    // Their pairs are found again in the next step.
+    // Makes room for `count` volumes: a larger sweep, the volumes moved into it in the order they are in
+    // (in one batch). Their pairs are found again in the next step.
     void makeRoom(std::size_t count);
 };
 

@@ -75,6 +75,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bullet_(std::make_
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    bullet_->broadphase->discard(); // the volumes leave without sorting their edges out of the sweep
     while (!objects_.empty()) drop(objects_.begin()->first);
 }
 
@@ -103,6 +104,8 @@ void PhysicsWorld::onComponentRemoved(Component& c) {
 }
 
 void PhysicsWorld::onSceneCleared() {
+    // A world that was used is made afresh below: its volumes leave without sorting their edges out.
+    if (used_) bullet_->broadphase->discard();
     while (!objects_.empty()) drop(objects_.begin()->first);
     dirty_.clear();
     events_.clear();
@@ -271,6 +274,8 @@ void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object) {
 void PhysicsWorld::sync() {
     // Nothing moved, was shown or hidden, and no physics component came since the last time.
     if (dirty_.empty() && SceneObject::latestTransformVersion() == syncedVersion_) return;
+    // The volumes entering now go into the sweep together (a load, a landscape shown).
+    bullet_->broadphase->beginBatch();
     dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
 
     std::vector<const SceneObject*> bodyObjects;
@@ -299,6 +304,7 @@ void PhysicsWorld::sync() {
         else enter(*entry, *o);
     }
     for (SceneObject* o : rescaled) rebuild(*o);
+    bullet_->broadphase->endBatch();
     syncedVersion_ = SceneObject::latestTransformVersion();
 }
 

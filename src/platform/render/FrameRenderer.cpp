@@ -22,11 +22,18 @@ FrameRenderer::FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log&
       options_(std::move(options)),
       text_(
           renderer, options_.findFont ? options_.findFont : [path = options_.fontPath] { return path; }, log),
-      images_(renderer, options_.imageFolder, log) {}
+      images_(renderer, options_.imageFolder, log),
+      painter_(renderer) {}
+
+FrameRenderer::FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log& log, DrawList& list)
+    : FrameRenderer(renderer, std::move(options), log) {
+    painter_ = Painter(renderer, list);
+}
 
 void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideOnScreenControls,
                          const SceneObject* hovered) {
-    Painter painter(renderer_);
+    Painter& painter = painter_;
+    painter.begin();
     painter.clear(options_.background);
     const Scene& scene = engine.scene();
     world_.draw(scene, findMainCamera(scene), painter, width, height);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/render/ImageCache.h"
+#include "platform/render/Painter.h"
 #include "platform/render/TextCache.h"
 #include "platform/render/UiPass.h"
 #include "platform/render/WorldPass.h"
@@ -21,6 +22,10 @@ struct RenderOptions {
     std::function<std::string()> findFont; // when set, asked for the font path instead when text is first drawn
     std::string imageFolder;               // where sprites' PNG files are looked up
     Color background{0.08f, 0.09f, 0.14f, 1};
+    // A SoftwareFrame's drawing: in bands on this many threads (0: the machine's cores, at most 8), or
+    // wholly by SDL's renderer when `bands` is off. Both give the same picture.
+    int threads = 0;
+    bool bands = true;
 };
 
 // The options a running game uses: the font from the settings or fontconfig, images beside the scene files.
@@ -31,6 +36,8 @@ RenderOptions defaultRenderOptions(const Engine& engine, const std::string& scen
 class FrameRenderer {
 public:
     FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log& log);
+    // Keeps each picture in `list` instead of drawing it (reset the list to the picture's size first).
+    FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log& log, DrawList& list);
 
     // `hovered`: the button under the mouse, drawn lighter.
     void draw(const Engine& engine, int width, int height, bool hideOnScreenControls = false,
@@ -43,6 +50,7 @@ private:
     RenderOptions options_;
     TextCache text_;
     ImageCache images_;
+    Painter painter_;
     WorldPass world_;
     UiPass ui_;
 };

@@ -3,27 +3,38 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/DrawList.h"
+
 namespace tw {
 
 namespace {
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+bool same(SDL_Color x, SDL_Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+SDL_BlendMode blendFor(SDL_Color c) { return c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND; }
 } // namespace
 
 SDL_Color toSdl(Color c, float alpha) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
 
-Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {
+Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) { begin(); }
+
+void Painter::begin() {
+    if (list_) return;
     SDL_RendererInfo info{};
     int w = 0;
-    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-        SDL_GetRendererOutputSize(renderer_, &w, &outputHeight_) == 0)
-        rowFill_ = true;
+    rowFill_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+               SDL_GetRendererOutputSize(renderer_, &w, &outputHeight_) == 0;
 }
+
+Painter::Painter(SDL_Renderer* renderer, DrawList& list) : renderer_(renderer), list_(&list), rowFill_(true) {}
 
 void Painter::clear(Color color) {
     rows_.clear();
     vertices_.clear();
-    const SDL_Color c = toSdl(color);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+    opaque_ = true;
+    SDL_Color c = toSdl(color);
+    c.a = 255;
+    if (list_) return list_->clear(c);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
 }
 
@@ -31,14 +42,20 @@ void Painter::triangles(const std::vector<ColoredPoint>& pixels, float alpha) {
     const std::size_t whole = pixels.size() / 3 * 3;
     for (std::size_t t = 0; t < whole; t += 3) {
         SDL_Color colors[3];
-        for (int k = 0; k < 3; ++k) colors[k] = toSdl(pixels[t + k].color, alpha);
-        auto same = [](SDL_Color x, SDL_Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; };
+        colors[0] = toSdl(pixels[t].color, alpha);
+        // Most triangles have one colour: converted once.
+        const bool oneColor = pixels[t].color == pixels[t + 1].color && pixels[t].color == pixels[t + 2].color;
+        for (int k = 1; k < 3; ++k) colors[k] = oneColor ? colors[0] : toSdl(pixels[t + k].color, alpha);
         if (rowFill_ && same(colors[0], colors[1]) && same(colors[0], colors[2])) {
             if (colors[0].a == 0) continue;
             flushVertices();
+            if (list_) {
+                list_->triangle(pixels[t].pos, pixels[t + 1].pos, pixels[t + 2].pos, colors[0]);
+                continue;
+            }
             if (!rows_.empty() && !same(rowColor_, colors[0])) flushRows();
             rowColor_ = colors[0];
-            fillRows(pixels[t], pixels[t + 1], pixels[t + 2], colors[0]);
+            fillRows(pixels[t], pixels[t + 1], pixels[t + 2]);
             continue;
         }
         flushRows();
@@ -52,44 +69,36 @@ void Painter::triangles(const std::vector<ColoredPoint>& pixels, float alpha) {
     }
 }
 
-void Painter::fillRows(const ColoredPoint& pa, const ColoredPoint& pb, const ColoredPoint& pc, SDL_Color) {
+void Painter::fillRows(const ColoredPoint& pa, const ColoredPoint& pb, const ColoredPoint& pc) {
     Vec2 a = pa.pos, b = pb.pos, c = pc.pos;
-    if (b.y < a.y) std::swap(a, b);
-    if (c.y < a.y) std::swap(a, c);
-    if (c.y < b.y) std::swap(b, c);
-    if (c.y - a.y < 1e-6f) return;
-    // Rows whose pixel centre y + 0.5 lies in [a.y, c.y), kept on the output.
-    const int first = std::max(0, static_cast<int>(std::ceil(a.y - 0.5f)));
-    const int last = std::min(outputHeight_ - 1, static_cast<int>(std::ceil(c.y - 0.5f)) - 1);
-    auto xAt = [](Vec2 p, Vec2 q, float y) { return p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y); };
-    for (int row = first; row <= last; ++row) {
-        const float y = static_cast<float>(row) + 0.5f;
-        const float x1 = xAt(a, c, y);
-        const float x2 =
-            (y < b.y) ? (b.y - a.y > 1e-6f ? xAt(a, b, y) : b.x) : (c.y - b.y > 1e-6f ? xAt(b, c, y) : b.x);
-        const float left = std::min(x1, x2), right = std::max(x1, x2);
-        // Pixels whose centre x + 0.5 lies in [left, right).
-        const int from = static_cast<int>(std::ceil(left - 0.5f));
-        const int to = static_cast<int>(std::ceil(right - 0.5f));
-        if (to > from) rows_.push_back({from, row, to - from, 1});
-    }
+    sortByY(a, b, c);
+    triangleRows(a, b, c, 0, outputHeight_ - 1, [this](int row, int from, int to) {
+        rows_.push_back({from, row, to - from, 1});
+    });
 }
 
 void Painter::flushRows() {
     if (rows_.empty()) return;
-    SDL_SetRenderDrawBlendMode(renderer_, rowColor_.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawBlendMode(renderer_, blendFor(rowColor_));
     SDL_SetRenderDrawColor(renderer_, rowColor_.r, rowColor_.g, rowColor_.b, rowColor_.a);
     SDL_RenderFillRects(renderer_, rows_.data(), static_cast<int>(rows_.size()));
     rows_.clear();
 }
 
-void Painter::texture(SDL_Texture* texture, const SDL_FRect& dst, Color tint) {
+void Painter::texture(SDL_Texture* texture, const SDL_FRect& dst, Color tint, const SDL_Surface* pixels) {
     flush();
     if (!texture) return;
     const SDL_Color c = toSdl(tint);
+    if (list_) return list_->texture(texture, pixels, dst, c);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+}
+
+void Painter::setClip(const SDL_Rect* r) {
+    flush();
+    if (list_) return list_->clip(r);
+    SDL_RenderSetClipRect(renderer_, r);
 }
 
 void Painter::flush() {
@@ -99,23 +108,32 @@ void Painter::flush() {
 
 void Painter::flushVertices() {
     if (vertices_.empty()) return;
-    SDL_SetRenderDrawBlendMode(renderer_, opaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+    const SDL_BlendMode blend = opaque_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (list_) {
+        list_->geometry(vertices_, blend);
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, blend);
+        SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+    }
     vertices_.clear();
     opaque_ = true;
+}
+
+void Painter::fillRect(const SDL_FRect& r, SDL_Color c) {
+    if (list_) return list_->rect(r, c, blendFor(c));
+    SDL_SetRenderDrawBlendMode(renderer_, blendFor(c));
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer_, &r);
 }
 
 void Painter::rect(const SDL_FRect& r, Color color, float alpha) {
     flush();
     const SDL_Color c = toSdl(color, alpha);
     if (c.a == 0) return;
-    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     // Rounded edges, not a truncated corner and size: a rectangle that ends on the picture's last row or
     // column fills it.
     const float x0 = std::round(r.x), y0 = std::round(r.y);
-    const SDL_FRect whole{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
-    SDL_RenderFillRectF(renderer_, &whole);
+    fillRect({x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0}, c);
 }
 
 void Painter::verticalGradient(const SDL_FRect& r, Color top, Color bottom, float alpha) {
@@ -130,12 +148,9 @@ void Painter::verticalGradient(const SDL_FRect& r, Color top, Color bottom, floa
                       top.a + (bottom.a - top.a) * t};
         const SDL_Color sc = toSdl(c, alpha);
         if (sc.a == 0) continue;
-        SDL_SetRenderDrawBlendMode(renderer_, sc.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer_, sc.r, sc.g, sc.b, sc.a);
         const float y0 = r.y + step * static_cast<float>(i);
         const float x0 = std::round(r.x), y1 = i + 1 == bands ? std::round(r.y + r.h) : std::floor(y0 + step);
-        const SDL_FRect band{x0, std::floor(y0), std::round(r.x + r.w) - x0, y1 - std::floor(y0)};
-        SDL_RenderFillRectF(renderer_, &band);
+        fillRect({x0, std::floor(y0), std::round(r.x + r.w) - x0, y1 - std::floor(y0)}, sc);
     }
 }
 

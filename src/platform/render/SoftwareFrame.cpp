@@ -9,7 +9,8 @@
 
 namespace tw {
 
-SoftwareFrame::SoftwareFrame(int width, int height, RenderOptions options, Log& log) : width_(width), height_(height) {
+SoftwareFrame::SoftwareFrame(int width, int height, RenderOptions options, Log& log)
+    : width_(width), height_(height), threads_(options.threads), bands_(options.bands) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         throw std::invalid_argument("screenshot size " + std::to_string(width) + "x" + std::to_string(height) +
                                     " is out of range (1..16384)");
@@ -20,17 +21,26 @@ SoftwareFrame::SoftwareFrame(int width, int height, RenderOptions options, Log& 
         SDL_FreeSurface(surface_);
         throw std::runtime_error(std::string("render: no software renderer: ") + SDL_GetError());
     }
-    frame_ = std::make_unique<FrameRenderer>(sdl_, std::move(options), log);
+    frame_ = std::make_unique<FrameRenderer>(sdl_, std::move(options), log, list_);
 }
 
 SoftwareFrame::~SoftwareFrame() {
+    rasteriser_.reset();
     frame_.reset(); // its textures belong to the renderer
     SDL_DestroyRenderer(sdl_);
     SDL_FreeSurface(surface_);
 }
 
 void SoftwareFrame::draw(const Engine& engine, bool hideOnScreenControls, const SceneObject* hovered) {
+    list_.reset(width_, height_);
     frame_->draw(engine, width_, height_, hideOnScreenControls, hovered);
+    inBands_ = bands_ && !list_.needsSdl();
+    if (inBands_) {
+        if (!rasteriser_) rasteriser_ = std::make_unique<BandRasteriser>(surface_, threads_);
+        rasteriser_->draw(list_);
+        return;
+    }
+    list_.play(sdl_);
     SDL_RenderPresent(sdl_);
 }
 

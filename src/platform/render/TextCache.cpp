@@ -56,9 +56,17 @@ bool TextCache::ready() {
     return face_ != nullptr;
 }
 
+namespace {
+
+void release(const TextCache::Text& t) {
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    SDL_FreeSurface(const_cast<SDL_Surface*>(t.pixels));
+}
+
+} // namespace
+
 TextCache::~TextCache() {
-    for (auto& [key, e] : entries_)
-        if (e.text.texture) SDL_DestroyTexture(e.text.texture);
+    for (auto& [key, e] : entries_) release(e.text);
 }
 
 int TextCache::measure(const std::string& text, int pixelSize) {
@@ -80,12 +88,22 @@ TextCache::Text TextCache::get(const std::string& text, int pixelSize, int wrapW
     SDL_Surface* s = face_->render(text, pixelSize, wrapWidth, align);
     Entry e;
     e.lastUsed = frame_;
+    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(s);
+        s = converted;
+    }
     if (s) {
+        // The software renderer's texture holds the same pixels: a picture drawn in bands blits from these.
         e.text.texture = SDL_CreateTextureFromSurface(renderer_, s);
         e.text.width = s->w;
         e.text.height = s->h;
-        SDL_FreeSurface(s);
-        if (e.text.texture) SDL_SetTextureBlendMode(e.text.texture, SDL_BLENDMODE_BLEND);
+        if (e.text.texture) {
+            SDL_SetTextureBlendMode(e.text.texture, SDL_BLENDMODE_BLEND);
+            e.text.pixels = s;
+        } else {
+            SDL_FreeSurface(s);
+        }
     }
     entries_[key] = e;
     return e.text;
@@ -95,7 +113,7 @@ void TextCache::endFrame() {
     ++frame_;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
-            if (it->second.text.texture) SDL_DestroyTexture(it->second.text.texture);
+            release(it->second.text);
             it = entries_.erase(it);
         } else {
             ++it;

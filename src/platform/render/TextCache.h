@@ -32,6 +32,7 @@ public:
 
     struct Text {
         SDL_Texture* texture = nullptr;
+        const SDL_Surface* pixels = nullptr; // the texture's pixels, ARGB8888, kept with it
         int width = 0;
         int height = 0;
     };

@@ -196,12 +196,12 @@ void UiPass::drawLabel(const SceneObject& o, const UiRect& rect, float alpha, co
         for (int i = 0; i < 8; ++i) {
             const float a = 0.7853982f * static_cast<float>(i);
             t.painter.texture(text.texture, {x + std::round(std::cos(a) * r), y + std::round(std::sin(a) * r), tw, th},
-                              o);
+                              o, text.pixels);
         }
     }
     Color c = label->color;
     c.a *= alpha;
-    t.painter.texture(text.texture, {x, y, tw, th}, c);
+    t.painter.texture(text.texture, {x, y, tw, th}, c, text.pixels);
 }
 
 } // namespace tw

@@ -67,14 +67,13 @@ void WorldPass::drawView(const SceneObject& root, Vec3 eye, float fieldOfView, P
     visit(visit, root);
     constexpr float kNear = 0.3f;
     const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(fieldOfView), dst.w / dst.h, kNear, 1000.0f);
-    painter.flush();
     const SDL_Rect clip{static_cast<int>(std::floor(dst.x)), static_cast<int>(std::floor(dst.y)),
                         static_cast<int>(std::ceil(dst.w)), static_cast<int>(std::ceil(dst.h))};
-    SDL_RenderSetClipRect(painter.renderer(), &clip);
+    painter.setClip(&clip);
     const std::size_t counted = drawn_; // only the main picture counts
     render(projection * view, kNear, painter, dst);
     drawn_ = counted;
-    SDL_RenderSetClipRect(painter.renderer(), nullptr);
+    painter.setClip(nullptr);
 }
 
 void WorldPass::render(const glm::mat4& viewProj, float nearClip, Painter& painter, const SDL_FRect& dst) {

@@ -28,7 +28,7 @@ float line(Painter& painter, TextCache& text, const std::string& s, int size, fl
     TextCache::Text t = text.get(s, size, wrap, "center");
     if (!t.texture) return static_cast<float>(size);
     const SDL_FRect dst{x - t.width / 2.0f, y, static_cast<float>(t.width), static_cast<float>(t.height)};
-    painter.texture(t.texture, dst, Color{});
+    painter.texture(t.texture, dst, Color{}, t.pixels);
     return static_cast<float>(t.height);
 }
 

@@ -73,6 +73,7 @@ Physics2D::~Physics2D() {
 void Physics2D::setGravity(Vec2 g) {
     gravity_ = g;
     box2d_->world.SetGravity(toB2(g));
+    touched_ = true;
 }
 
 std::size_t Physics2D::bodyCount() const { return static_cast<std::size_t>(box2d_->world.GetBodyCount()); }
@@ -101,6 +102,8 @@ void Physics2D::drop(std::uint64_t key) {
         e.rigidbody->body_ = nullptr;
     }
     box2d_->world.DestroyBody(e.handle.body);
+    touched_ = true;
+    if (e.rigidbody) --bodies_;
     objects_.erase(it);
 }
 
@@ -146,6 +149,7 @@ b2Body* Physics2D::makeBody(SceneObject& object, Rigidbody2D* rb) {
     def.gravityScale = rb ? rb->gravityScale : 1;
     def.linearVelocity = rb ? toB2(rb->velocity_) : b2Vec2(0, 0);
     def.enabled = object.activeInHierarchy();
+    touched_ = true;
     return box2d_->world.CreateBody(&def);
 }
 
@@ -173,6 +177,7 @@ void Physics2D::rebuild(SceneObject& object) {
     b2Body* body = makeBody(object, rb);
     for (Collider2D* c : colliders) addFixture(*body, *c, entry->scale);
     if (rb) {
+        ++bodies_;
         setMass(*body, object, *rb);
         rb->body_ = &entry->handle;
     }
@@ -185,6 +190,7 @@ void Physics2D::rebuild(SceneObject& object) {
 void Physics2D::place(Entry& e, SceneObject& object) {
     const Vec3 p = object.position();
     e.handle.body->SetTransform(b2Vec2(p.x, p.y), zTurn(object.rotation()));
+    touched_ = true;
     e.version = object.transformVersion();
 }
 
@@ -199,6 +205,7 @@ void Physics2D::sync() {
         const bool active = o->activeInHierarchy();
         if (active != e->enabled) {
             e->handle.body->SetEnabled(active);
+            touched_ = true;
             e->enabled = active;
         }
         if (!active || e->version == o->transformVersion()) continue;
@@ -240,6 +247,11 @@ Collider2D* Physics2D::overlapCircle(Vec2 point, float radius, LayerMask layers)
 
 void Physics2D::fixedStep(float dt) {
     sync();
+    // Only static volumes, and none made, moved, shown or hidden since the last step: Box2D's step would
+    // find no contact and move nothing (it only times itself).
+    if (bodies_ == 0 && !touched_ && dt == steppedDt_) return;
+    touched_ = false;
+    steppedDt_ = dt;
     box2d_->listener.begun.clear();
     box2d_->world.Step(dt, 8, 3);
     writeBack();

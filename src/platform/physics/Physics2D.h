@@ -109,6 +109,9 @@ private:
     std::map<std::uint64_t, std::unique_ptr<Entry>> objects_;
     DirtyObjects dirty_;
     std::uint64_t syncedVersion_ = 0; // SceneObject::latestTransformVersion() when the world last followed
+    std::size_t bodies_ = 0;          // entries with a Rigidbody2D
+    bool touched_ = true;             // the Box2D world changed since its last step
+    float steppedDt_ = 0;             // of its last step
 };
 
 } // namespace tw

@@ -45,4 +45,18 @@ TEST_F(World2D, CollisionBeginsReachBothObjectsOnce) {
     EXPECT_EQ(rec("/Ground").begins2D, std::vector<std::string>{"Drop"});
 }
 
+TEST_F(World2D, ABodyCopiedAfterQuietStepsOfStaticVolumesFallsAndLands) {
+    // A world of static volumes that nothing moves needs no step; a body that comes later still gets them.
+    load(R"({ "physics": { "gravity": [0, -30, 0] },
+      "templates": [ { "name": "Drop",
+        "components": [ { "type": "Rigidbody2D" }, { "type": "CircleCollider2D", "radius": 0.5 }, { "type": "Recorder" } ] } ],
+      "objects": [ { "name": "Ground", "position": [0, -0.5, 0],
+        "components": [ { "type": "BoxCollider2D", "size": [10, 1] }, { "type": "Recorder" } ] } ] })");
+    steps(20);
+    SceneObject& drop = engine.scene().instantiate(*engine.scene().findTemplate("Drop"), {0, 2, 0}, identityRotation());
+    steps(60);
+    EXPECT_NEAR(drop.position().y, 0.5f, 0.05f);
+    EXPECT_EQ(rec("/Ground").begins2D, std::vector<std::string>{drop.name()});
+}
+
 } // namespace

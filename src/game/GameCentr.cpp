@@ -148,11 +148,16 @@ void GameCentr::detectLoss() {
 
 void GameCentr::writeCounters() {
     ProgressStore& store = storeOf(*this);
-    store.setInt(keys::Score, Score_Player);
-    store.setInt(keys::Round, round);
-    store.setInt(keys::Round2, round2);
-    store.setInt(keys::Rating, rating);
-    store.setInt(keys::Sharing, sharing);
+    const Counters now{Score_Player, round, round2, rating, sharing};
+    // The store still holds what the last call wrote, and these are the same: every write would be a no-op.
+    if (written_ && store.revision() == writtenAt_ && now == *written_) return;
+    store.setInt(keys::Score, now.score);
+    store.setInt(keys::Round, now.round);
+    store.setInt(keys::Round2, now.round2);
+    store.setInt(keys::Rating, now.rating);
+    store.setInt(keys::Sharing, now.sharing);
+    written_ = now;
+    writtenAt_ = store.revision();
 }
 
 void GameCentr::setTexts() {
@@ -178,7 +183,11 @@ void GameCentr::tickTimeScore() {
 
 void GameCentr::checkRecord() {
     ProgressStore& store = storeOf(*this);
-    if (store.getInt(keys::Record) >= Score_Player) return;
+    if (store.revision() != recordReadAt_) {
+        recordRead_ = store.getInt(keys::Record);
+        recordReadAt_ = store.revision();
+    }
+    if (recordRead_ >= Score_Player) return;
     store.setInt(keys::Record, Score_Player);
     Record = store.getInt(keys::Record);
     GameServicesClient& client = gameServices();

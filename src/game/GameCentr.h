@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/core/Routine.h"
@@ -89,6 +90,15 @@ private:
 
     bool ADS_ = false;
     float timer_ = 0;
+    // What writeCounters() last wrote and the store's revision just after; the stored record as last read.
+    struct Counters {
+        std::int32_t score, round, round2, rating, sharing;
+        bool operator==(const Counters&) const = default;
+    };
+    std::optional<Counters> written_;
+    std::uint64_t writtenAt_ = 0;
+    std::int32_t recordRead_ = 0;
+    std::uint64_t recordReadAt_ = ~std::uint64_t{0};
 };
 
 } // namespace tw

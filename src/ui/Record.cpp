@@ -14,7 +14,13 @@ void Record::describe(Describe<Record>& d) {
 void Record::start() { Score_Player = engine().module<ProgressStore>().getInt(keys::RecordLabel, Score_Player); }
 
 void Record::update() {
-    engine().module<ProgressStore>().setInt(keys::RecordLabel, Score_Player);
+    ProgressStore& store = engine().module<ProgressStore>();
+    // Written again only when it or the store changed since the last frame's write.
+    if (store.revision() != writtenAt_ || Score_Player != written_) {
+        store.setInt(keys::RecordLabel, Score_Player);
+        written_ = Score_Player;
+        writtenAt_ = store.revision();
+    }
     txt->setText("Рекорд: ", Score_Player);
     if (onDeath) return;
     timer += engine().time().deltaTime();

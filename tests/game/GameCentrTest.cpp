@@ -160,6 +160,30 @@ TEST_F(GameCentrTest, NoTimeScoreBeforeARunStarts) {
     EXPECT_FALSE(store->has("Record"));
 }
 
+// The frame's writes are skipped while nothing changed, never when the store was changed by someone else.
+TEST_F(GameCentrTest, CountersChangedInTheStoreAreWrittenBackAndARaisedRecordHolds) {
+    startUp(true);
+    gc->Score_Player = 17;
+    gc->round = 1;
+    engine.frame(0.02);
+    store->setInt("Score", 3); // a script's put, say
+    store->setInt("Round", 0);
+    engine.frame(0.02);
+    EXPECT_EQ(store->getInt("Score"), 17);
+    EXPECT_EQ(store->getInt("Round"), 1);
+
+    takeCalls();
+    store->setInt("Record", 100);
+    gc->Score_Player = 50;
+    engine.frame(0.02);
+    EXPECT_EQ(store->getInt("Record"), 100);
+    EXPECT_THAT(takeCalls(), IsEmpty()) << "below the stored record: no write, no report";
+    store->setInt("Record", 20);
+    engine.frame(0.02);
+    EXPECT_EQ(store->getInt("Record"), 50);
+    EXPECT_THAT(takeCalls(), ElementsAre("reportScore 50 lb"));
+}
+
 TEST_F(GameCentrTest, RecordIsWrittenAndReportedOnlyAboveTheStoredOne) {
     store->setInt("Record", 3);
     startUp(true);

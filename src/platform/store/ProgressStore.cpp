@@ -137,6 +137,7 @@ void ProgressStore::load(Database& db) {
             continue;
         }
         auto it = values_.find(key);
+        ++revision_;
         if (it == values_.end()) values_.emplace(std::string(key), std::move(loaded));
         else if (!it->second.dirty) // written before open(): the newer value wins
             it->second = std::move(loaded);
@@ -154,6 +155,7 @@ void ProgressStore::close() {
     lock_.release();
     identity_ = {};
     values_.clear();
+    ++revision_;
     dirty_.clear();
 }
 
@@ -194,6 +196,7 @@ void ProgressStore::setInt(std::string_view key, std::int32_t value) {
     auto it = values_.find(key);
     if (it != values_.end() && it->second.kind == Kind::Int && it->second.ivalue == value) return;
     Map::value_type& node = it != values_.end() ? *it : entry(key);
+    ++revision_;
     node.second.kind = Kind::Int;
     node.second.ivalue = value;
     node.second.tvalue.clear();
@@ -204,6 +207,7 @@ void ProgressStore::setString(std::string_view key, std::string_view value) {
     auto it = values_.find(key);
     if (it != values_.end() && it->second.kind == Kind::Text && it->second.tvalue == value) return;
     Map::value_type& node = it != values_.end() ? *it : entry(key);
+    ++revision_;
     node.second.kind = Kind::Text;
     node.second.ivalue = 0;
     node.second.tvalue.assign(value);

@@ -76,6 +76,10 @@ public:
     // used; closed only when even that failed. Statements prepared on it die with the next open().
     Database& database() { return db_; }
 
+    // Moves whenever a value may have changed (a write of a new value, a load, a close): callers that write
+    // the same values every frame skip their lookups while it stands still and their values are unchanged.
+    std::uint64_t revision() const { return revision_; }
+
     // step() calls the store made (loading and committing): unchanged by a commit with nothing to write.
     std::uint64_t statementsExecuted() const { return steps_; }
     // Keys changed since the last successful commit.
@@ -119,6 +123,7 @@ private:
     Map values_;
     std::vector<Map::value_type*> dirty_;
     std::uint64_t steps_ = 0;
+    std::uint64_t revision_ = 0;
     bool opened_ = false;
     bool memoryOnly_ = false;
     bool failing_ = false;

@@ -191,6 +191,34 @@ TEST_F(ProgressStoreTest, UnchangedWritesCommitNothing) {
     EXPECT_EQ(empty.statementsExecuted(), opened);
 }
 
+// Callers skip their per-frame writes while the revision stands: it must move on every change of a value.
+TEST_F(ProgressStoreTest, RevisionMovesOnEveryChangeAndOnlyThen) {
+    session([](ProgressStore& store) { store.setInt("gold", 5); });
+    ProgressStore store(log);
+    const std::uint64_t fresh = store.revision();
+    store.open(path);
+    EXPECT_NE(store.revision(), fresh) << "loading the file";
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"the value it holds", [&] { store.setInt("gold", 5); }, false},
+        {"a new value", [&] { store.setInt("gold", 6); }, true},
+        {"a new key at 0", [&] { store.setInt("Round", 0); }, true},
+        {"a text over an integer", [&] { store.setString("Round", "0"); }, true},
+        {"the same text", [&] { store.setString("Round", "0"); }, false},
+        {"a commit", [&] { store.commit(); }, false},
+        {"opening the file again", [&] { store.open(path); }, true},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = store.revision();
+        step.write();
+        EXPECT_EQ(store.revision() != before, step.moves) << step.what;
+    }
+}
+
 TEST_F(ProgressStoreTest, OnlyTheChangedKeyIsWritten) {
     ProgressStore store(log);
     store.open(path);

@@ -19,19 +19,25 @@ void RoutineRunner::start(ObjectId owner, std::string ownerLabel, Routine routin
 }
 
 void RoutineRunner::run(std::size_t i) {
-    Entry e = entries_[i]; // the routine may start others, which moves the vector
-    const bool alive = step(e);
+    // The routine may start others, which moves the vector: it runs on a copy, label left behind (entries are
+    // only removed once no routine is running, so index i stays this one's).
+    const Entry& at = entries_[i];
+    Entry e{at.handle, at.owner, {}, at.wait, at.resumeAt, at.frame, at.cancelled};
+    const bool alive = step(e, i);
     Entry& back = entries_[i];
     if (back.cancelled || !alive) {
         e.handle.destroy();
         back.handle = {};
         back.cancelled = true;
     } else {
-        back = e;
+        back.handle = e.handle;
+        back.wait = e.wait;
+        back.resumeAt = e.resumeAt;
+        back.frame = e.frame;
     }
 }
 
-bool RoutineRunner::step(Entry& e) {
+bool RoutineRunner::step(Entry& e, std::size_t index) {
     ++running_;
     e.handle.promise().wait = {};
     e.handle.resume();
@@ -41,9 +47,9 @@ bool RoutineRunner::step(Entry& e) {
         try {
             std::rethrow_exception(p.error);
         } catch (const std::exception& ex) {
-            engine_.reportError(e.label + " routine", ex.what());
+            engine_.reportError(entries_[index].label + " routine", ex.what());
         } catch (...) {
-            engine_.reportError(e.label + " routine", "unknown error");
+            engine_.reportError(entries_[index].label + " routine", "unknown error");
         }
         return false;
     }

@@ -37,8 +37,9 @@ private:
         std::uint64_t frame = 0;
         bool cancelled = false;
     };
-    // Runs one entry up to its next wait; returns false when the routine is finished.
-    bool step(Entry& e);
+    // Runs one entry (a copy of entries_[index] without its label) up to its next wait; returns false when the
+    // routine is finished.
+    bool step(Entry& e, std::size_t index);
     void run(std::size_t index);
     void sweep();
 

@@ -113,3 +113,35 @@ TEST(Routines, ARoutineThatHidesItsOwnObjectStopsAtItsNextWait) {
     EXPECT_EQ(s.after, 1);
     EXPECT_EQ(engine.routines().count(), 0u);
 }
+
+namespace {
+// Starts many others while it runs (the runner's list grows and moves), then fails.
+struct Crowder : Behaviour {
+    int resumed = 0;
+    Routine idle() {
+        for (;;) {
+            ++resumed;
+            co_await nextFrame();
+        }
+    }
+    Routine crowdThenFail() {
+        co_await nextFrame();
+        for (int i = 0; i < 64; ++i) startRoutine(idle());
+        throw std::runtime_error("gave up");
+    }
+};
+} // namespace
+
+TEST(Routines, AFailureAfterStartingOthersNamesItsOwnerAndTheOthersRunOn) {
+    Engine engine{{.echoLog = false}};
+    engine.registry().add<Crowder>("Crowder");
+    auto& c = engine.scene().addComponent<Crowder>(engine.scene().createObject("Crowd"));
+    c.startRoutine(c.crowdThenFail());
+    engine.frame(0.1);
+    ASSERT_FALSE(engine.log().lines().empty());
+    EXPECT_EQ(engine.log().lines().back().text, "error: /Crowd Crowder routine: gave up");
+    EXPECT_EQ(c.resumed, 64);
+    engine.frame(0.1);
+    EXPECT_EQ(c.resumed, 128);
+    EXPECT_EQ(engine.routines().count(), 64u);
+}

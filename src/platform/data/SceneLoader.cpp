@@ -30,7 +30,7 @@ struct Parsed {
     std::exception_ptr error; // what reading or parsing the file threw
 };
 
-// The files (shown name, path) read and parsed at once, on up to one thread a file: each is a function of its
+// The files (shown name, path) read and parsed at once, on a few threads: each is a function of its
 // own bytes alone, and what went wrong is kept for the moment a reading in turn would have met it.
 std::vector<Parsed> readAll(const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<Parsed> out(files.size());
@@ -44,9 +44,11 @@ std::vector<Parsed> readAll(const std::vector<std::pair<std::string, std::string
             }
         }
     };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // Four threads at most: more cost about as much to start (each with a heap of its own) as they save.
+    const std::size_t threads =
+        std::min<std::size_t>({files.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min(files.size(), cores); ++i) {
+    for (std::size_t i = 1; i < threads; ++i) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {

@@ -72,6 +72,8 @@ int run(LaunchOptions& o) {
     Engine engine(config);
     registerAllTypes(engine.registry());
     installModules(engine, o.app);
+    // Made before the scene is read: with --screenshot, the picture's font is looked for meanwhile.
+    const auto screenshot = windowed ? std::function<void(const std::string&)>() : makeScreenshotter(engine, o);
     loadSceneFile(engine, o.app.scenePath);
     session.attach(engine, o.app.scenePath);
 
@@ -83,7 +85,6 @@ int run(LaunchOptions& o) {
     }
     HeadlessLoop loop(engine, o.fps);
     loop.setStop(&interrupted);
-    const auto screenshot = makeScreenshotter(engine, o);
 
     try {
         if (session.drivesFrames()) {

@@ -31,6 +31,7 @@ int runWindowed(Engine& engine, const LaunchOptions& o, const std::atomic<bool>&
 
 std::function<void(const std::string&)> makeScreenshotter(Engine& engine, const LaunchOptions& o) {
     auto writer = std::make_shared<ScreenshotWriter>(engine, defaultRenderOptions(engine, sceneFolder(o)));
+    if (!o.screenshotPath.empty()) writer->findFontAhead();
     return [writer](const std::string& path) { writer->write(path); };
 }
 

@@ -15,7 +15,8 @@ bool wantsWindow(const LaunchOptions& options);
 int runWindowed(Engine& engine, const LaunchOptions& options, const std::atomic<bool>& stop);
 
 // Draws the current scene into a PNG file with the software renderer (no display needed); throws
-// std::runtime_error "screenshot: PATH: reason". Keeps its caches between pictures.
+// std::runtime_error "screenshot: PATH: reason". Keeps its caches between pictures. With --screenshot, the
+// font is looked for from now on, beside the rest of the run.
 std::function<void(const std::string& path)> makeScreenshotter(Engine& engine, const LaunchOptions& options);
 
 } // namespace tw

@@ -15,6 +15,9 @@ class ScreenshotWriter {
 public:
     ScreenshotWriter(Engine& engine, RenderOptions options, int width = 1280, int height = 720);
     ~ScreenshotWriter();
+    // Starts looking for the font now, on a thread of its own, when the options have it found when text is
+    // first drawn: a run that will take a picture need not wait for the search then (it spawns fontconfig).
+    void findFontAhead();
     // Throws std::runtime_error "screenshot: PATH: reason".
     void write(const std::string& path);
 

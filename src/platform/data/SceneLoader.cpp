@@ -1,10 +1,12 @@
 #include "platform/data/SceneLoader.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -19,8 +21,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",   "position",
-                                           "rotation", "scale", "components", "children", "parent"};
+// An object's fields, found in one pass over its keys.
+enum ObjectField {
+    kName,
+    kTag,
+    kLayer,
+    kActive,
+    kPosition,
+    kRotation,
+    kScale,
+    kComponents,
+    kChildren,
+    kParent,
+    kFieldCount
+};
+constexpr std::array<std::string_view, kFieldCount> kObjectKeys = {
+    "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children", "parent"};
 const std::set<std::string> kFileKeys = {"scene", "include", "templates", "objects"};
 
 std::string readText(const std::string& shownName, const std::string& path) { return readWholeFile(shownName, path); }
@@ -253,63 +269,65 @@ private:
 
     void buildObject(const Json& j, const std::string& pointer, SceneObject* parent, bool isTemplateRoot) {
         if (!j.is_object()) fail(pointer, "expected an object");
-        for (const auto& [key, value] : j.items()) {
-            (void)value;
-            if (!kObjectKeys.count(key)) fail(pointer + "/" + key, "unknown field '" + key + "'");
+        std::array<const Json*, kFieldCount> field{};
+        for (const auto& [key, value] : j.get_ref<const Json::object_t&>()) {
+            const auto at = std::find(kObjectKeys.begin(), kObjectKeys.end(), key);
+            if (at == kObjectKeys.end()) fail(pointer + "/" + key, "unknown field '" + key + "'");
+            field[static_cast<std::size_t>(at - kObjectKeys.begin())] = &value;
         }
-        if (j.contains("parent") && (isTemplateRoot || pointer.find("/children/") != std::string::npos))
+        if (field[kParent] && (isTemplateRoot || pointer.find("/children/") != std::string::npos))
             fail(pointer + "/parent", "only a top-level object may name a parent");
-        auto nameIt = j.find("name");
-        if (nameIt == j.end() || !nameIt->is_string() || nameIt->get<std::string>().empty())
+        const Json* nameJson = field[kName];
+        if (!nameJson || !nameJson->is_string() || nameJson->get_ref<const std::string&>().empty())
             fail(pointer + "/name", "every object needs a non-empty name");
-        const std::string name = nameIt->get<std::string>();
+        const std::string& name = nameJson->get_ref<const std::string&>();
         if (name.find('/') != std::string::npos || name.find(':') != std::string::npos || name[0] == '#')
             fail(pointer + "/name", "a name may not contain '/' or ':' or start with '#'");
         Scene& scene = engine_.scene();
         SceneObject& o = isTemplateRoot ? scene.createTemplate(name) : scene.createObject(name, parent);
-        if (auto it = j.find("tag"); it != j.end()) {
-            if (!it->is_string()) fail(pointer + "/tag", "expected a text");
-            o.setTag(it->get<std::string>());
+        if (const Json* tag = field[kTag]) {
+            if (!tag->is_string()) fail(pointer + "/tag", "expected a text");
+            o.setTag(tag->get<std::string>());
         }
-        if (auto it = j.find("layer"); it != j.end()) {
-            if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 31)
+        if (const Json* layer = field[kLayer]) {
+            if (!layer->is_number_integer() || layer->get<std::int64_t>() < 0 || layer->get<std::int64_t>() > 31)
                 fail(pointer + "/layer", "expected a layer number from 0 to 31");
-            o.setLayer(it->get<int>());
+            o.setLayer(layer->get<int>());
         }
-        if (auto it = j.find("active"); it != j.end()) {
-            if (!it->is_boolean()) fail(pointer + "/active", "expected true or false");
-            o.setActive(it->get<bool>());
+        if (const Json* active = field[kActive]) {
+            if (!active->is_boolean()) fail(pointer + "/active", "expected true or false");
+            o.setActive(active->get<bool>());
         }
-        readVector(j, "position", pointer, [&](Vec3 v) { o.setLocalPosition(v); });
-        readVector(j, "rotation", pointer, [&](Vec3 v) { o.setLocalRotation(eulerDegrees(v)); });
-        readVector(j, "scale", pointer, [&](Vec3 v) { o.setLocalScale(v); });
-        if (auto it = j.find("components"); it != j.end()) {
-            if (!it->is_array()) fail(pointer + "/components", "expected a list of components");
-            for (std::size_t i = 0; i < it->size(); ++i) {
+        readVector(field[kPosition], "position", pointer, [&](Vec3 v) { o.setLocalPosition(v); });
+        readVector(field[kRotation], "rotation", pointer, [&](Vec3 v) { o.setLocalRotation(eulerDegrees(v)); });
+        readVector(field[kScale], "scale", pointer, [&](Vec3 v) { o.setLocalScale(v); });
+        if (const Json* components = field[kComponents]) {
+            if (!components->is_array()) fail(pointer + "/components", "expected a list of components");
+            for (std::size_t i = 0; i < components->size(); ++i) {
                 const std::string p = pointer + "/components/" + std::to_string(i);
-                const Json& c = (*it)[i];
+                const Json& c = (*components)[i];
                 if (!c.is_object()) fail(p, "expected a component object");
                 auto t = c.find("type");
                 if (t == c.end() || !t->is_string()) fail(p + "/type", "every component needs a \"type\"");
-                const TypeInfo* type = engine_.registry().find(t->get<std::string>());
-                if (!type) fail(p, "unknown type '" + t->get<std::string>() + "'");
+                const std::string& typeName = t->get_ref<const std::string&>();
+                const TypeInfo* type = engine_.registry().find(typeName);
+                if (!type) fail(p, "unknown type '" + typeName + "'");
                 Component& comp = scene.addComponent(o, *type);
                 pending_.push_back({&comp, &c, file_, p});
             }
         }
-        if (auto it = j.find("children"); it != j.end()) {
-            if (!it->is_array()) fail(pointer + "/children", "expected a list of objects");
-            for (std::size_t i = 0; i < it->size(); ++i)
-                buildObject((*it)[i], pointer + "/children/" + std::to_string(i), &o, false);
+        if (const Json* children = field[kChildren]) {
+            if (!children->is_array()) fail(pointer + "/children", "expected a list of objects");
+            for (std::size_t i = 0; i < children->size(); ++i)
+                buildObject((*children)[i], pointer + "/children/" + std::to_string(i), &o, false);
         }
     }
 
     template <class F>
-    void readVector(const Json& j, const char* key, const std::string& pointer, F&& apply) {
-        auto it = j.find(key);
-        if (it == j.end()) return;
+    void readVector(const Json* value, const char* key, const std::string& pointer, F&& apply) {
+        if (!value) return;
         try {
-            apply(readVec3(*it));
+            apply(readVec3(*value));
         } catch (const FieldError& e) {
             fail(pointer + "/" + key, e.what());
         }

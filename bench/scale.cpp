@@ -4,7 +4,8 @@
 // the steady frame in µs per frame and per object; then the physics step alone: the first one after the
 // landscapes are shown against a steady one.
 // A second table does the same for a field of crates (static boxes) shown at once beside a resting ball,
-// 170, 1,700 and 17,000 of them: the physics step with the most volumes entering at once.
+// 170, 1,700 and 17,000 of them: the physics step with the most volumes entering at once; and the step
+// that takes them all out when they are hidden again.
 // Usage: bench_scale [COPIES...]  (default 1 10 100; the crate field runs with the defaults only)
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ struct Result {
     std::size_t objects = 0, volumes = 0;
     double loadMs = 0, firstMs = 0, steadyUs = 0;
     double firstStepUs = 0, steadyStepUs = 0;
+    double hideStepUs = 0; // crates: the step that takes them all out again
 };
 
 // One physics step of both worlds, as a frame runs it, in µs.
@@ -168,6 +170,8 @@ Result measureCrates(int count) {
     r.steadyStepUs = steadyStepUs(engine, 200);
     r.objects = engine.scene().liveObjectCount();
     r.volumes = engine.module<PhysicsWorld>().volumeCount();
+    engine.scene().findByPath("/Crates")->setActive(false);
+    r.hideStepUs = physicsStepUs(engine);
     return r;
 }
 
@@ -196,11 +200,11 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         if (defaults) {
-            std::printf("\ncrates objects volumes load_ms first_step_us steady_step_us first/steady\n");
+            std::printf("\ncrates objects volumes load_ms first_step_us steady_step_us first/steady hide_step_us\n");
             for (int n : {170, 1700, 17000}) {
                 const Result r = measureCrates(n);
-                std::printf("%6d %7zu %7zu %7.1f %13.1f %14.1f %12.1f\n", r.copies, r.objects, r.volumes, r.loadMs,
-                            r.firstStepUs, r.steadyStepUs, r.firstStepUs / r.steadyStepUs);
+                std::printf("%6d %7zu %7zu %7.1f %13.1f %14.1f %12.1f %12.1f\n", r.copies, r.objects, r.volumes,
+                            r.loadMs, r.firstStepUs, r.steadyStepUs, r.firstStepUs / r.steadyStepUs, r.hideStepUs);
                 std::fflush(stdout);
             }
         }

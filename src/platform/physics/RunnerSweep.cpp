@@ -31,6 +31,9 @@ btBroadphaseProxy* RunnerSweep::createProxy(const btVector3& aabbMin, const btVe
         return bt32BitAxisSweep3::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                               collisionFilterMask, dispatcher);
     }
+    // A handle freed in this batch may come back now: the edges left behind go first (so new and left
+    // edges are never waiting at once).
+    if (leftCount_ > 0) dropLeft();
     // What addHandle() does before it sorts (the sweep has no ray accelerator).
     Pending p{};
     quantize(p.min, aabbMin, 0);
@@ -47,6 +50,7 @@ btBroadphaseProxy* RunnerSweep::createProxy(const btVector3& aabbMin, const btVe
 }
 
 void RunnerSweep::flush() {
+    if (leftCount_ > 0) dropLeft();
     if (pending_.empty()) return;
     const unsigned before = m_numHandles - static_cast<unsigned>(pending_.size());
     if (pending_.size() * kMergeShare <= before) {
@@ -168,13 +172,44 @@ void RunnerSweep::pairWithPassed(Handle* h, const std::vector<Handle*>& passed, 
 }
 
 void RunnerSweep::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-    flush();
-    if (!discarding_) {
+    if (!pending_.empty()) flush();
+    if (!discarding_ && !batching_) {
+        flush();
         bt32BitAxisSweep3::destroyProxy(proxy, dispatcher);
         return;
     }
-    // What removeHandle() does to the pairs; its edges stay.
+    // What removeHandle() does to the pairs, now; its edges go at the next flush (or never, when the
+    // sweep is thrown away). Their walk up changes no pair.
     if (!m_pairCache->hasDeferredRemoval()) m_pairCache->removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    if (discarding_) return;
+    const unsigned handle = static_cast<unsigned>(proxy->m_uniqueId);
+    for (int axis = 0; axis < 3; ++axis) m_pHandles[0].m_maxEdges[axis] -= 2;
+    freeHandle(handle);
+    left_.resize(m_maxHandles, 0);
+    left_[handle] = 1;
+    ++leftCount_;
+}
+
+void RunnerSweep::dropLeft() {
+    // The edges left behind are taken out, the others keep their order, as each walk up to the end did.
+    const unsigned total = 2 * (m_numHandles + static_cast<unsigned>(leftCount_));
+    const unsigned kept = 2 * m_numHandles;
+    for (int axis = 0; axis < 3; ++axis) {
+        Edge* edges = m_pEdges[axis];
+        unsigned to = 1;
+        for (unsigned i = 1; i <= total; ++i) {
+            if (left_[edges[i].m_handle]) continue;
+            edges[to] = edges[i];
+            Handle* h = getHandle(edges[i].m_handle);
+            if (edges[to].IsMax()) h->m_maxEdges[axis] = to;
+            else h->m_minEdges[axis] = to;
+            ++to;
+        }
+        edges[kept + 1].m_pos = m_handleSentinel;
+        edges[kept + 1].m_handle = 0;
+    }
+    std::fill(left_.begin(), left_.end(), 0);
+    leftCount_ = 0;
 }
 
 void RunnerSweep::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
@@ -189,7 +224,8 @@ void RunnerSweep::calculateOverlappingPairs(btDispatcher* dispatcher) {
 }
 
 btOverlappingPairCache* RunnerSweep::getOverlappingPairCache() {
-    flush();
+    // The pairs wait for the new volumes only: those that left lost theirs already.
+    if (!pending_.empty()) flush();
     return m_pairCache;
 }
 

@@ -11,7 +11,9 @@ namespace tw {
 // above them on all three axes, so showing a landscape of n volumes costs n * n. Between beginBatch() and
 // endBatch() a new volume only takes its handle; flush() then merges the new edges into the sorted axes
 // and makes the pairs the one-by-one insertions would have made, in the same order, so the world goes on
-// exactly as it would have. Anything that reads the sweep flushes first.
+// exactly as it would have. A volume leaving in a batch loses its pairs and its handle at once, and its
+// edges go in the next flush, with those of the others leaving (one by one, each walks up past every edge
+// above it). Anything that reads the sweep flushes first.
 class RunnerSweep : public bt32BitAxisSweep3 {
 public:
     explicit RunnerSweep(unsigned room);
@@ -44,11 +46,14 @@ private:
         unsigned min[3], max[3];
     };
     void insertOneByOne(unsigned before);
+    void dropLeft();
     void mergeEdges(unsigned before);
     void makePairs();
     void pairWithPassed(Handle* h, const std::vector<Handle*>& passed, bool adding);
 
     std::vector<Pending> pending_;
+    std::vector<unsigned char> left_; // by handle: gone, its edges not yet taken out
+    std::size_t leftCount_ = 0;
     btDispatcher* dispatcher_ = nullptr;
     bool batching_ = false;
     bool discarding_ = false;

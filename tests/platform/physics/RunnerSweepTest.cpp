@@ -106,4 +106,22 @@ TEST(RunnerSweep, VolumesTakenInOneGoEndAsIfInsertedOneByOne) {
     }
 }
 
+TEST(RunnerSweep, VolumesLeavingInOneGoEndAsIfRemovedOneByOne) {
+    // Many leave, then new ones come in the same batch on the handles they freed, then some leave again.
+    std::mt19937 random(11);
+    const std::vector<Box> first = boxes(random, 400, 9), second = boxes(random, 60, 4);
+    Sweep oneByOne, batched;
+    for (Sweep* s : {&oneByOne, &batched})
+        for (const Box& b : first) s->add(b);
+    batched.sweep.beginBatch();
+    for (Sweep* s : {&oneByOne, &batched}) {
+        for (int i = 0; i < 150; ++i) s->remove(static_cast<std::size_t>((i * 7) % (400 - i)));
+        for (const Box& b : second) s->add(b);
+        for (int i = 0; i < 20; ++i) s->remove(static_cast<std::size_t>(i * 5));
+    }
+    batched.sweep.endBatch();
+    ASSERT_FALSE(oneByOne.pairs().empty());
+    expectSame(oneByOne, batched);
+}
+
 } // namespace

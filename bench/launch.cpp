@@ -1,8 +1,10 @@
 // Launch: the whole process to its first frame (`tumbleway --headless --frames 1`) beside a bare
 // `tumbleway --version`, and the scene loader beside a bare nlohmann parse of the same scene files.
-// Prints min and median of the repetitions. Usage: bench_launch [REPETITIONS]  (default 15)
+// Prints min and median of the repetitions, in wall time and, steadier on a shared machine, in the CPU time
+// the process used (every thread's, user and system). Usage: bench_launch [REPETITIONS]  (default 15)
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,11 @@ struct Figures {
     double min = 0, median = 0;
 };
 
+Figures figures(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return {ms.front(), ms[ms.size() / 2]};
+}
+
 Figures timed(int repetitions, const std::function<void()>& f) {
     std::vector<double> ms;
     for (int i = 0; i < repetitions; ++i) {
@@ -42,12 +49,11 @@ Figures timed(int repetitions, const std::function<void()>& f) {
         f();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    std::sort(ms.begin(), ms.end());
-    return {ms.front(), ms[ms.size() / 2]};
+    return figures(ms);
 }
 
-// Runs the program with its output into `log`; false when it did not exit 0.
-bool run(const std::vector<std::string>& args, const std::string& log) {
+// Runs the program with its output into `log`; false when it did not exit 0. Adds its CPU time to `cpuMs`.
+bool run(const std::vector<std::string>& args, const std::string& log, std::vector<double>& cpuMs) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -60,7 +66,12 @@ bool run(const std::vector<std::string>& args, const std::string& log) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return false;
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    cpuMs.push_back(ms(usage.ru_utime) + ms(usage.ru_stime));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -81,15 +92,21 @@ int main(int argc, char** argv) {
     char dir[] = "/tmp/tw-launch-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     const std::string store = std::string(dir) + "/launch.db", log = std::string(dir) + "/out.txt";
-    const Figures version = timed(reps, [&] { ok = run({binary.string(), "--version"}, log) && ok; });
+    std::vector<double> versionCpu, firstCpu;
+    const Figures version = timed(reps, [&] { ok = run({binary.string(), "--version"}, log, versionCpu) && ok; });
     const Figures first = timed(reps, [&] {
-        ok = run({binary.string(), "--headless", "--frames", "1", "--store", store}, log) && ok;
+        ok = run({binary.string(), "--headless", "--frames", "1", "--store", store}, log, firstCpu) && ok;
     });
     fs::remove_all(dir);
     print("tumbleway --version", version);
     print("tumbleway --headless --frames 1", first);
     std::printf("  first frame / --version: %.2f (min), %.2f (median); goal at most 2\n", first.min / version.min,
                 first.median / version.median);
+    const Figures versionCpuMs = figures(versionCpu), firstCpuMs = figures(firstCpu);
+    print("CPU time of tumbleway --version", versionCpuMs);
+    print("CPU time of --headless --frames 1", firstCpuMs);
+    std::printf("  in CPU time: %.2f (min), %.2f (median)\n", firstCpuMs.min / versionCpuMs.min,
+                firstCpuMs.median / versionCpuMs.median);
 
     // The loader against the parser alone, on the same files, read into memory first for both.
     std::vector<std::string> texts;

@@ -67,11 +67,15 @@ std::optional<PlaneRect> sectionInPlayerPlane(const SceneObject& object, std::sp
             haveMatrix = true;
         }
         const Vec3 h = localHalfExtent(collider->shape());
+        const Vec3 c = collider->center;
+        // world * (x, y, z, 1) is (m0 x + m1 y) + (m2 z + m3) column by column: each product is taken once for
+        // the two values of its axis and the sums in that order, the same numbers as eight full products.
+        const Vec3 m0(world[0]), m1(world[1]), m2(world[2]), m3(world[3]);
+        const Vec3 alongX[2] = {m0 * (c.x + -h.x), m0 * (c.x + h.x)};
+        const Vec3 alongY[2] = {m1 * (c.y + -h.y), m1 * (c.y + h.y)};
+        const Vec3 alongZ[2] = {m2 * (c.z + -h.z) + m3, m2 * (c.z + h.z) + m3};
         std::array<Vec3, 8> corners;
-        for (int i = 0; i < 8; ++i) {
-            const Vec3 local = collider->center + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
-            corners[i] = Vec3(world * glm::vec4(local, 1));
-        }
+        for (int i = 0; i < 8; ++i) corners[i] = (alongX[i & 1] + alongY[(i >> 1) & 1]) + alongZ[(i >> 2) & 1];
         addBoxCut(corners, rect);
     }
     return rect;

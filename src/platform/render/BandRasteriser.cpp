@@ -7,6 +7,8 @@ namespace tw {
 
 namespace {
 
+bool same(SDL_Color x, SDL_Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+
 // Rows of this many pixels keep a band of a 1280-wide picture within a core's second-level cache.
 constexpr int kBandRows = 32;
 
@@ -42,6 +44,30 @@ struct Blend {
         }
     }
 };
+
+// SDL's blit of a tinted or faded texture with blending, which its generic blitter does on every machine:
+// colour and alpha multiplied by the modulation, the colour by the alpha, then c + d × (255 − a) / 255 for
+// each channel, all with integer division. A pixel left transparent changes nothing and is skipped.
+void modulatedBlend(const SDL_Surface& texture, const SDL_Rect& at, SDL_Color mod, int x0, int y0, int x1, int y1,
+                    Uint8* pixels, int pitch) {
+    const unsigned mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
+    for (int y = y0; y < y1; ++y) {
+        const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(texture.pixels) +
+                                                          static_cast<std::ptrdiff_t>(y - at.y) * texture.pitch) -
+                          at.x;
+        auto* dst = reinterpret_cast<Uint32*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = x0; x < x1; ++x) {
+            const Uint32 s = src[x];
+            const unsigned sa = (s >> 24) * ma / 255;
+            if (sa == 0) continue;
+            const unsigned sr = ((s >> 16) & 0xff) * mr / 255 * sa / 255, sg = ((s >> 8) & 0xff) * mg / 255 * sa / 255,
+                           sb = (s & 0xff) * mb / 255 * sa / 255, inva = 255 - sa;
+            const Uint32 d = dst[x];
+            dst[x] = ((sa + inva * (d >> 24) / 255) << 24) | ((sr + inva * ((d >> 16) & 0xff) / 255) << 16) |
+                     ((sg + inva * ((d >> 8) & 0xff) / 255) << 8) | (sb + inva * (d & 0xff) / 255);
+        }
+    }
+}
 
 // A span of one row as SDL stores a rectangle given in ints: through float, at least one pixel wide.
 SDL_Rect storedSpan(int row, int from, int to) {
@@ -147,8 +173,18 @@ void BandRasteriser::drawBand(const DrawList& list, const Band& band) const {
         }
         case DrawList::Kind::Texture: {
             if (!c.on || area.empty()) break;
-            // SDL's own blit, on a view of the texture's pixels that only this band uses: the blitter keeps
-            // its state in the source surface.
+            const SDL_Color white{255, 255, 255, 255};
+            if (c.blend == SDL_BLENDMODE_BLEND && !same(c.color, white)) {
+                const long long right = static_cast<long long>(c.rect.x) + c.pixels->w,
+                                bottom = static_cast<long long>(c.rect.y) + c.pixels->h;
+                const int x0 = std::max(c.rect.x, area.x0), y0 = std::max(c.rect.y, area.y0);
+                const int x1 = static_cast<int>(std::min<long long>(right, area.x1));
+                const int y1 = static_cast<int>(std::min<long long>(bottom, area.y1));
+                if (x1 > x0 && y1 > y0) modulatedBlend(*c.pixels, c.rect, c.color, x0, y0, x1, y1, pixels, pitch);
+                break;
+            }
+            // Otherwise SDL's own blit (for a plain texture it picks one by the processor), on a view of the
+            // texture's pixels that only this band uses: the blitter keeps its state in the source surface.
             auto* src = const_cast<SDL_Surface*>(c.pixels);
             SDL_Surface* view =
                 SDL_CreateRGBSurfaceWithFormatFrom(src->pixels, src->w, src->h, 32, src->pitch, src->format->format);

@@ -44,12 +44,18 @@ std::string firstDifference(const Picture& a, const Picture& b) {
     return "";
 }
 
-// A small texture with every kind of alpha, as text comes out of the font.
+// A small texture with every kind of alpha, transparent and opaque pixels among them; white at the top as
+// text comes out of the font, coloured below.
 SDL_Surface* letters() {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 13, 9, 32, SDL_PIXELFORMAT_ARGB8888);
     auto* p = static_cast<Uint32*>(s->pixels);
     for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x) p[y * s->w + x] = static_cast<Uint32>((x * 37 + y * 11) % 256) << 24 | 0xffffff;
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 alpha = x == 0 ? 0 : x == 1 ? 255 : static_cast<Uint32>((x * 37 + y * 11) % 256);
+            const Uint32 rgb =
+                y < 3 ? 0xffffff : static_cast<Uint32>(x * 19 % 256 << 16 | y * 29 % 256 << 8 | (x * y * 7) % 256);
+            p[y * s->w + x] = alpha << 24 | rgb;
+        }
     return s;
 }
 
@@ -161,7 +167,15 @@ TEST(BandRasteriser, ManyMixedCommandsComeOutAsSdlDrawsThem) {
                 break;
             }
             case 6:
-            case 7: l.texture(tex, px, {std::floor(coord(211)) + 0.5f, coord(150), 13, 9}, color()); break;
+            case 7: {
+                // Plain, faded only, or tinted and faded: SDL blits each of them its own way.
+                const int kind = static_cast<int>(random() % 3);
+                const SDL_Color tint = kind == 0   ? rgba(255, 255, 255, 255)
+                                       : kind == 1 ? rgba(255, 255, 255, byte())
+                                                   : color();
+                l.texture(tex, px, {std::floor(coord(211)) + 0.5f, coord(150), 13, 9}, tint);
+                break;
+            }
             default: {
                 const SDL_Rect clip{static_cast<int>(coord(211)), static_cast<int>(coord(150)),
                                     static_cast<int>(coord(120)), static_cast<int>(coord(80))};

@@ -144,7 +144,10 @@ void BandRasteriser::drawBand(const DrawList& list, const Band& band) const {
             clip = c.on ? &c.rect : nullptr;
             continue;
         }
-        if (c.bottom <= band.top || c.top >= band.bottom) continue;
+        if (c.kind == DrawList::Kind::Triangles
+                ? c.hi < static_cast<float>(band.top) - 1 || c.lo > static_cast<float>(band.bottom) + 1
+                : c.bottom <= band.top || c.top >= band.bottom)
+            continue;
         switch (c.kind) {
         case DrawList::Kind::Clear: {
             // A clear ignores the clip.

@@ -21,6 +21,8 @@ public:
     BandRasteriser& operator=(const BandRasteriser&) = delete;
 
     int threads() const { return pool_.threads(); }
+    // A list comes soon: the threads get ready for it (see WorkerPool::standBy).
+    void standBy() { pool_.standBy(); }
     void draw(const DrawList& list);
 
 private:

@@ -61,13 +61,13 @@ void DrawList::triangle(Vec2 a, Vec2 b, Vec2 c, SDL_Color color) {
         t.color = color;
         t.blend = blendFor(color);
         t.first = static_cast<std::uint32_t>(corners_.size() / 3);
-        t.top = height_;
-        t.bottom = 0;
+        t.lo = a.y;
+        t.hi = c.y;
     }
     Command& t = commands_.back();
     ++t.count;
-    t.top = std::min(t.top, static_cast<int>(std::clamp(std::floor(a.y), 0.0f, static_cast<float>(height_))));
-    t.bottom = std::max(t.bottom, static_cast<int>(std::clamp(std::ceil(c.y) + 1, 0.0f, static_cast<float>(height_))));
+    t.lo = std::min(t.lo, a.y);
+    t.hi = std::max(t.hi, c.y);
     corners_.insert(corners_.end(), {a, b, c});
 }
 

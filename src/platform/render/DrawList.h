@@ -55,7 +55,8 @@ public:
         SDL_Color color{};       // Clear, Rects, Triangles; for Texture its colour and alpha modulation
         std::uint32_t first = 0; // into rects(), corners() or vertices()
         std::uint32_t count = 0; // rectangles, triangles or vertices
-        int top = 0, bottom = 0; // the rows [top, bottom) it may touch
+        int top = 0, bottom = 0; // the rows [top, bottom) it may touch (not for Triangles)
+        float lo = 0, hi = 0;    // Triangles: the least and greatest y of their corners
         SDL_Rect rect{};         // Texture: where, in whole pixels; Clip: the clip when `on`
         SDL_FRect area{};        // Texture: where, as asked
         bool on = false;         // Clip: a clip is set (else it is lifted); Texture: it is drawn at all

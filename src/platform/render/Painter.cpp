@@ -42,8 +42,14 @@ void Painter::triangles(const std::vector<ColoredPoint>& pixels, float alpha) {
     const std::size_t whole = pixels.size() / 3 * 3;
     for (std::size_t t = 0; t < whole; t += 3) {
         SDL_Color colors[3];
-        colors[0] = toSdl(pixels[t].color, alpha);
-        // Most triangles have one colour: converted once.
+        // Runs of triangles share a colour: converted once.
+        if (!haveLast_ || !(pixels[t].color == lastColor_) || alpha != lastAlpha_) {
+            haveLast_ = true;
+            lastColor_ = pixels[t].color;
+            lastAlpha_ = alpha;
+            lastSdl_ = toSdl(lastColor_, alpha);
+        }
+        colors[0] = lastSdl_;
         const bool oneColor = pixels[t].color == pixels[t + 1].color && pixels[t].color == pixels[t + 2].color;
         for (int k = 1; k < 3; ++k) colors[k] = oneColor ? colors[0] : toSdl(pixels[t + k].color, alpha);
         if (rowFill_ && same(colors[0], colors[1]) && same(colors[0], colors[2])) {

@@ -51,6 +51,10 @@ private:
     int outputHeight_ = 0;
     std::vector<SDL_Rect> rows_;
     SDL_Color rowColor_{};
+    bool haveLast_ = false; // the last corner colour converted, and what it gave
+    Color lastColor_;
+    float lastAlpha_ = 1;
+    SDL_Color lastSdl_{};
 };
 
 SDL_Color toSdl(Color c, float alpha = 1);

@@ -32,6 +32,8 @@ SoftwareFrame::~SoftwareFrame() {
 }
 
 void SoftwareFrame::draw(const Engine& engine, bool hideOnScreenControls, const SceneObject* hovered) {
+    // The threads wake while the frame is put together.
+    if (rasteriser_) rasteriser_->standBy();
     list_.reset(width_, height_);
     frame_->draw(engine, width_, height_, hideOnScreenControls, hovered);
     inBands_ = bands_ && !list_.needsSdl();

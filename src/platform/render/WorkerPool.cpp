@@ -1,6 +1,7 @@
 #include "platform/render/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tw {
 
@@ -11,6 +12,9 @@ constexpr bool kThreads = false;
 #else
 constexpr bool kThreads = true;
 #endif
+
+// How long a worker told to stand by waits awake for the run: longer than recording a frame takes.
+constexpr auto kStandBy = std::chrono::milliseconds(3);
 
 } // namespace
 
@@ -30,6 +34,15 @@ WorkerPool::~WorkerPool() {
     for (std::thread& t : workers_) t.join();
 }
 
+void WorkerPool::standBy() {
+    if (workers_.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        ++standBys_;
+    }
+    wake_.notify_all();
+}
+
 void WorkerPool::run(int count, const std::function<void(int)>& task) {
     if (count <= 0) return;
     if (workers_.empty() || count == 1) {
@@ -42,7 +55,7 @@ void WorkerPool::run(int count, const std::function<void(int)>& task) {
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
         busy_ = static_cast<int>(workers_.size());
-        ++generation_;
+        generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
     wake_.notify_all();
     work();
@@ -58,13 +71,28 @@ void WorkerPool::work() {
 }
 
 void WorkerPool::loop() {
-    std::uint64_t seen = 0;
+    std::uint64_t seen = 0, seenStandBys = 0;
     for (;;) {
+        bool standingBy = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            wake_.wait(lock, [&] {
+                return stop_ || generation_.load(std::memory_order_relaxed) != seen || standBys_ != seenStandBys;
+            });
             if (stop_) return;
-            seen = generation_;
+            seenStandBys = standBys_;
+            standingBy = generation_.load(std::memory_order_relaxed) == seen;
+        }
+        if (standingBy) {
+            const auto until = std::chrono::steady_clock::now() + kStandBy;
+            while (generation_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            if (generation_.load(std::memory_order_acquire) == seen) continue;
+        }
+        {
+            // The run's task and count were written under the mutex.
+            std::lock_guard lock(mutex_);
+            seen = generation_.load(std::memory_order_relaxed);
         }
         work();
         {

@@ -21,6 +21,9 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
+    // Tells the workers that a run comes soon: they wake now and wait for it awake for a few milliseconds,
+    // so that the run does not wait for the system to wake them.
+    void standBy();
     // Calls task(i) once for every i in [0, count), in any order and on any of the threads, and returns
     // when every call has returned. Not reentrant.
     void run(int count, const std::function<void(int)>& task);
@@ -35,8 +38,11 @@ private:
     const std::function<void(int)>* task_ = nullptr;
     int count_ = 0;
     std::atomic<int> next_{0};
-    int busy_ = 0;                 // workers still inside the current run
-    std::uint64_t generation_ = 0; // counts runs: a worker starts each one once
+    int busy_ = 0; // workers still inside the current run
+    // Counts runs: a worker starts each one once. Written under the mutex, read without it by a worker
+    // that stands by.
+    std::atomic<std::uint64_t> generation_{0};
+    std::uint64_t standBys_ = 0;
     bool stop_ = false;
 };
 

@@ -24,7 +24,36 @@ Outline outlineOf(ShapeKind k) {
     return Outline::Rect;
 }
 
+// Frames an outline that no frame drew is kept for.
+constexpr std::uint64_t kKeepOutline = 120;
+
 } // namespace
+
+const std::vector<ColoredPoint>& WorldPass::outline(const Shape& s) {
+    auto [it, added] = outlines_.try_emplace(&s);
+    Kept& k = it->second;
+    k.used = frame_;
+    // Another shape may have come at the address of one let go: everything the outline depends on is compared.
+    if (!added && k.kind == s.shape && k.size == s.size && k.color == s.color && k.color2 == s.color2 &&
+        k.points == s.points)
+        return k.triangles;
+    k.kind = s.shape;
+    k.size = s.size;
+    k.color = s.color;
+    k.color2 = s.color2;
+    k.points = s.points;
+    k.triangles.clear();
+    OutlineSpec spec;
+    spec.outline = outlineOf(s.shape);
+    spec.min = -s.size * 0.5f;
+    spec.max = s.size * 0.5f;
+    spec.color = s.color;
+    spec.color2 = s.color2;
+    spec.points = &s.points;
+    spec.segments = 32;
+    fillOutline(spec, k.triangles);
+    return k.triangles;
+}
 
 void WorldPass::collect(const SceneObject& o, const glm::mat4& view) {
     bool placed = false;
@@ -44,6 +73,8 @@ void WorldPass::collect(const SceneObject& o, const glm::mat4& view) {
 
 void WorldPass::draw(const Scene& scene, const Camera* camera, Painter& painter, int width, int height) {
     drawn_ = 0;
+    if (++frame_ % kKeepOutline == 0)
+        std::erase_if(outlines_, [&](const auto& entry) { return frame_ - entry.second.used > kKeepOutline; });
     if (!camera || width <= 0 || height <= 0) return;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     const glm::mat4 view = camera->view();
@@ -95,30 +126,21 @@ void WorldPass::render(const glm::mat4& viewProj, float nearClip, Painter& paint
     for (const Item& item : items_) {
         const Shape& s = *item.shape;
         if (item.depth < nearClip) continue;
-        local_.clear();
-        OutlineSpec spec;
-        spec.outline = outlineOf(s.shape);
-        spec.min = -s.size * 0.5f;
-        spec.max = s.size * 0.5f;
-        spec.color = s.color;
-        spec.color2 = s.color2;
-        spec.points = &s.points;
-        spec.segments = 32;
-        fillOutline(spec, local_);
-        if (local_.empty()) continue;
+        const std::vector<ColoredPoint>& local = outline(s);
+        if (local.empty()) continue;
 
         const glm::mat4 mvp = viewProj * item.world;
-        pixels_.resize(local_.size());
+        pixels_.resize(local.size());
         bool behind = false;
         Vec2 lo{1e30f}, hi{-1e30f};
-        for (std::size_t i = 0; i < local_.size(); ++i) {
-            const glm::vec4 clip = mvp * glm::vec4(local_[i].pos, 0, 1);
+        for (std::size_t i = 0; i < local.size(); ++i) {
+            const glm::vec4 clip = mvp * glm::vec4(local[i].pos, 0, 1);
             if (clip.w <= 1e-4f) {
                 behind = true;
                 break;
             }
             const Vec2 p{left + (clip.x / clip.w * 0.5f + 0.5f) * w, top + (0.5f - clip.y / clip.w * 0.5f) * h};
-            pixels_[i] = {p, local_[i].color};
+            pixels_[i] = {p, local[i].color};
             lo = glm::min(lo, p);
             hi = glm::max(hi, p);
         }

@@ -1,8 +1,11 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/render/Shape.h"
 #include "platform/render/ShapeGeometry.h"
 
 namespace tw {
@@ -11,7 +14,6 @@ class Scene;
 class SceneObject;
 class Camera;
 class Painter;
-class Shape;
 
 // Draws every enabled Shape on an active object through the camera's perspective projection: by layer,
 // then far to near.
@@ -34,10 +36,23 @@ private:
         float depth;
         std::size_t order;
     };
+    // The triangles of a shape's outline in its own plane (empty: nothing to draw).
+    const std::vector<ColoredPoint>& outline(const Shape& s);
     std::vector<Item> items_;
-    std::vector<ColoredPoint> local_;
     std::vector<ColoredPoint> pixels_;
     std::size_t drawn_ = 0;
+    // Outlines kept while their shape stays as it was, so that ellipses and polygons are not worked out
+    // again every frame; one that no frame used for a while is let go.
+    struct Kept {
+        ShapeKind kind;
+        Vec2 size;
+        Color color, color2;
+        std::vector<Vec2> points;
+        std::vector<ColoredPoint> triangles;
+        std::uint64_t used = 0;
+    };
+    std::unordered_map<const Shape*, Kept> outlines_;
+    std::uint64_t frame_ = 0;
 };
 
 } // namespace tw

@@ -96,6 +96,34 @@ TEST_F(WorldRender, EachKindFillsItsOwnOutline) {
     EXPECT_NE(at(160 + 45 + 9, 90 - 9), 0x00ff00u);
 }
 
+TEST_F(WorldRender, AShapeChangedBetweenFramesIsDrawnAsItIsNow) {
+    // The outline worked out in one frame serves the next only while nothing it depends on changed. At distance
+    // 10 one unit is 9 pixels.
+    scene(shape("S", 0, 0, 0, R"("shape": "ellipse", "size": [8, 8], "color": "#ff0000")"));
+    Shape& s = *engine.scene().findByPath("/S")->getComponent<Shape>();
+    EXPECT_EQ(draw(160, 90), 0xff0000u);
+    EXPECT_EQ(at(160 + 50, 90), kBackground);
+    s.color = {0, 1, 0, 1};
+    EXPECT_EQ(draw(160, 90), 0x00ff00u);
+    s.size = {16, 16};
+    EXPECT_EQ(draw(160 + 50, 90), 0x00ff00u);
+    // A polygon: the lower left half of its box, then the upper right half.
+    s.shape = ShapeKind::Polygon;
+    s.points = {{0, 0}, {1, 0}, {0, 1}};
+    EXPECT_EQ(draw(160 - 50, 90 + 50), 0x00ff00u);
+    EXPECT_EQ(at(160 + 50, 90 - 50), kBackground);
+    s.points = {{1, 0}, {1, 1}, {0, 1}};
+    EXPECT_EQ(draw(160 + 50, 90 - 50), 0x00ff00u);
+    EXPECT_EQ(at(160 - 50, 90 + 50), kBackground);
+    // A gradient's bottom colour.
+    s.shape = ShapeKind::Gradient;
+    s.color2 = {0, 0, 1, 1};
+    engine.scene().findByPath("/S")->setLocalRotation(eulerDegrees({0, 0, 30})); // drawn as triangles
+    draw(0, 0);
+    s.color2 = {1, 0, 0, 1};
+    EXPECT_GT((draw(160, 90 + 40) >> 16) & 0xff, 0x60u);
+}
+
 TEST_F(WorldRender, HiddenObjectsDisabledShapesAndBadPolygonsDrawNothing) {
     scene(
         shape("Off", 0, 0, 0, R"("size": [4, 4], "color": "#ff0000")") + ", " +

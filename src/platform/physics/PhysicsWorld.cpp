@@ -278,18 +278,10 @@ void PhysicsWorld::sync() {
     bullet_->broadphase->beginBatch();
     dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
 
-    std::vector<const SceneObject*> bodyObjects;
-    for (const PhysicsObject* b : bodies_)
-        if (const SceneObject* o = b->object.get()) bodyObjects.push_back(o);
-    bodiesCarryVolumes_ = false;
     std::vector<SceneObject*> rescaled;
     for (auto& [key, entry] : objects_) {
         SceneObject* o = entry->object.get();
         if (!o) continue;
-        if (!bodyObjects.empty() && !bodiesCarryVolumes_)
-            for (const SceneObject* up = o->parent(); up; up = up->parent())
-                if (std::find(bodyObjects.begin(), bodyObjects.end(), up) != bodyObjects.end())
-                    bodiesCarryVolumes_ = true;
         const bool active = o->activeInHierarchy();
         if (!active) {
             leave(*entry);
@@ -305,7 +297,16 @@ void PhysicsWorld::sync() {
     }
     for (SceneObject* o : rescaled) rebuild(*o);
     bullet_->broadphase->endBatch();
+    bodiesCarryVolumes_ = false;
+    for (const PhysicsObject* b : bodies_)
+        if (const SceneObject* o = b->object.get(); o && carriesVolumes(*o)) bodiesCarryVolumes_ = true;
     syncedVersion_ = SceneObject::latestTransformVersion();
+}
+
+bool PhysicsWorld::carriesVolumes(const SceneObject& object) const {
+    for (const SceneObject* child : object.children())
+        if (objects_.contains(objectKey(*child)) || carriesVolumes(*child)) return true;
+    return false;
 }
 
 void PhysicsWorld::fixedStep(float dt) {

@@ -58,6 +58,8 @@ private:
     void enter(PhysicsObject& entry, SceneObject& object);
     void place(PhysicsObject& entry, SceneObject& object);
     void leave(PhysicsObject& entry);
+    // Some object below `object` has volumes of its own.
+    bool carriesVolumes(const SceneObject& object) const;
     void writeBack();
     void collectTouches(std::vector<Touch>& touches);
 

@@ -59,6 +59,13 @@ void RunnerWorld::saveKinematicState(btScalar timeStep) {
         if (body->getActivationState() != ISLAND_SLEEPING) body->saveKinematicState(timeStep);
 }
 
+btDefaultCollisionConstructionInfo BulletScene::poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 BulletScene::BulletScene()
     : room(kFirstRoom),
       broadphase(std::make_unique<RunnerSweep>(room)),

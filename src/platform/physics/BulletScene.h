@@ -41,7 +41,11 @@ private:
 };
 
 struct BulletScene {
-    btDefaultCollisionConfiguration config;
+    // Bullet's default pools hold 4,096 contact manifolds and 4,096 pair algorithms, laid out in full
+    // whenever a world is made (3-4 ms at each launch and reload); a landscape keeps a few dozen. Past the
+    // pools Bullet allocates as it needs, with the same results.
+    static btDefaultCollisionConstructionInfo poolSizes();
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     unsigned room;
     std::unique_ptr<RunnerSweep> broadphase;

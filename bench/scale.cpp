@@ -80,6 +80,7 @@ struct Result {
     double loadMs = 0, firstMs = 0, steadyUs = 0;
     double firstStepUs = 0, steadyStepUs = 0;
     double hideStepUs = 0; // crates: the step that takes them all out again
+    double destroyMs = 0;  // crates: the frame that destroys them all
 };
 
 // One physics step of both worlds, as a frame runs it, in µs.
@@ -172,6 +173,10 @@ Result measureCrates(int count) {
     r.volumes = engine.module<PhysicsWorld>().volumeCount();
     engine.scene().findByPath("/Crates")->setActive(false);
     r.hideStepUs = physicsStepUs(engine);
+    engine.scene().destroy(*engine.scene().findByPath("/Crates"));
+    t0 = Clock::now();
+    engine.frame(kFrame); // takes them down at its end
+    r.destroyMs = msSince(t0);
     return r;
 }
 
@@ -200,11 +205,13 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         if (defaults) {
-            std::printf("\ncrates objects volumes load_ms first_step_us steady_step_us first/steady hide_step_us\n");
+            std::printf(
+                "\ncrates objects volumes load_ms first_step_us steady_step_us first/steady hide_step_us destroy_ms\n");
             for (int n : {170, 1700, 17000}) {
                 const Result r = measureCrates(n);
-                std::printf("%6d %7zu %7zu %7.1f %13.1f %14.1f %12.1f %12.1f\n", r.copies, r.objects, r.volumes,
-                            r.loadMs, r.firstStepUs, r.steadyStepUs, r.firstStepUs / r.steadyStepUs, r.hideStepUs);
+                std::printf("%6d %7zu %7zu %7.1f %13.1f %14.1f %12.1f %12.1f %8.2f\n", r.copies, r.objects, r.volumes,
+                            r.loadMs, r.firstStepUs, r.steadyStepUs, r.firstStepUs / r.steadyStepUs, r.hideStepUs,
+                            r.destroyMs);
                 std::fflush(stdout);
             }
         }

@@ -8,8 +8,20 @@
 namespace tw {
 
 namespace {
-const std::string kUntagged = "Untagged";
+
+// Takes `o` out of `list`, keeping the others' order. A subtree is taken down from its last child and
+// tags list objects in the order they came, so `o` is mostly the last one: no search then.
+void dropOne(std::vector<SceneObject*>& list, SceneObject* o) {
+    if (!list.empty() && list.back() == o) {
+        list.pop_back();
+        return;
+    }
+    std::erase(list, o);
 }
+
+const std::string kUntagged = "Untagged";
+
+} // namespace
 
 Scene::Scene(Engine& engine) : engine_(engine) {}
 
@@ -119,7 +131,7 @@ void Scene::removeNow(SceneObject& o) {
         c->onDetach();
     }
     auto& list = o.parent_ ? o.parent_->children_ : topLevel(o);
-    list.erase(std::remove(list.begin(), list.end(), &o), list.end());
+    dropOne(list, &o);
     if (!o.isTemplate_) --liveCount_;
     retag(o, o.tag_, kUntagged);
     pool_.remove(o.id_);
@@ -169,7 +181,7 @@ void Scene::retag(SceneObject& o, const std::string& from, const std::string& to
     if (o.isTemplate_) return;
     if (from != kUntagged)
         if (auto it = tagged_.find(from); it != tagged_.end()) {
-            std::erase(it->second, &o);
+            dropOne(it->second, &o);
             if (it->second.empty()) tagged_.erase(it);
         }
     if (to != kUntagged) tagged_[to].push_back(&o);

@@ -8,7 +8,7 @@ bool same(SDL_Color x, SDL_Color y) { return x.r == y.r && x.g == y.g && x.b == 
 
 // A float position in whole pixels as SDL's software renderer takes it: cut towards zero. Kept inside the
 // range of int, where SDL's own conversion is undefined.
-int whole(float v) { return static_cast<int>(std::clamp(v, -2147483520.0f, 2147483520.0f)); }
+int whole(float v) { return static_cast<int>(within(v, -2147483520.0f, 2147483520.0f)); }
 
 SDL_BlendMode blendFor(SDL_Color c) { return c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND; }
 
@@ -83,8 +83,8 @@ void DrawList::geometry(const std::vector<SDL_Vertex>& vertices, SDL_BlendMode b
         hi = std::max(hi, v.position.y);
     }
     const float h = static_cast<float>(height_);
-    c.top = static_cast<int>(std::clamp(std::floor(lo) - 1, 0.0f, h));
-    c.bottom = static_cast<int>(std::clamp(std::ceil(hi) + 2, 0.0f, h));
+    c.top = static_cast<int>(within(std::floor(lo) - 1, 0.0f, h));
+    c.bottom = static_cast<int>(within(std::ceil(hi) + 2, 0.0f, h));
     vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
     hasGeometry_ = true;
 }

@@ -17,6 +17,9 @@ inline void sortByY(Vec2& a, Vec2& b, Vec2& c) {
     if (c.y < b.y) std::swap(b, c);
 }
 
+// A float kept inside [lo, hi] before it becomes an int: not a number gives lo, never an undefined conversion.
+inline float within(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
+
 // Calls span(row, from, to) for each pixel row in [firstRow, lastRow] that the triangle a, b, c (sorted by
 // sortByY) covers: pixel centres inside, right and bottom edges out; pixels [from, to) of the row. A row's
 // span depends on the row alone, so any range of rows gives the same spans for the rows it shares.
@@ -26,8 +29,8 @@ void triangleRows(Vec2 a, Vec2 b, Vec2 c, int firstRow, int lastRow, Span&& span
     // Rows whose pixel centre y + 0.5 lies in [a.y, c.y). Clamped before the conversion: a far corner gives
     // no row outside the range anyway.
     const float lo = static_cast<float>(firstRow), hi = static_cast<float>(lastRow) + 1;
-    const int first = static_cast<int>(std::clamp(std::ceil(a.y - 0.5f), lo, hi));
-    const int last = static_cast<int>(std::clamp(std::ceil(c.y - 0.5f), lo, hi)) - 1;
+    const int first = static_cast<int>(within(std::ceil(a.y - 0.5f), lo, hi));
+    const int last = static_cast<int>(within(std::ceil(c.y - 0.5f), lo, hi)) - 1;
     auto xAt = [](Vec2 p, Vec2 q, float y) { return p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y); };
     constexpr float kFar = 1 << 30;
     for (int row = first; row <= last; ++row) {
@@ -37,8 +40,8 @@ void triangleRows(Vec2 a, Vec2 b, Vec2 c, int firstRow, int lastRow, Span&& span
             (y < b.y) ? (b.y - a.y > 1e-6f ? xAt(a, b, y) : b.x) : (c.y - b.y > 1e-6f ? xAt(b, c, y) : b.x);
         const float left = std::min(x1, x2), right = std::max(x1, x2);
         // Pixels whose centre x + 0.5 lies in [left, right).
-        const int from = static_cast<int>(std::clamp(std::ceil(left - 0.5f), -kFar, kFar));
-        const int to = static_cast<int>(std::clamp(std::ceil(right - 0.5f), -kFar, kFar));
+        const int from = static_cast<int>(within(std::ceil(left - 0.5f), -kFar, kFar));
+        const int to = static_cast<int>(within(std::ceil(right - 0.5f), -kFar, kFar));
         if (to > from) span(row, from, to);
     }
 }

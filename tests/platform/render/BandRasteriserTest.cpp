@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -104,6 +105,9 @@ TEST(BandRasteriser, EdgeCasesComeOutAsSdlDrawsThem) {
         l.triangle({-1e6f, 60}, {1e6f, 61}, {50, 64}, rgba(255, 128, 0, 255));
         l.triangle({70, 10}, {96, 74}, {60, 74}, rgba(128, 0, 255, 100));
         l.triangle({70, 10}, {96, 74}, {60, 74}, rgba(128, 0, 255, 100));
+        // Corners that are not numbers draw nothing.
+        l.triangle({std::nanf(""), 10}, {20, std::nanf("")}, {30, 40}, rgba(255, 255, 0, 255));
+        l.rect({std::nanf(""), 5, 10, 10}, rgba(255, 255, 0, 255), SDL_BLENDMODE_NONE);
         // Triangles of several colours, opaque and blended.
         std::vector<SDL_Vertex> v = {{{3, 3}, {255, 0, 0, 255}, {}},   {{90, 20}, {0, 255, 0, 255}, {}},
                                      {{10, 70}, {0, 0, 255, 255}, {}}, {{50, 0}, {255, 0, 0, 60}, {}},

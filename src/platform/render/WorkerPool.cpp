@@ -1,5 +1,7 @@
 #include "platform/render/WorkerPool.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -71,6 +73,10 @@ void WorkerPool::work() {
 }
 
 void WorkerPool::loop() {
+    // The tasks call SDL, which keeps an error text per thread; a thread SDL did not start frees it itself.
+    struct SdlThreadData {
+        ~SdlThreadData() { SDL_TLSCleanup(); }
+    } sdlThreadData;
     std::uint64_t seen = 0, seenStandBys = 0;
     for (;;) {
         bool standingBy = false;

@@ -3,9 +3,6 @@
 // Prints min and median wall seconds of the repetitions and the simulated time per wall time.
 // Usage: bench_headless_play [REPETITIONS] [FRAMES] [LANDSCAPE]  (defaults: 7, 72000 = 20 minutes at 60 fps,
 // all four). Goal: 20 simulated minutes in under 0.4 s (3000 x real time) in every landscape.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +14,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/ChildRun.h"
 
 namespace {
 
@@ -27,22 +24,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFps = 60;
 
 // Runs the program with its output into `log`; false when it did not exit 0.
-bool run(const std::vector<std::string>& args, const std::string& log) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool run(const std::vector<std::string>& args, const std::string& log) { return tw::bench::runChild(args, log).ok; }
 
 // A fresh copy of the opened store at `to`, without its lock file or companions.
 void copyStore(const fs::path& from, const fs::path& to) {

@@ -2,10 +2,6 @@
 // `tumbleway --version`, and the scene loader beside a bare nlohmann parse of the same scene files.
 // Prints min and median of the repetitions, in wall time and, steadier on a shared machine, in the CPU time
 // the process used (every thread's, user and system). Usage: bench_launch [REPETITIONS]  (default 15)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,8 +21,7 @@
 #include "app/Modules.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
-
-extern char** environ;
+#include "support/ChildRun.h"
 
 namespace {
 
@@ -54,25 +49,9 @@ Figures timed(int repetitions, const std::function<void()>& f) {
 
 // Runs the program with its output into `log`; false when it did not exit 0. Adds its CPU time to `cpuMs`.
 bool run(const std::vector<std::string>& args, const std::string& log, std::vector<double>& cpuMs) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return false;
-    auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    cpuMs.push_back(ms(usage.ru_utime) + ms(usage.ru_stime));
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const tw::bench::ChildRun r = tw::bench::runChild(args, log);
+    if (r.wallMs > 0) cpuMs.push_back(r.cpuMs);
+    return r.ok;
 }
 
 void print(const char* what, Figures f) {

@@ -9,9 +9,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -36,11 +33,10 @@
 #include "platform/render/SoftwareFrame.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/PointerRouter.h"
+#include "support/ChildRun.h"
 
 using namespace tw;
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 // The process's CPU time, every thread's together.
 double cpuMs() {
@@ -101,21 +97,9 @@ std::vector<std::uint32_t> decoded(const std::string& path) {
 
 // Runs the game with its output into `log` and returns the wall time in ms; throws when it does not exit 0.
 double timedRun(const std::vector<std::string>& args, const std::string& log) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const auto t0 = Clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the run of " + args.front() + " failed (see " + log + ")");
-    return ms(Clock::now() - t0);
+    const tw::bench::ChildRun r = tw::bench::runChild(args, log);
+    if (!r.ok) throw std::runtime_error("the run of " + args.front() + " failed (see " + log + ")");
+    return r.wallMs;
 }
 
 // The whole process with and without --screenshot, runs taken in turns: what a player's --screenshot costs,

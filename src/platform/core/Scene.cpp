@@ -36,6 +36,7 @@ SceneObject& Scene::makeObject(std::string name, SceneObject* parent, bool isTem
     o->activeInHierarchy_ = !o->isTemplate_ && o->activeSelf_ && (!parent || parent->activeInHierarchy_);
     if (parent) parent->children_.push_back(o);
     else topLevel(*o).push_back(o);
+    SceneObject::noteHierarchyChange();
     if (!o->isTemplate_) ++liveCount_;
     return *o;
 }
@@ -132,6 +133,7 @@ void Scene::removeNow(SceneObject& o) {
     }
     auto& list = o.parent_ ? o.parent_->children_ : topLevel(o);
     dropOne(list, &o);
+    SceneObject::noteHierarchyChange();
     if (!o.isTemplate_) --liveCount_;
     retag(o, o.tag_, kUntagged);
     pool_.remove(o.id_);

@@ -11,9 +11,12 @@ namespace tw {
 
 namespace {
 std::uint64_t transformClock = 1;
-}
+std::uint64_t hierarchyClock = 1;
+} // namespace
 
 std::uint64_t SceneObject::latestTransformVersion() { return transformClock; }
+std::uint64_t SceneObject::hierarchyVersion() { return hierarchyClock; }
+void SceneObject::noteHierarchyChange() { ++hierarchyClock; }
 
 SceneObject::SceneObject(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)) {}
 SceneObject::~SceneObject() = default;
@@ -104,6 +107,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     parent_ = parent;
     auto& to = parent_ ? parent_->children_ : scene_.topLevel(*this);
     to.push_back(this);
+    noteHierarchyChange();
     if (keepWorld) {
         setPosition(wp);
         setRotation(wr);

@@ -63,6 +63,10 @@ public:
     std::uint64_t transformVersion() const { return world().version; }
     // The newest transform version of any object: while it stays the same, no object moved or changed activity.
     static std::uint64_t latestTransformVersion();
+    // Grows whenever an object is made, taken down or given another parent: while it stays the same, every
+    // object has the children it had.
+    static std::uint64_t hierarchyVersion();
+    static void noteHierarchyChange();
 
     SceneObject* parent() const { return parent_; }
     const std::vector<SceneObject*>& children() const { return children_; }

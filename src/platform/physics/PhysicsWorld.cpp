@@ -276,6 +276,8 @@ void PhysicsWorld::sync() {
     if (dirty_.empty() && SceneObject::latestTransformVersion() == syncedVersion_) return;
     // The volumes entering now go into the sweep together (a load, a landscape shown).
     bullet_->broadphase->beginBatch();
+    // Which objects carry physics and which hold which children decide whether a volume hangs below a body.
+    const bool carryChanged = !dirty_.empty() || SceneObject::hierarchyVersion() != carryCheckedAt_;
     dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
 
     std::vector<SceneObject*> rescaled;
@@ -297,9 +299,12 @@ void PhysicsWorld::sync() {
     }
     for (SceneObject* o : rescaled) rebuild(*o);
     bullet_->broadphase->endBatch();
-    bodiesCarryVolumes_ = false;
-    for (const PhysicsObject* b : bodies_)
-        if (const SceneObject* o = b->object.get(); o && carriesVolumes(*o)) bodiesCarryVolumes_ = true;
+    if (carryChanged || !rescaled.empty()) {
+        bodiesCarryVolumes_ = false;
+        for (const PhysicsObject* b : bodies_)
+            if (const SceneObject* o = b->object.get(); o && carriesVolumes(*o)) bodiesCarryVolumes_ = true;
+        carryCheckedAt_ = SceneObject::hierarchyVersion();
+    }
     syncedVersion_ = SceneObject::latestTransformVersion();
 }
 

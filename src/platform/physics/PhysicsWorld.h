@@ -71,9 +71,10 @@ private:
     std::vector<PhysicsObject*> bodies_;                              // those with a Rigidbody, same order
     DirtyObjects dirty_;
     ContactEvents events_;
-    std::vector<Touch> touches_;      // of the last step, kept for its room
-    std::uint64_t syncedVersion_ = 0; // SceneObject::latestTransformVersion() when the world last followed
-    bool bodiesCarryVolumes_ = false; // an object with volumes lies below one with a Rigidbody
+    std::vector<Touch> touches_;       // of the last step, kept for its room
+    std::uint64_t syncedVersion_ = 0;  // SceneObject::latestTransformVersion() when the world last followed
+    bool bodiesCarryVolumes_ = false;  // an object with volumes lies below one with a Rigidbody
+    std::uint64_t carryCheckedAt_ = 0; // the hierarchy version bodiesCarryVolumes_ was found at
 };
 
 } // namespace tw

@@ -85,6 +85,24 @@ TEST_F(World3D, AVolumeBelowABodyGoesWithItWhenNothingElseMoves) {
     EXPECT_EQ(rec("/Box").entries, std::vector<std::string>{"Net"});
 }
 
+TEST_F(World3D, AVolumeHungBelowAFallingBodyLaterGoesWithIt) {
+    // The net hangs in the air on its own until it is tied to the falling ball: from then on it falls with it
+    // over the resting box, though only the bodies move.
+    load(R"({ "physics": { "gravity": [0, -30, 0] }, "objects": [
+      { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [20, 1, 4] } ] },
+      { "name": "Box", "position": [4, 0.5, 0],
+        "components": [ { "type": "Rigidbody" }, { "type": "BoxCollider" }, { "type": "Recorder" } ] },
+      { "name": "Ball", "position": [0, 8, 0],
+        "components": [ { "type": "Rigidbody", "freezeRotation": "xyz" }, { "type": "SphereCollider", "radius": 0.5 } ] },
+      { "name": "Net", "position": [4, 8, 0],
+        "components": [ { "type": "BoxCollider", "size": [1, 1, 1], "isTrigger": true } ] } ] })");
+    steps(5);
+    at("/Net").setParent(&at("/Ball"), true);
+    steps(60);
+    EXPECT_NEAR(at("/Ball").position().y, 0.5f, 0.05f);
+    EXPECT_EQ(rec("/Box").entries, std::vector<std::string>{"Net"});
+}
+
 TEST_F(World3D, AStaticColliderMovedByABehaviourPushesABody) {
     load(R"({ "physics": { "gravity": [0, -30, 0] }, "objects": [
       { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [40, 1, 4], "friction": 0 } ] },

@@ -15,6 +15,7 @@
 
 #include "app/AllTypes.h"
 #include "app/Modules.h"
+#include "app/OpenedGame.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/render/FrameRenderer.h"
@@ -33,16 +34,7 @@ const std::vector<std::vector<std::string>> kHidden = {
 
 // The game with a run of landscape `n` (1..4) under way.
 std::unique_ptr<Engine> startRun(int n) {
-    auto engine = std::make_unique<Engine>(EngineConfig{.echoLog = false});
-    registerAllTypes(engine->registry());
-    AppOptions o;
-    o.storePath = ":memory:";
-    o.scenePath = std::string(TW_SOURCE_DIR) + "/content/scenes/main.json";
-    installModules(*engine, o);
-    // Scenes 3 and 4 already bought.
-    engine->module<ProgressStore>().setInt("Round", 1);
-    engine->module<ProgressStore>().setInt("Round2", 1);
-    loadSceneFile(*engine, o.scenePath);
+    auto engine = openedGame(std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
     engine->frame(1.0 / 60);
     for (const std::string& path : kHidden[static_cast<std::size_t>(n - 1)])
         if (SceneObject* obj = engine->scene().findByPath(path)) obj->setActive(false);

@@ -24,6 +24,7 @@
 
 #include "app/AllTypes.h"
 #include "app/Modules.h"
+#include "app/OpenedGame.h"
 #include "platform/core/Engine.h"
 #include "platform/core/OutputFile.h"
 #include "platform/data/SceneLoader.h"
@@ -51,15 +52,7 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720;
 
 std::unique_ptr<Engine> startRun(int n) {
-    auto engine = std::make_unique<Engine>(EngineConfig{.echoLog = false});
-    registerAllTypes(engine->registry());
-    AppOptions o;
-    o.storePath = ":memory:";
-    o.scenePath = std::string(TW_SOURCE_DIR) + "/content/scenes/main.json";
-    installModules(*engine, o);
-    engine->module<ProgressStore>().setInt("Round", 1);
-    engine->module<ProgressStore>().setInt("Round2", 1);
-    loadSceneFile(*engine, o.scenePath);
+    auto engine = openedGame(std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
     engine->frame(1.0 / 60);
     auto& router = engine->module<PointerRouter>();
     if (SceneObject* play = engine->scene().findByPath("/Canvas/Menu/Buttons/Play")) router.click(*play);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/GameCentr.h"
+#include "game/controller/GameCentr.h"
 #include "platform/core/Engine.h"
 #include "platform/store/ProgressStore.h"
 

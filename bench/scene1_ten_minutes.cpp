@@ -11,7 +11,7 @@
 
 #include "app/AllTypes.h"
 #include "app/Modules.h"
-#include "game/GameCentr.h"
+#include "game/controller/GameCentr.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/store/ProgressStore.h"

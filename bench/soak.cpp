@@ -18,8 +18,8 @@
 
 #include "app/ContentPaths.h"
 #include "app/OpenedGame.h"
+#include "game/player/Autopilot.h"
 #include "platform/core/Engine.h"
-#include "player/Autopilot.h"
 
 namespace {
 

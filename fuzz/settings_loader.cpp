@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "game/controller/GPGSIds.h"
 #include "platform/core/Errors.h"
 #include "platform/data/Settings.h"
-#include "services/GPGSIds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

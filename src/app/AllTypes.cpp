@@ -1,16 +1,16 @@
 #include "app/AllTypes.h"
 
-#include "game/Types.h"
+#include "game/controller/Types.h"
+#include "game/menus/Types.h"
+#include "game/online/Types.h"
+#include "game/player/Types.h"
+#include "game/world/Types.h"
 #include "platform/animation/Types.h"
 #include "platform/audio/Types.h"
 #include "platform/input/Types.h"
 #include "platform/physics/Types.h"
 #include "platform/render/Types.h"
 #include "platform/ui/Types.h"
-#include "player/Types.h"
-#include "services/Types.h"
-#include "ui/Types.h"
-#include "world/Types.h"
 
 namespace tw {
 

@@ -1,5 +1,6 @@
 #include "app/Modules.h"
 
+#include "game/controller/GPGSIds.h"
 #include "platform/audio/Types.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
@@ -10,7 +11,6 @@
 #include "platform/store/ProgressStore.h"
 #include "platform/store/StoreFile.h"
 #include "platform/ui/Types.h"
-#include "services/GPGSIds.h"
 
 namespace tw {
 

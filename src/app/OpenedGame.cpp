@@ -2,7 +2,7 @@
 
 #include "app/AllTypes.h"
 #include "app/Modules.h"
-#include "game/StoreKeys.h"
+#include "game/controller/StoreKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/store/ProgressStore.h"

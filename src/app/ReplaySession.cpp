@@ -6,7 +6,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "game/StoreKeys.h"
+#include "game/controller/StoreKeys.h"
+#include "game/player/Autopilot.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/core/OutputFile.h"
@@ -18,7 +19,6 @@
 #include "platform/replay/StateHash.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
-#include "player/Autopilot.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 
 #include "app/AllTypes.h"
 #include "app/Modules.h"
-#include "game/StoreKeys.h"
+#include "game/controller/StoreKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/data/SceneLoader.h"

@@ -8,7 +8,7 @@
 
 #include "app/AllTypes.h"
 #include "app/Modules.h"
-#include "game/GameCentr.h"
+#include "game/controller/GameCentr.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"

@@ -11,7 +11,8 @@
 
 #include "app/AllTypes.h"
 #include "app/Modules.h"
-#include "game/StoreKeys.h"
+#include "game/controller/StoreKeys.h"
+#include "game/player/Autopilot.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/render/FrameRenderer.h"
@@ -20,7 +21,6 @@
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "player/Autopilot.h"
 
 using namespace tw;
 

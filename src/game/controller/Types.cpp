@@ -1,0 +1,10 @@
+#include "game/controller/Types.h"
+
+#include "game/controller/GameCentr.h"
+#include "platform/data/Registry.h"
+
+namespace tw {
+
+void registerGameTypes(Registry& registry) { registry.add<GameCentr>("GameCentr"); }
+
+} // namespace tw

@@ -1,0 +1,33 @@
+#include "game/menus/LossReport.h"
+
+#include <string>
+
+#include "game/controller/GameCentr.h"
+#include "platform/core/Engine.h"
+
+namespace tw {
+
+void LossReport::describe(Describe<LossReport>& d) {
+    d.field("sc", &LossReport::sc)
+        .field("score", &LossReport::score)
+        .field("record", &LossReport::record)
+        .field("gold", &LossReport::gold)
+        .field("newRecord", &LossReport::newRecord);
+}
+
+void LossReport::update() {
+    if (!sc->Starts) return;
+    if (!runSeen_) {
+        // The first frame of the run, before its first point: what the run is measured against.
+        runSeen_ = true;
+        goldAtStart_ = sc->gold;
+        recordAtStart_ = sc->Record;
+    }
+    const std::int64_t earned = static_cast<std::int64_t>(sc->gold) - goldAtStart_;
+    score->setText("Score: ", sc->Score_Player);
+    record->setText("Record: ", sc->Record);
+    gold->setText("Gold earned: ", earned);
+    newRecord->setActive(sc->Score_Player > recordAtStart_);
+}
+
+} // namespace tw

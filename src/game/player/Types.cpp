@@ -1,0 +1,16 @@
+#include "game/player/Types.h"
+
+#include "game/player/Rings.h"
+#include "game/player/persJump.h"
+#include "platform/data/Registry.h"
+
+namespace tw {
+
+void registerPlayerTypes(Registry& r) {
+    r.add<persJump>("persJump");
+    r.add<collectRing>("collectRing");
+    r.add<spawnRing>("spawnRing");
+    r.add<Projectile>("Projectile");
+}
+
+} // namespace tw

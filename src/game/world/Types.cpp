@@ -1,0 +1,18 @@
+#include "game/world/Types.h"
+
+#include "game/world/Layers.h"
+#include "game/world/Obstacles.h"
+#include "game/world/Repeaters.h"
+#include "game/world/Spawners.h"
+#include "platform/data/Registry.h"
+
+namespace tw {
+
+void registerWorldTypes(Registry& registry) {
+    registerLayerTypes(registry);
+    registerObstacleTypes(registry);
+    registerSpawnerTypes(registry);
+    registerRepeaterTypes(registry);
+}
+
+} // namespace tw

@@ -1,7 +1,5 @@
 #include "server/Api.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -11,17 +9,13 @@
 #include "server/ReplayVerifier.h"
 #include "server/Requests.h"
 #include "server/Tokens.h"
+#include "server/http/Router.h"
 
 namespace tw::server {
 
 namespace {
 
 using nlohmann::json;
-
-void answer(httplib::Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
-}
 
 json entriesJson(const std::vector<BoardEntry>& entries) {
     json out = json::array();
@@ -30,17 +24,31 @@ json entriesJson(const std::vector<BoardEntry>& entries) {
     return out;
 }
 
-std::optional<std::string> param(const httplib::Request& req, const char* name) {
-    if (!req.has_param(name)) return std::nullopt;
-    return req.get_param_value(name);
+// The last address of an X-Forwarded-For list: the one the proxy itself added.
+std::string lastForwarded(std::string_view list) {
+    const std::size_t comma = list.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? list : list.substr(comma + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    return std::string(last);
 }
 
-struct Player {
-    std::string id;
-    std::string name;
-};
-
 } // namespace
+
+// docs/server.md lists these rows in this order.
+const std::vector<Api::Route>& Api::routes() {
+    static const std::vector<Route> table = {
+        {"POST", "/v1/players", &Api::signUp, false, kSmallBody},
+        {"GET", "/v1/me", &Api::me, true, 0},
+        {"POST", "/v1/leaderboards/{id}/scores", &Api::postScore, true, kScoreBody},
+        {"GET", "/v1/leaderboards/{id}/top", &Api::top, false, 0},
+        {"GET", "/v1/leaderboards/{id}/me", &Api::around, true, 0},
+        {"POST", "/v1/achievements/{id}", &Api::raiseAchievement, true, kSmallBody},
+        {"GET", "/v1/achievements", &Api::listAchievements, true, 0},
+        {"GET", "/v1/health", &Api::health, false, 0},
+    };
+    return table;
+}
 
 Api::Api(RedisStore& store, ReplayVerifier& verifier, ApiConfig config)
     : store_(store),
@@ -49,148 +57,128 @@ Api::Api(RedisStore& store, ReplayVerifier& verifier, ApiConfig config)
       perAddress_(config_.ratePerSecond, config_.rateBurst),
       verifies_(config_.verifiesPerMinute / 60.0, std::max(1.0, config_.verifiesPerMinute / 6.0)) {}
 
-void Api::install(httplib::Server& server) {
-    // Every route: the client's rate first, then the handler; what it throws becomes the answer.
-    auto route = [this](auto fn) {
-        return [this, fn](const httplib::Request& req, httplib::Response& res) {
-            try {
-                if (!perAddress_.allow(req.remote_addr)) throw ApiError(429, "too many requests");
-                fn(req, res);
-            } catch (const ApiError& e) {
-                answer(res, e.status(), {{"error", e.what()}});
-            } catch (const StorageError& e) {
-                std::fprintf(stderr, "tumbleway-server: %s\n", e.what());
-                answer(res, 503, {{"error", "storage unavailable"}});
-            }
-        };
-    };
-    auto authenticate = [this](const httplib::Request& req) {
-        const Credentials c = parseCredentials(req.get_header_value("Authorization"));
-        const auto record = store_.player(c.player);
-        if (!record || !sameSecret(sha256Hex(c.secret), record->tokenHash)) throw ApiError(401, "invalid token");
-        return Player{c.player, record->name};
-    };
-    auto board = [this](const httplib::Request& req) {
-        const std::string id = req.matches[1];
-        if (!config_.leaderboards.count(id)) throw ApiError(404, "no leaderboard '" + id + "'");
-        return id;
-    };
+void Api::install(http::Router& router) {
+    for (const Route& r : routes())
+        router.add({r.method, r.pattern, r.bodyLimit,
+                    [this, &r](const http::Request& req, http::Response& res) { run(r, req, res); }});
+}
 
-    server.Get("/v1/health", route([this](const httplib::Request&, httplib::Response& res) {
-                   if (!store_.ping()) throw StorageError("redis: no answer to PING");
-                   answer(res, 200, {{"ok", true}, {"scene", digestText(verifier_.sceneDigest())}});
-               }));
+std::string Api::clientAddress(const http::Request& req) const {
+    if (!config_.trustedProxies.count(req.peer)) return req.peer;
+    const std::string forwarded = lastForwarded(req.header("x-forwarded-for"));
+    return forwarded.empty() ? req.peer : forwarded;
+}
 
-    server.Post("/v1/players", route([this](const httplib::Request& req, httplib::Response& res) {
-                    const json body = parseBody(req.body, kSmallBody);
-                    const std::string name = checkName(body);
-                    const std::string id = randomHex(16);
-                    const std::string secret = randomHex(32);
-                    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count();
-                    if (!store_.createPlayer(id, name, sha256Hex(secret), now)) throw StorageError("player id taken");
-                    answer(res, 201, {{"player", id}, {"name", name}, {"token", id + "." + secret}});
-                }));
+// Every route: the client's rate first, then its token, then the handler; what it throws becomes the answer.
+void Api::run(const Route& route, const http::Request& req, http::Response& res) {
+    try {
+        if (!perAddress_.allow(clientAddress(req))) throw ApiError(429, "too many requests");
+        Call call{req, route.token ? authenticate(req) : Player{}};
+        (this->*route.handler)(call, res);
+    } catch (const ApiError& e) {
+        res.error(e.status(), e.what());
+    } catch (const StorageError& e) {
+        std::fprintf(stderr, "tumbleway-server: %s\n", e.what());
+        res.error(503, "storage unavailable");
+    }
+}
 
-    server.Get("/v1/me", route([authenticate](const httplib::Request& req, httplib::Response& res) {
-                   const Player p = authenticate(req);
-                   answer(res, 200, {{"player", p.id}, {"name", p.name}});
-               }));
+Api::Player Api::authenticate(const http::Request& req) {
+    const Credentials c = parseCredentials(req.header("authorization"));
+    const auto record = store_.player(c.player);
+    if (!record || !sameSecret(sha256Hex(c.secret), record->tokenHash)) throw ApiError(401, "invalid token");
+    return Player{c.player, record->name};
+}
 
-    server.Post(R"(/v1/leaderboards/([^/]+)/scores)",
-                route([this, authenticate, board](const httplib::Request& req, httplib::Response& res) {
-                    const Player p = authenticate(req);
-                    const std::string id = board(req);
-                    const json body = parseBody(req.body, kScoreBody);
-                    const std::int64_t score = checkScore(body);
-                    const std::string replay = checkReplayText(body);
-                    const json start = checkStart(body);
-                    std::optional<std::int64_t> old = store_.best(id, p.id);
-                    auto notBetter = [&] { return old && score <= *old; };
-                    if (notBetter()) {
-                        answer(res, 200, {{"newBest", false}, {"best", *old}});
-                        return;
-                    }
-                    if (replay.empty()) throw ApiError(422, "a new best needs the run's replay");
-                    if (!verifies_.allow(p.id)) throw ApiError(429, "too many replays to check; try later");
-                    const Verdict v = verifier_.verify(replay, start, score);
-                    if (!v.accepted) throw ApiError(422, v.reason);
-                    for (int attempt = 0; attempt < 5; ++attempt) {
-                        const SubmitResult r = store_.submitBest(id, p.id, p.name, old, score);
-                        if (r.stored) {
-                            answer(res, 200, {{"newBest", true}, {"best", score}, {"rank", r.rank}});
-                            return;
-                        }
-                        old = r.best;
-                        if (notBetter()) {
-                            answer(res, 200, {{"newBest", false}, {"best", *old}});
-                            return;
-                        }
-                    }
-                    throw ApiError(409, "the best kept changing; try again");
-                }));
+const std::string& Api::board(const Call& call) const {
+    const std::string& id = call.id();
+    if (!config_.leaderboards.count(id)) throw ApiError(404, "no leaderboard '" + id + "'");
+    return id;
+}
 
-    server.Get(R"(/v1/leaderboards/([^/]+)/top)",
-               route([this, board](const httplib::Request& req, httplib::Response& res) {
-                   const std::string id = board(req);
-                   const int limit = checkRange(param(req, "limit"), "limit", 1, kMaxTopLimit, 10);
-                   answer(res, 200, {{"entries", entriesJson(store_.top(id, limit))}});
-               }));
+void Api::health(const Call&, http::Response& res) {
+    if (!store_.ping()) throw StorageError("redis: no answer to PING");
+    res.json(200, {{"ok", true}, {"scene", digestText(verifier_.sceneDigest())}});
+}
 
-    server.Get(R"(/v1/leaderboards/([^/]+)/me)",
-               route([this, authenticate, board](const httplib::Request& req, httplib::Response& res) {
-                   const Player p = authenticate(req);
-                   const std::string id = board(req);
-                   const int around = checkRange(param(req, "around"), "around", 0, kMaxAround, 2);
-                   const AroundResult r = store_.around(id, p.id, around);
-                   json out = {{"entries", entriesJson(r.entries)}};
-                   out["rank"] = r.rank ? json(*r.rank) : json(nullptr);
-                   for (const auto& e : r.entries)
-                       if (e.player == p.id) out["score"] = e.score;
-                   answer(res, 200, out);
-               }));
+void Api::signUp(const Call& call, http::Response& res) {
+    const json body = parseBody(call.req.body, kSmallBody);
+    const std::string name = checkName(body);
+    const std::string id = randomHex(16);
+    const std::string secret = randomHex(32);
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (!store_.createPlayer(id, name, sha256Hex(secret), now)) throw StorageError("player id taken");
+    res.json(201, {{"player", id}, {"name", name}, {"token", id + "." + secret}});
+}
 
-    server.Post(
-        R"(/v1/achievements/([^/]+))", route([this, authenticate](const httplib::Request& req, httplib::Response& res) {
-            const Player p = authenticate(req);
-            const std::string id = req.matches[1];
-            if (!config_.achievements.count(id)) throw ApiError(404, "no achievement '" + id + "'");
-            const json body = parseBody(req.body, kSmallBody);
-            const double progress = checkProgress(body);
-            const ProgressResult r = store_.raiseProgress(p.id, id, progress);
-            answer(
-                res, 200,
-                {{"progress", r.now}, {"unlocked", r.now >= 100}, {"newlyUnlocked", r.now >= 100 && r.before < 100}});
-        }));
+void Api::me(const Call& call, http::Response& res) {
+    res.json(200, {{"player", call.player.id}, {"name", call.player.name}});
+}
 
-    server.Get("/v1/achievements", route([this, authenticate](const httplib::Request& req, httplib::Response& res) {
-                   const Player p = authenticate(req);
-                   json list = json::object();
-                   for (const auto& [id, progress] : store_.achievements(p.id)) list[id] = progress;
-                   answer(res, 200, {{"achievements", list}});
-               }));
+void Api::postScore(const Call& call, http::Response& res) {
+    const Player& p = call.player;
+    const std::string& id = board(call);
+    const json body = parseBody(call.req.body, kScoreBody);
+    const std::int64_t score = checkScore(body);
+    const std::string replay = checkReplayText(body);
+    const json start = checkStart(body);
+    std::optional<std::int64_t> old = store_.best(id, p.id);
+    auto notBetter = [&] { return old && score <= *old; };
+    if (notBetter()) {
+        res.json(200, {{"newBest", false}, {"best", *old}});
+        return;
+    }
+    if (replay.empty()) throw ApiError(422, "a new best needs the run's replay");
+    if (!verifies_.allow(p.id)) throw ApiError(429, "too many replays to check; try later");
+    const Verdict v = verifier_.verify(replay, start, score);
+    if (!v.accepted) throw ApiError(422, v.reason);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const SubmitResult r = store_.submitBest(id, p.id, p.name, old, score);
+        if (r.stored) {
+            res.json(200, {{"newBest", true}, {"best", score}, {"rank", r.rank}});
+            return;
+        }
+        old = r.best;
+        if (notBetter()) {
+            res.json(200, {{"newBest", false}, {"best", *old}});
+            return;
+        }
+    }
+    throw ApiError(409, "the best kept changing; try again");
+}
 
-    // What the library answers itself (no route, a body over the largest limit, a bad request line) gets
-    // a JSON body too; an unexpected exception is a 500 that says nothing of the inside.
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        const char* what = res.status == 404   ? "no such route"
-                           : res.status == 413 ? "body over this route's limit"
-                           : res.status == 405 ? "method not allowed"
-                           : res.status < 500  ? "bad request"
-                                               : "internal error";
-        res.set_content(json{{"error", what}}.dump(), "application/json");
-    });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "tumbleway-server: error: %s\n", e.what());
-        } catch (...) {}
-        answer(res, 500, {{"error", "internal error"}});
-    });
-    server.set_payload_max_length(kScoreBody + 64 * 1024);
+void Api::top(const Call& call, http::Response& res) {
+    const std::string& id = board(call);
+    const int limit = checkRange(call.req.param("limit"), "limit", 1, kMaxTopLimit, 10);
+    res.json(200, {{"entries", entriesJson(store_.top(id, limit))}});
+}
+
+void Api::around(const Call& call, http::Response& res) {
+    const Player& p = call.player;
+    const std::string& id = board(call);
+    const int k = checkRange(call.req.param("around"), "around", 0, kMaxAround, 2);
+    const AroundResult r = store_.around(id, p.id, k);
+    json out = {{"entries", entriesJson(r.entries)}};
+    out["rank"] = r.rank ? json(*r.rank) : json(nullptr);
+    for (const auto& e : r.entries)
+        if (e.player == p.id) out["score"] = e.score;
+    res.json(200, out);
+}
+
+void Api::raiseAchievement(const Call& call, http::Response& res) {
+    const std::string& id = call.id();
+    if (!config_.achievements.count(id)) throw ApiError(404, "no achievement '" + id + "'");
+    const json body = parseBody(call.req.body, kSmallBody);
+    const double progress = checkProgress(body);
+    const ProgressResult r = store_.raiseProgress(call.player.id, id, progress);
+    res.json(200, {{"progress", r.now}, {"unlocked", r.now >= 100}, {"newlyUnlocked", r.now >= 100 && r.before < 100}});
+}
+
+void Api::listAchievements(const Call& call, http::Response& res) {
+    json list = json::object();
+    for (const auto& [id, progress] : store_.achievements(call.player.id)) list[id] = progress;
+    res.json(200, {{"achievements", list}});
 }
 
 } // namespace tw::server

@@ -1,14 +1,17 @@
 #pragma once
+#include <cstddef>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "server/RateLimiter.h"
-
-namespace httplib {
-class Server;
-}
+#include "server/http/HttpMessage.h"
 
 namespace tw::server {
+
+namespace http {
+class Router;
+}
 
 class RedisStore;
 class ReplayVerifier;
@@ -18,17 +21,54 @@ struct ApiConfig {
     std::set<std::string> achievements; // "ids.achievement_*"
     double ratePerSecond = 100;         // requests per client address; 0: no limit
     double rateBurst = 200;
-    double verifiesPerMinute = 30; // replays played per player
+    double verifiesPerMinute = 30;        // replays played per player
+    std::set<std::string> trustedProxies; // peers whose X-Forwarded-For names the client
 };
 
-// The JSON interface under /v1/ (docs/server.md). Bad input of every kind is a 4xx with {"error": TEXT};
-// Redis out of reach is 503.
+// The JSON interface under /v1/ (docs/server.md, whose route table is routes() row for row). Bad input
+// of every kind is a 4xx with {"error": TEXT}; Redis out of reach is 503.
 class Api {
 public:
+    struct Player {
+        std::string id;
+        std::string name;
+    };
+    // What a handler gets: the request, and the player its token names on a route that takes one.
+    struct Call {
+        const http::Request& req;
+        Player player;
+        const std::string& id(std::size_t i = 0) const { return req.captures.at(i); }
+    };
+    using Handler = void (Api::*)(const Call&, http::Response&);
+    struct Route {
+        const char* method;
+        const char* pattern;
+        Handler handler;
+        bool token;            // the route needs "Authorization: Bearer PLAYER.SECRET"
+        std::size_t bodyLimit; // bytes
+    };
+    static const std::vector<Route>& routes();
+
     Api(RedisStore& store, ReplayVerifier& verifier, ApiConfig config);
-    void install(httplib::Server& server);
+    void install(http::Router& router);
+
+    // The client a request comes from: the peer, or the address a trusted proxy forwarded.
+    std::string clientAddress(const http::Request& req) const;
 
 private:
+    void health(const Call& call, http::Response& res);
+    void signUp(const Call& call, http::Response& res);
+    void me(const Call& call, http::Response& res);
+    void postScore(const Call& call, http::Response& res);
+    void top(const Call& call, http::Response& res);
+    void around(const Call& call, http::Response& res);
+    void raiseAchievement(const Call& call, http::Response& res);
+    void listAchievements(const Call& call, http::Response& res);
+
+    void run(const Route& route, const http::Request& req, http::Response& res);
+    Player authenticate(const http::Request& req);
+    const std::string& board(const Call& call) const;
+
     RedisStore& store_;
     ReplayVerifier& verifier_;
     ApiConfig config_;

@@ -52,6 +52,12 @@ bool isHexId(std::string_view s, std::size_t length) {
     return true;
 }
 
+bool isValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (nextCodePoint(s, i) < 0) return false;
+    return true;
+}
+
 nlohmann::json parseBody(std::string_view body, std::size_t limit) {
     if (body.size() > limit)
         throw ApiError(413, "body of " + std::to_string(body.size()) + " bytes is over this route's limit of " +

@@ -53,5 +53,6 @@ nlohmann::json checkStart(const nlohmann::json& body);
 int checkRange(const std::optional<std::string>& text, const char* name, int low, int high, int fallback);
 
 bool isHexId(std::string_view s, std::size_t length);
+bool isValidUtf8(std::string_view s);
 
 } // namespace tw::server

@@ -15,6 +15,7 @@
 #include "server/Api.h"
 #include "server/RedisStore.h"
 #include "server/ReplayVerifier.h"
+#include "server/http/Router.h"
 
 namespace {
 
@@ -35,6 +36,35 @@ bool splitAddress(const std::string& text, std::string& host, int& port) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// Hands every request the library reads to the route table.
+void forwardAll(httplib::Server& server, const tw::server::http::Router& router) {
+    auto forward = [&router](const httplib::Request& in, httplib::Response& out) {
+        tw::server::http::Request req;
+        req.method = in.method;
+        req.target = in.target;
+        for (const auto& [k, v] : in.headers) req.headers.emplace_back(k, v);
+        req.body = in.body;
+        req.peer = in.remote_addr;
+        tw::server::http::Response res;
+        router.dispatch(req, res);
+        out.status = res.status;
+        for (const auto& [k, v] : res.headers) out.set_header(k, v);
+        out.set_content(res.body, res.contentType);
+    };
+    server.Get(".*", forward);
+    server.Post(".*", forward);
+    server.Put(".*", forward);
+    server.Delete(".*", forward);
+    server.Patch(".*", forward);
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        tw::server::http::Response out;
+        out.error(res.status, res.status == 413 ? "body over this route's limit" : "bad request");
+        res.set_content(out.body, out.contentType);
+    });
+    server.set_payload_max_length(router.largestBody() + 64 * 1024);
 }
 
 } // namespace
@@ -82,7 +112,9 @@ int main(int argc, char** argv) {
         server.set_keep_alive_timeout(10);
         server.set_read_timeout(10);
         server.set_write_timeout(10);
-        api.install(server);
+        tw::server::http::Router router;
+        api.install(router);
+        forwardAll(server, router);
         if (!server.bind_to_port(host, port)) {
             std::cerr << "tumbleway-server: cannot listen on " << listen << "\n";
             return 1;

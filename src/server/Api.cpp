@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/replay/ReplayFile.h"
+#include "server/Metrics.h"
 #include "server/RedisStore.h"
 #include "server/ReplayVerifier.h"
 #include "server/Requests.h"
@@ -46,16 +47,20 @@ const std::vector<Api::Route>& Api::routes() {
         {"POST", "/v1/achievements/{id}", &Api::raiseAchievement, true, kSmallBody},
         {"GET", "/v1/achievements", &Api::listAchievements, true, 0},
         {"GET", "/v1/health", &Api::health, false, 0},
+        {"GET", "/metrics", &Api::metrics, false, 0},
     };
     return table;
 }
 
-Api::Api(RedisStore& store, ReplayVerifier& verifier, ApiConfig config)
+Api::Api(RedisStore& store, ReplayVerifier& verifier, Metrics& metrics, ApiConfig config)
     : store_(store),
       verifier_(verifier),
+      metrics_(metrics),
       config_(std::move(config)),
-      perAddress_(config_.ratePerSecond, config_.rateBurst),
-      verifies_(config_.verifiesPerMinute / 60.0, std::max(1.0, config_.verifiesPerMinute / 6.0)) {}
+      perAddress_(store.pool(), "address", config_.ratePerSecond, config_.rateBurst),
+      perPlayer_(store.pool(), "player", config_.ratePerSecond, config_.rateBurst),
+      verifies_(store.pool(), "verify", config_.verifiesPerMinute / 60.0,
+                std::max(1.0, config_.verifiesPerMinute / 6.0)) {}
 
 void Api::install(http::Router& router) {
     for (const Route& r : routes())
@@ -69,11 +74,13 @@ std::string Api::clientAddress(const http::Request& req) const {
     return forwarded.empty() ? req.peer : forwarded;
 }
 
-// Every route: the client's rate first, then its token, then the handler; what it throws becomes the answer.
+// Every route: the client's rate first, then its token and the player's rate, then the handler; what it
+// throws becomes the answer.
 void Api::run(const Route& route, const http::Request& req, http::Response& res) {
     try {
         if (!perAddress_.allow(clientAddress(req))) throw ApiError(429, "too many requests");
         Call call{req, route.token ? authenticate(req) : Player{}};
+        if (route.token && !perPlayer_.allow(call.player.id)) throw ApiError(429, "too many requests");
         (this->*route.handler)(call, res);
     } catch (const ApiError& e) {
         res.error(e.status(), e.what());
@@ -173,6 +180,12 @@ void Api::raiseAchievement(const Call& call, http::Response& res) {
     const double progress = checkProgress(body);
     const ProgressResult r = store_.raiseProgress(call.player.id, id, progress);
     res.json(200, {{"progress", r.now}, {"unlocked", r.now >= 100}, {"newlyUnlocked", r.now >= 100 && r.before < 100}});
+}
+
+void Api::metrics(const Call&, http::Response& res) {
+    res.status = 200;
+    res.body = metrics_.render();
+    res.contentType = "text/plain; version=0.0.4; charset=utf-8";
 }
 
 void Api::listAchievements(const Call& call, http::Response& res) {

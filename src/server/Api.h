@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/RateLimiter.h"
+#include "server/SharedRateLimiter.h"
 #include "server/http/HttpMessage.h"
 
 namespace tw::server {
@@ -13,13 +13,14 @@ namespace http {
 class Router;
 }
 
+class Metrics;
 class RedisStore;
 class ReplayVerifier;
 
 struct ApiConfig {
     std::set<std::string> leaderboards; // the identifiers the game sends (settings "ids.leaderboard_*")
     std::set<std::string> achievements; // "ids.achievement_*"
-    double ratePerSecond = 100;         // requests per client address; 0: no limit
+    double ratePerSecond = 100;         // requests per client address, and per player; 0: no limit
     double rateBurst = 200;
     double verifiesPerMinute = 30;        // replays played per player
     std::set<std::string> trustedProxies; // peers whose X-Forwarded-For names the client
@@ -49,7 +50,7 @@ public:
     };
     static const std::vector<Route>& routes();
 
-    Api(RedisStore& store, ReplayVerifier& verifier, ApiConfig config);
+    Api(RedisStore& store, ReplayVerifier& verifier, Metrics& metrics, ApiConfig config);
     void install(http::Router& router);
 
     // The client a request comes from: the peer, or the address a trusted proxy forwarded.
@@ -64,6 +65,7 @@ private:
     void around(const Call& call, http::Response& res);
     void raiseAchievement(const Call& call, http::Response& res);
     void listAchievements(const Call& call, http::Response& res);
+    void metrics(const Call& call, http::Response& res);
 
     void run(const Route& route, const http::Request& req, http::Response& res);
     Player authenticate(const http::Request& req);
@@ -71,9 +73,11 @@ private:
 
     RedisStore& store_;
     ReplayVerifier& verifier_;
+    Metrics& metrics_;
     ApiConfig config_;
-    RateLimiter perAddress_;
-    RateLimiter verifies_;
+    SharedRateLimiter perAddress_;
+    SharedRateLimiter perPlayer_;
+    SharedRateLimiter verifies_;
 };
 
 } // namespace tw::server

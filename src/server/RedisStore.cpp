@@ -61,28 +61,11 @@ if tonumber(ARGV[2]) > tonumber(cur) then
 end
 return {cur, cur})";
 
-struct Reply {
-    redisReply* r = nullptr;
-    explicit Reply(void* p) : r(static_cast<redisReply*>(p)) {}
-    ~Reply() {
-        if (r) freeReplyObject(r);
-    }
-    Reply(Reply&& o) noexcept : r(o.r) { o.r = nullptr; }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-};
-
 std::int64_t toInt(const std::string& s) {
     std::int64_t v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size()) throw StorageError("redis: not an integer: '" + s + "'");
     return v;
-}
-
-std::string text(const redisReply* r) {
-    if (!r || r->type == REDIS_REPLY_NIL) return {};
-    if (r->type == REDIS_REPLY_INTEGER) return std::to_string(r->integer);
-    return std::string(r->str, r->len);
 }
 
 std::string doubleText(double d) {
@@ -99,149 +82,18 @@ std::string rankKey(const std::string& b) { return "tw:lb:{" + b + "}:rank"; }
 std::string bestKey(const std::string& b) { return "tw:lb:{" + b + "}:best"; }
 std::string nameKey(const std::string& b) { return "tw:lb:{" + b + "}:name"; }
 
-class RedisStore::Connection {
-public:
-    Connection(const std::string& host, int port, const std::string& password, int timeoutMs) {
-        timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        ctx_ = redisConnectWithTimeout(host.c_str(), port, tv);
-        if (!ctx_ || ctx_->err) {
-            const std::string why = ctx_ ? ctx_->errstr : "out of memory";
-            if (ctx_) redisFree(ctx_);
-            ctx_ = nullptr;
-            throw StorageError("redis: cannot connect to " + host + ":" + std::to_string(port) + ": " + why);
-        }
-        redisSetTimeout(ctx_, tv);
-        if (password.empty()) return;
-        try {
-            command({"AUTH", password});
-        } catch (const StorageError&) {
-            redisFree(ctx_);
-            ctx_ = nullptr;
-            throw;
-        }
-    }
-    ~Connection() {
-        if (ctx_) redisFree(ctx_);
-    }
-    bool broken() const { return broken_; }
-
-    // One command, each argument sent as it is.
-    Reply command(const std::vector<std::string>& args) {
-        std::vector<const char*> argv;
-        std::vector<std::size_t> lengths;
-        for (const auto& a : args) {
-            argv.push_back(a.data());
-            lengths.push_back(a.size());
-        }
-        Reply reply(redisCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
-        check(reply);
-        return reply;
-    }
-
-    // EVALSHA, falling back to EVAL when Redis has not seen the script (after a restart).
-    Reply script(const char* body, const std::vector<std::string>& keys, const std::vector<std::string>& args) {
-        auto& sha = shas_[body];
-        if (sha.empty()) {
-            Reply loaded = command({"SCRIPT", "LOAD", body});
-            sha = text(loaded.r);
-        }
-        std::vector<std::string> argv{"EVALSHA", sha, std::to_string(keys.size())};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<const char*> p;
-        std::vector<std::size_t> l;
-        for (const auto& a : argv) {
-            p.push_back(a.data());
-            l.push_back(a.size());
-        }
-        Reply reply(redisCommandArgv(ctx_, static_cast<int>(p.size()), p.data(), l.data()));
-        if (reply.r && reply.r->type == REDIS_REPLY_ERROR && std::strncmp(reply.r->str, "NOSCRIPT", 8) == 0) {
-            sha.clear();
-            return script(body, keys, args);
-        }
-        check(reply);
-        return reply;
-    }
-
-    void append(const std::vector<std::string>& args) {
-        std::vector<const char*> argv;
-        std::vector<std::size_t> lengths;
-        for (const auto& a : args) {
-            argv.push_back(a.data());
-            lengths.push_back(a.size());
-        }
-        if (redisAppendCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lengths.data()) != REDIS_OK)
-            fail();
-    }
-    void drain(std::size_t replies) {
-        for (std::size_t i = 0; i < replies; ++i) {
-            void* raw = nullptr;
-            if (redisGetReply(ctx_, &raw) != REDIS_OK) fail();
-            Reply reply(raw);
-            check(reply);
-        }
-    }
-
-private:
-    [[noreturn]] void fail() {
-        broken_ = true;
-        throw StorageError(std::string("redis: ") + (ctx_->errstr[0] ? ctx_->errstr : "connection lost"));
-    }
-    void check(const Reply& reply) {
-        if (!reply.r) fail();
-        if (reply.r->type == REDIS_REPLY_ERROR) throw StorageError("redis: " + std::string(reply.r->str, reply.r->len));
-    }
-    redisContext* ctx_ = nullptr;
-    bool broken_ = false;
-    std::map<const char*, std::string> shas_;
-};
-
-struct RedisStore::Lease {
-    RedisStore& store;
-    std::unique_ptr<Connection> c;
-    ~Lease() {
-        if (!c || c->broken()) return;
-        std::lock_guard lock(store.mutex_);
-        store.idle_.push_back(std::move(c));
-    }
-    Connection* operator->() { return c.get(); }
-};
-
-template <class F>
-auto RedisStore::run(F&& f) {
-    for (int attempt = 0;; ++attempt) {
-        Lease c = lease();
-        try {
-            return f(*c.c);
-        } catch (const StorageError&) {
-            if (!c.c->broken() || attempt > 0) throw;
-            // The others in the pool most likely lost their Redis too.
-            std::lock_guard lock(mutex_);
-            idle_.clear();
-        }
-    }
-}
-
 RedisStore::RedisStore(std::string host, int port, std::string password, int timeoutMs)
-    : host_(std::move(host)), port_(port), password_(std::move(password)), timeoutMs_(timeoutMs) {}
+    : RedisStore(RedisTarget{{std::move(host), port}, {}, "tumbleway", 0, 1000, false}, std::move(password),
+                 timeoutMs) {}
+
+RedisStore::RedisStore(RedisTarget target, std::string password, int timeoutMs)
+    : pool_(std::move(target), std::move(password), timeoutMs) {}
 
 RedisStore::~RedisStore() = default;
 
-RedisStore::Lease RedisStore::lease() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            auto c = std::move(idle_.back());
-            idle_.pop_back();
-            return Lease{*this, std::move(c)};
-        }
-    }
-    return Lease{*this, std::make_unique<Connection>(host_, port_, password_, timeoutMs_)};
-}
-
 bool RedisStore::ping() {
     try {
-        return run([](Connection& conn) {
+        return pool_.run(RedisPool::Role::master, [](RedisConnection& conn) {
             conn.command({"PING"});
             return true;
         });
@@ -252,14 +104,14 @@ bool RedisStore::ping() {
 
 bool RedisStore::createPlayer(const std::string& player, const std::string& name, const std::string& tokenHash,
                               std::int64_t createdUnix) {
-    return run([&](Connection& conn) -> bool {
+    return pool_.write([&](RedisConnection& conn) -> bool {
         Reply r = conn.script(kCreatePlayer, {playerKey(player)}, {name, tokenHash, std::to_string(createdUnix)});
         return r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 1;
     });
 }
 
 std::optional<PlayerRecord> RedisStore::player(const std::string& player) {
-    return run([&](Connection& conn) -> std::optional<PlayerRecord> {
+    return pool_.run(RedisPool::Role::master, [&](RedisConnection& conn) -> std::optional<PlayerRecord> {
         Reply r = conn.command({"HMGET", playerKey(player), "name", "token"});
         if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2 || r.r->element[1]->type == REDIS_REPLY_NIL)
             return std::nullopt;
@@ -268,7 +120,7 @@ std::optional<PlayerRecord> RedisStore::player(const std::string& player) {
 }
 
 std::optional<std::int64_t> RedisStore::best(const std::string& board, const std::string& player) {
-    return run([&](Connection& conn) -> std::optional<std::int64_t> {
+    return pool_.run(RedisPool::Role::master, [&](RedisConnection& conn) -> std::optional<std::int64_t> {
         Reply r = conn.command({"HGET", bestKey(board), player});
         if (r.r->type == REDIS_REPLY_NIL) return std::nullopt;
         return toInt(text(r.r));
@@ -277,7 +129,7 @@ std::optional<std::int64_t> RedisStore::best(const std::string& board, const std
 
 SubmitResult RedisStore::submitBest(const std::string& board, const std::string& player, const std::string& name,
                                     const std::optional<std::int64_t>& expected, std::int64_t score) {
-    return run([&](Connection& conn) -> SubmitResult {
+    return pool_.write([&](RedisConnection& conn) -> SubmitResult {
         Reply r = conn.script(kSubmitBest, {rankKey(board), bestKey(board), nameKey(board)},
                               {player, expected ? std::to_string(*expected) : std::string(), std::to_string(score),
                                doubleText(static_cast<double>(score)), name});
@@ -310,9 +162,9 @@ std::vector<BoardEntry> entriesFrom(const redisReply* r, std::size_t first, std:
 } // namespace
 
 std::vector<BoardEntry> RedisStore::top(const std::string& board, int limit) {
-    return run([&](Connection& conn) -> std::vector<BoardEntry> {
-        Reply r =
-            conn.script(kRange, {rankKey(board), bestKey(board), nameKey(board)}, {"0", std::to_string(limit - 1)});
+    return pool_.run(RedisPool::Role::replica, [&](RedisConnection& conn) -> std::vector<BoardEntry> {
+        Reply r = conn.script(kRange, {rankKey(board), bestKey(board), nameKey(board)},
+                              {"0", std::to_string(limit - 1)}, true);
         if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1)
             throw StorageError("redis: unexpected answer to a list");
         return entriesFrom(r.r, 1, 0);
@@ -320,9 +172,9 @@ std::vector<BoardEntry> RedisStore::top(const std::string& board, int limit) {
 }
 
 AroundResult RedisStore::around(const std::string& board, const std::string& player, int neighbours) {
-    return run([&](Connection& conn) -> AroundResult {
+    return pool_.run(RedisPool::Role::replica, [&](RedisConnection& conn) -> AroundResult {
         Reply r = conn.script(kAround, {rankKey(board), bestKey(board), nameKey(board)},
-                              {player, std::to_string(neighbours)});
+                              {player, std::to_string(neighbours)}, true);
         AroundResult out;
         if (r.r->type != REDIS_REPLY_ARRAY) throw StorageError("redis: unexpected answer to a rank");
         if (r.r->elements < 2) return out;
@@ -334,14 +186,14 @@ AroundResult RedisStore::around(const std::string& board, const std::string& pla
 }
 
 std::int64_t RedisStore::boardSize(const std::string& board) {
-    return run([&](Connection& conn) -> std::int64_t {
+    return pool_.run(RedisPool::Role::replica, [&](RedisConnection& conn) -> std::int64_t {
         Reply r = conn.command({"ZCARD", rankKey(board)});
         return r.r->integer;
     });
 }
 
 ProgressResult RedisStore::raiseProgress(const std::string& player, const std::string& achievement, double progress) {
-    return run([&](Connection& conn) -> ProgressResult {
+    return pool_.write([&](RedisConnection& conn) -> ProgressResult {
         Reply r = conn.script(kRaise, {achievementsKey(player)}, {achievement, doubleText(progress)});
         if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2)
             throw StorageError("redis: unexpected answer to progress");
@@ -350,7 +202,7 @@ ProgressResult RedisStore::raiseProgress(const std::string& player, const std::s
 }
 
 std::map<std::string, double> RedisStore::achievements(const std::string& player) {
-    return run([&](Connection& conn) -> std::map<std::string, double> {
+    return pool_.run(RedisPool::Role::master, [&](RedisConnection& conn) -> std::map<std::string, double> {
         Reply r = conn.command({"HGETALL", achievementsKey(player)});
         std::map<std::string, double> out;
         for (std::size_t i = 0; i + 1 < r.r->elements; i += 2)
@@ -360,28 +212,29 @@ std::map<std::string, double> RedisStore::achievements(const std::string& player
 }
 
 std::vector<std::map<std::string, std::string>> RedisStore::allPlayers() {
-    return run([&](Connection& conn) -> std::vector<std::map<std::string, std::string>> {
-        std::vector<std::map<std::string, std::string>> out;
-        std::string cursor = "0";
-        do {
-            Reply r = conn.command({"SCAN", cursor, "MATCH", "tw:player:*", "COUNT", "1000"});
-            cursor = text(r.r->element[0]);
-            const redisReply* keys = r.r->element[1];
-            for (std::size_t i = 0; i < keys->elements; ++i) {
-                Reply fields = conn.command({"HGETALL", text(keys->element[i])});
-                std::map<std::string, std::string> m;
-                for (std::size_t k = 0; k + 1 < fields.r->elements; k += 2)
-                    m[text(fields.r->element[k])] = text(fields.r->element[k + 1]);
-                out.push_back(std::move(m));
-            }
-        } while (cursor != "0");
-        return out;
-    });
+    return pool_.run(RedisPool::Role::master,
+                     [&](RedisConnection& conn) -> std::vector<std::map<std::string, std::string>> {
+                         std::vector<std::map<std::string, std::string>> out;
+                         std::string cursor = "0";
+                         do {
+                             Reply r = conn.command({"SCAN", cursor, "MATCH", "tw:player:*", "COUNT", "1000"});
+                             cursor = text(r.r->element[0]);
+                             const redisReply* keys = r.r->element[1];
+                             for (std::size_t i = 0; i < keys->elements; ++i) {
+                                 Reply fields = conn.command({"HGETALL", text(keys->element[i])});
+                                 std::map<std::string, std::string> m;
+                                 for (std::size_t k = 0; k + 1 < fields.r->elements; k += 2)
+                                     m[text(fields.r->element[k])] = text(fields.r->element[k + 1]);
+                                 out.push_back(std::move(m));
+                             }
+                         } while (cursor != "0");
+                         return out;
+                     });
 }
 
 void RedisStore::seedBoard(const std::string& board,
                            const std::vector<std::tuple<std::string, std::string, std::int64_t>>& rows) {
-    return run([&](Connection& conn) -> void {
+    return pool_.write([&](RedisConnection& conn) -> void {
         constexpr std::size_t kBatch = 10000;
         for (std::size_t at = 0; at < rows.size(); at += kBatch) {
             const std::size_t end = std::min(rows.size(), at + kBatch);

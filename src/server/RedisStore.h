@@ -10,23 +10,14 @@
 //   tw:lb:{L}:name       hash  player -> the name shown in the lists
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
-struct redisContext;
+#include "server/redis/RedisPool.h"
 
 namespace tw::server {
-
-// Redis cannot be reached or answered with an error: the request is answered 503.
-class StorageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct PlayerRecord {
     std::string name;
@@ -66,6 +57,7 @@ class RedisStore {
 public:
     // `password` empty: no AUTH.
     RedisStore(std::string host, int port, std::string password = {}, int timeoutMs = 1000);
+    RedisStore(RedisTarget target, std::string password, int timeoutMs = 1000);
     ~RedisStore();
     RedisStore(const RedisStore&) = delete;
     RedisStore& operator=(const RedisStore&) = delete;
@@ -93,21 +85,11 @@ public:
     void seedBoard(const std::string& board,
                    const std::vector<std::tuple<std::string, std::string, std::int64_t>>& rows);
 
+    // The connections, for what keeps its own keys beside the store's (limits, figures).
+    RedisPool& pool() { return pool_; }
+
 private:
-    class Connection;
-    struct Lease;
-    Lease lease();
-    // Runs `f` on a connection; once more on a fresh one when the connection broke (a pooled
-    // connection to a Redis that has since restarted). Every operation here is safe to repeat.
-    template <class F>
-    auto run(F&& f);
-    std::string host_;
-    int port_;
-    std::string password_;
-    int timeoutMs_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Connection>> idle_;
-    friend struct Lease;
+    RedisPool pool_;
 };
 
 } // namespace tw::server

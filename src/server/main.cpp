@@ -1,11 +1,10 @@
 // tumbleway-server: the game-services server (players, leaderboards, achievements) on Redis.
-#include <httplib.h>
-
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sys/resource.h>
 #include <thread>
 
 #include "app/ContentPaths.h"
@@ -13,82 +12,76 @@
 #include "platform/data/Settings.h"
 #include "platform/replay/ReplayFile.h"
 #include "server/Api.h"
+#include "server/CheckStats.h"
+#include "server/Metrics.h"
 #include "server/RedisStore.h"
 #include "server/ReplayVerifier.h"
+#include "server/http/EventFront.h"
 #include "server/http/Router.h"
 
 namespace {
 
-httplib::Server* running = nullptr;
+tw::server::http::EventFront* running = nullptr;
 
 extern "C" void onStop(int) {
     if (running) running->stop();
 }
 
-bool splitAddress(const std::string& text, std::string& host, int& port) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    host = text.substr(0, colon);
-    try {
-        std::size_t used = 0;
-        port = std::stoi(text.substr(colon + 1), &used);
-        return used == text.size() - colon - 1 && port > 0 && port < 65536;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// Hands every request the library reads to the route table.
-void forwardAll(httplib::Server& server, const tw::server::http::Router& router) {
-    auto forward = [&router](const httplib::Request& in, httplib::Response& out) {
-        tw::server::http::Request req;
-        req.method = in.method;
-        req.target = in.target;
-        for (const auto& [k, v] : in.headers) req.headers.emplace_back(k, v);
-        req.body = in.body;
-        req.peer = in.remote_addr;
-        tw::server::http::Response res;
-        router.dispatch(req, res);
-        out.status = res.status;
-        for (const auto& [k, v] : res.headers) out.set_header(k, v);
-        out.set_content(res.body, res.contentType);
-    };
-    server.Get(".*", forward);
-    server.Post(".*", forward);
-    server.Put(".*", forward);
-    server.Delete(".*", forward);
-    server.Patch(".*", forward);
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        tw::server::http::Response out;
-        out.error(res.status, res.status == 413 ? "body over this route's limit" : "bad request");
-        res.set_content(out.body, out.contentType);
-    });
-    server.set_payload_max_length(router.largestBody() + 64 * 1024);
+// Every open connection is a descriptor: take all the system allows this process.
+void raiseDescriptorLimit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return;
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    using namespace tw::server;
     CLI::App app{"Tumbleway game-services server"};
     std::string listen = "127.0.0.1:8787", redis = "127.0.0.1:6379", scenePath, settingsPath;
-    int threads = static_cast<int>(std::max(4u, std::thread::hardware_concurrency()));
-    tw::server::ApiConfig config;
+    std::vector<std::string> sentinels;
+    RedisTarget target;
+    http::FrontConfig front;
+    front.workers = static_cast<int>(std::max(8u, 2 * std::thread::hardware_concurrency()));
+    ApiConfig config;
     app.add_option("--listen", listen, "HOST:PORT to serve on");
-    app.add_option("--redis", redis, "HOST:PORT of Redis");
+    app.add_option("--redis", redis, "HOST:PORT of Redis (without --sentinel)");
+    app.add_option("--sentinel", sentinels, "HOST:PORT of a Sentinel that names the master (repeat for each)");
+    app.add_option("--master-name", target.masterName, "The master's name in Sentinel");
+    app.add_option("--wait-replicas", target.waitReplicas, "Replicas an acknowledged write must reach (WAIT)");
+    app.add_option("--wait-ms", target.waitMs, "How long a write waits for them before it fails (503)");
+    app.add_flag("--replica-reads", target.replicaReads, "Board reads on a replica");
     app.add_option("--scene", scenePath, "The game's scene file replays are played on");
     app.add_option("--settings", settingsPath, "The game's settings file (leaderboard and achievement ids)");
-    app.add_option("--threads", threads, "Request threads")->check(CLI::Range(1, 256));
-    app.add_option("--rate", config.ratePerSecond, "Requests a second per client address (0: no limit)");
+    app.add_option("--threads", front.workers, "Worker threads that run requests")->check(CLI::Range(1, 256));
+    app.add_option("--queue", front.queueLimit, "Requests waiting for a worker before 503");
+    app.add_option("--max-connections", front.maxConnections, "Connections open at once before 503");
+    app.add_option("--head-timeout-ms", front.headTimeoutMs, "Time a request's head may take to arrive");
+    app.add_option("--body-timeout-ms", front.bodyTimeoutMs, "Time a request's body may take to arrive");
+    app.add_option("--idle-timeout-ms", front.idleTimeoutMs, "Time a kept-alive connection may sit idle");
+    app.add_option("--rate", config.ratePerSecond, "Requests a second per client address and per player (0: none)");
     app.add_option("--burst", config.rateBurst, "Requests a client address may send at once");
     app.add_option("--verifies-per-minute", config.verifiesPerMinute, "Replays checked per player a minute");
+    app.add_option("--trusted-proxy", config.trustedProxies,
+                   "Address of a proxy whose X-Forwarded-For names the client (repeat for each)");
     CLI11_PARSE(app, argc, argv);
 
-    std::string host, redisHost;
-    int port = 0, redisPort = 0;
-    if (!splitAddress(listen, host, port) || !splitAddress(redis, redisHost, redisPort)) {
+    RedisAddress at;
+    if (!parseAddress(listen, at) || !parseAddress(redis, target.fixed)) {
         std::cerr << "tumbleway-server: --listen and --redis take HOST:PORT\n";
         return 2;
+    }
+    front.host = at.host;
+    front.port = at.port;
+    for (const auto& s : sentinels) {
+        RedisAddress a;
+        if (!parseAddress(s, a)) {
+            std::cerr << "tumbleway-server: --sentinel takes HOST:PORT, not '" << s << "'\n";
+            return 2;
+        }
+        target.sentinels.push_back(a);
     }
     try {
         if (scenePath.empty()) scenePath = tw::findContentFile("content/scenes/main.json");
@@ -99,33 +92,39 @@ int main(int argc, char** argv) {
             if (key.rfind("leaderboard_", 0) == 0) config.leaderboards.insert(value.get<std::string>());
             if (key.rfind("achievement_", 0) == 0) config.achievements.insert(value.get<std::string>());
         }
-        tw::server::ReplayVerifier verifier(scenePath, settingsPath);
+        ReplayVerifier verifier(scenePath, settingsPath);
         // The password comes from the environment, never the command line (which every local user can read).
         const char* password = std::getenv("TUMBLEWAY_REDIS_PASSWORD");
-        tw::server::RedisStore store(redisHost, redisPort, password ? password : "");
-        tw::server::Api api(store, verifier, config);
-
-        httplib::Server server;
-        server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-        server.set_tcp_nodelay(true); // headers and body go out as two writes: no waiting on the peer's ack
-        server.set_keep_alive_max_count(100000);
-        server.set_keep_alive_timeout(10);
-        server.set_read_timeout(10);
-        server.set_write_timeout(10);
-        tw::server::http::Router router;
+        RedisStore store(target, password ? password : "");
+        Metrics metrics;
+        Api api(store, verifier, metrics, config);
+        http::Router router;
         api.install(router);
-        forwardAll(server, router);
-        if (!server.bind_to_port(host, port)) {
+
+        raiseDescriptorLimit();
+        http::EventFront server(
+            front, router, [&metrics](std::string_view route, int status) { metrics.countRequest(route, status); });
+        if (!server.bind()) {
             std::cerr << "tumbleway-server: cannot listen on " << listen << "\n";
             return 1;
         }
+        metrics.add("tumbleway_request_queue_depth", "gauge", "Requests read whole, waiting for a worker.",
+                    [&server] { return static_cast<double>(server.queueDepth()); });
+        metrics.add("tumbleway_open_connections", "gauge", "Client connections open.",
+                    [&server] { return static_cast<double>(server.openConnections()); });
+        metrics.add("tumbleway_redis_errors_total", "counter", "Redis errors met by this process, retried ones too.",
+                    [&store] { return static_cast<double>(store.pool().errors()); });
+        CheckStats checks(store.pool());
+        metrics.addText([&checks] { return checks.render(); });
+
         running = &server;
         std::signal(SIGTERM, onStop);
         std::signal(SIGINT, onStop);
         std::signal(SIGPIPE, SIG_IGN);
-        std::cout << "tumbleway-server: serving " << listen << " (redis " << redis << ", scene "
-                  << tw::digestText(verifier.sceneDigest()) << ")" << std::endl;
-        server.listen_after_bind();
+        std::cout << "tumbleway-server: serving " << listen << " ("
+                  << (target.sentinels.empty() ? "redis " + redis : "master '" + target.masterName + "' by sentinel")
+                  << ", scene " << tw::digestText(verifier.sceneDigest()) << ")" << std::endl;
+        server.run();
         running = nullptr;
         return 0;
     } catch (const tw::DataError& e) {

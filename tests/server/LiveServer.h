@@ -74,6 +74,7 @@ public:
         startServer();
     }
     ~LiveServer() {
+        for (pid_t& p : others_) stopProcess(p, SIGKILL);
         stopProcess(server_, SIGKILL);
         stopProcess(redis_, SIGKILL);
         std::error_code ec;
@@ -111,21 +112,12 @@ public:
         }
         return false;
     }
-    void startServer() {
-        std::vector<std::string> args{TW_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port_), "--redis",
-                                      "127.0.0.1:" + std::to_string(redisPort_)};
-        if (std::find(options_.begin(), options_.end(), "--threads") == options_.end()) {
-            args.push_back("--threads");
-            args.push_back("8");
-        }
-        args.insert(args.end(), options_.begin(), options_.end());
-        server_ = spawn(args, dir_ + "/server.log", {std::string("TUMBLEWAY_REDIS_PASSWORD=") + kPassword});
-        httplib::Client c("127.0.0.1", port_);
-        c.set_connection_timeout(0, 200000);
-        for (int i = 0; i < 300; ++i) {
-            if (auto r = c.Get("/v1/health"); r && r->status == 200) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    void startServer() { server_ = spawnServer(port_, options_); }
+    // A second server process on the same Redis; answers its port.
+    int startAnotherServer(const std::vector<std::string>& options) {
+        const int port = freePort();
+        others_.push_back(spawnServer(port, options));
+        return port;
     }
     void killRedis() {
         stopProcess(redis_, SIGKILL);
@@ -140,7 +132,25 @@ public:
     }
 
 private:
+    pid_t spawnServer(int port, const std::vector<std::string>& options) {
+        std::vector<std::string> args{TW_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port), "--redis",
+                                      "127.0.0.1:" + std::to_string(redisPort_)};
+        if (std::find(options.begin(), options.end(), "--threads") == options.end()) {
+            args.push_back("--threads");
+            args.push_back("8");
+        }
+        args.insert(args.end(), options.begin(), options.end());
+        const pid_t pid = spawn(args, dir_ + "/server.log", {std::string("TUMBLEWAY_REDIS_PASSWORD=") + kPassword});
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(0, 200000);
+        for (int i = 0; i < 300; ++i) {
+            if (auto r = c.Get("/v1/health"); r && r->status == 200) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return pid;
+    }
     static constexpr const char* kPassword = "test-password-only";
+    std::vector<pid_t> others_;
     std::vector<std::string> options_;
     std::string dir_;
     int redisPort_ = 0;

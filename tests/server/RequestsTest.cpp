@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "server/RateLimiter.h"
 #include "server/Requests.h"
 
 using namespace tw::server;
@@ -178,15 +177,4 @@ TEST(ServerRequests, EveryCheckAnswersItsStatus) {
         {"limit huge", [] { checkRange(std::string("99999999999999999999"), "limit", 1, 100, 5); }, 400},
     };
     for (const auto& c : cases) EXPECT_EQ(statusOf(c.check), c.status) << c.what;
-}
-
-TEST(ServerRequests, RateLimiterRefillsAtItsRate) {
-    RateLimiter limiter(10, 3);
-    const auto t0 = RateLimiter::Clock::now();
-    int allowed = 0;
-    for (int i = 0; i < 10; ++i) allowed += limiter.allow("a", t0);
-    EXPECT_EQ(allowed, 3); // the burst
-    EXPECT_TRUE(limiter.allow("b", t0)) << "each client has its own bucket";
-    EXPECT_FALSE(limiter.allow("a", t0 + std::chrono::milliseconds(50)));
-    EXPECT_TRUE(limiter.allow("a", t0 + std::chrono::milliseconds(150)));
 }

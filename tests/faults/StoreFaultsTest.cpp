@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -165,21 +166,25 @@ protected:
 
     std::string storeIn(const fs::path& dir) const { return (dir / "progress.db").string(); }
 
-    GameRun runGame(const std::string& storePath, const std::string& script) {
+    // `limits`: shell `ulimit` options the game runs under ("-n 8"), none when empty.
+    GameRun runGame(const std::string& storePath, const std::string& script, const std::string& limits = {}) {
         const fs::path scriptPath = folder.path / "run.tws";
         writeFile(scriptPath, script);
         GameRun run;
-        ChildProcess child({TW_BINARY, "--headless", "--store", storePath, "--script", scriptPath.string()},
-                           folder.path);
+        std::vector<std::string> args = {TW_BINARY, "--headless", "--store",
+                                         storePath, "--script",   scriptPath.string()};
+        if (!limits.empty()) args.insert(args.begin(), {"/bin/sh", "-c", "ulimit " + limits + " && exec \"$@\"", "sh"});
+        ChildProcess child(args, folder.path);
         while (auto line = child.readLine()) run.out.push_back(*line);
         run.status = child.wait();
         run.err = child.stderrText();
         return run;
     }
 
-    // Mounts a tmpfs of `kib` KiB; false (with the reason in `why`) when the machine does not allow it.
-    bool mountTmpfs(int kib, std::string& why) {
-        tmpfs = std::make_unique<Tmpfs>(folder.path / "mnt", kib);
+    // Mounts a tmpfs of `kib` KiB (of `inodes` files when given); false (with the reason in `why`) when the
+    // machine does not allow it.
+    bool mountTmpfs(int kib, std::string& why, int inodes = 0) {
+        tmpfs = std::make_unique<Tmpfs>(folder.path / "mnt", kib, inodes);
         why = tmpfs->problem();
         return tmpfs->mounted();
     }
@@ -440,6 +445,60 @@ TEST_F(StoreFaults, DiskFullAtLaunchLeavesTheGoodFileWhereItIs) {
     expectGoodValuesOnDisk(path);
 }
 
+// ---- A sound file that cannot be opened just now: kept where it is, read again at the next launch ----
+
+struct NotNow {
+    const char* name;
+    const char* limits; // ulimit options, or none
+    bool outOfInodes;   // on a tmpfs whose every inode is taken, so SQLite cannot make -wal and -shm
+    bool plays;         // the run goes on (with so few descriptors the scene cannot be read either: exit 2)
+};
+
+const NotNow kNotNow[] = {
+    {"OutOfInodes", "", true, true},
+    {"OutOfDescriptors", "-n 6", false, false},
+};
+
+void PrintTo(const NotNow& c, std::ostream* os) { *os << c.name; }
+
+class StoreFaultsNotNow : public StoreFaults, public ::testing::WithParamInterface<NotNow> {};
+
+TEST_P(StoreFaultsNotNow, KeepsTheFileWithOneLineAndTheNextLaunchReadsIt) {
+    const NotNow& c = GetParam();
+    std::string why;
+    fs::path dir = folder.path / "store";
+    fs::create_directories(dir);
+    if (c.outOfInodes) {
+        if (!mountTmpfs(256, why, 8)) GTEST_SKIP() << why;
+        dir = tmpfs->dir();
+    }
+    const std::string path = storeIn(dir);
+    writeGoodValues(path);
+    if (HasFatalFailure()) return;
+    const std::string good = readFile(path);
+    for (int i = 0; c.outOfInodes && i < 64; ++i) {
+        std::ofstream taken(dir / ("taken" + std::to_string(i)));
+        if (!taken) break;
+    }
+
+    const GameRun run = runGame(path, "put gold 42\nframes 3\nstore gold\n", c.limits);
+    if (c.plays) {
+        EXPECT_TRUE(run.printed("store gold = 42")) << run;
+    }
+    const auto lines = run.storeLines();
+    ASSERT_EQ(lines.size(), 1u) << run;
+    EXPECT_EQ(lines[0].rfind("store: " + path + " ", 0), 0u) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "it is kept as it is for the next launch")) << lines[0];
+    EXPECT_TRUE(asideFiles(path).empty()) << "a sound file was moved aside\n" << run;
+    EXPECT_EQ(readFile(path), good);
+
+    for (int i = 0; i < 64; ++i) fs::remove(dir / ("taken" + std::to_string(i)));
+    expectGoodValuesOnDisk(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, StoreFaultsNotNow, ::testing::ValuesIn(kNotNow),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 
 namespace {
@@ -495,40 +554,67 @@ std::vector<std::string> gameArgs(const std::string& storePath, const fs::path& 
     return {TW_BINARY, "--headless", "--store", storePath, "--script", script.string()};
 }
 
-TEST_F(StoreFaults, ASecondGameOnAStoreInUseSaysSoAndKeepsToMemory) {
-    const std::string path = storeIn(folder.path);
-    writeGoodValues(path);
-    if (HasFatalFailure()) return;
-    const fs::path firstFolder = folder.path / "a", secondFolder = folder.path / "b";
-    fs::create_directories(firstFolder);
-    fs::create_directories(secondFolder);
-    fs::remove(path + ".lock"); // holds this process's id from writing the values
-    // The first game plays on (at the pace of the clock) until it is told to stop.
-    ChildProcess a({TW_BINARY, "--headless", "--store", path}, firstFolder);
-    for (int i = 0; i < 200 && readFile(path + ".lock").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(readFile(path + ".lock").empty()) << "the first game never took the store";
+// True once another process holds the store file (the game's hold, probed from here).
+bool heldElsewhere(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
 
-    const fs::path second = folder.path / "second.tws";
-    writeFile(second, "put gold 84\nframes 1\nstore gold\n");
-    GameRun b;
-    {
-        ChildProcess child(gameArgs(path, second), secondFolder);
-        while (auto line = child.readLine()) b.out.push_back(*line);
-        b.status = child.wait();
-        b.err = child.stderrText();
+bool waitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    a.kill(SIGTERM);
-    const int aStatus = a.wait();
-    EXPECT_TRUE(WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 128 + SIGTERM) << aStatus << a.stderrText();
-    EXPECT_TRUE(b.exitedCleanly()) << b;
-    EXPECT_TRUE(b.printed("store gold = 84")) << b;
-    const auto lines = b.storeLines();
-    ASSERT_EQ(lines.size(), 1u) << b;
-    EXPECT_EQ(lines[0].rfind("store: " + path + " is in use by another running game (process ", 0), 0u) << lines[0];
-    EXPECT_TRUE(contains(lines[0], "this one keeps its progress in memory and saves nothing")) << lines[0];
-    EXPECT_TRUE(storeLinesOf(a.stderrText()).empty()) << a.stderrText();
-    expectGoodValuesOnDisk(path); // the second game wrote nothing over the first one's file
+    return false;
+}
+
+// A second game, started on the store of a game that plays on through another name (the same path, a
+// symbolic link, a hard link), says so; it writes its own key once the first game has quit, and nothing else.
+TEST_F(StoreFaults, ASecondGameOnAStoreInUseSaysSoAndWritesOnlyItsOwnKeysOnceTheFirstQuits) {
+    for (const char* name : {"same path", "symbolic link", "hard link"}) {
+        SCOPED_TRACE(name);
+        const fs::path dir = folder.path / name;
+        fs::create_directories(dir / "a");
+        fs::create_directories(dir / "b");
+        const std::string path = storeIn(dir);
+        writeGoodValues(path);
+        if (HasFatalFailure()) return;
+        std::string other = path;
+        if (std::string(name) == "symbolic link") fs::create_symlink(path, other = (dir / "link.db").string());
+        if (std::string(name) == "hard link") fs::create_hard_link(path, other = (dir / "hard.db").string());
+        // The first game plays on (at the pace of the clock) until it is told to stop.
+        ChildProcess a({TW_BINARY, "--headless", "--store", path}, dir / "a");
+        ASSERT_TRUE(waitFor([&] { return heldElsewhere(path); })) << "the first game never took the store";
+
+        const fs::path second = dir / "second.tws";
+        writeFile(second, "put gold 84\nframes 1\nstore gold\n");
+        GameRun b;
+        {
+            ChildProcess child(gameArgs(other, second), dir / "b");
+            EXPECT_TRUE(waitFor([&] { return contains(readFile(dir / "b" / "stderr.txt"), "is in use"); }));
+            a.kill(SIGTERM); // while the second waits at its exit commit
+            while (auto line = child.readLine()) b.out.push_back(*line);
+            b.status = child.wait();
+            b.err = child.stderrText();
+        }
+        const int aStatus = a.wait();
+        EXPECT_TRUE(WIFEXITED(aStatus) && WEXITSTATUS(aStatus) == 128 + SIGTERM) << aStatus << a.stderrText();
+        EXPECT_TRUE(b.exitedCleanly()) << b;
+        EXPECT_TRUE(b.printed("store gold = 84")) << b;
+        const auto lines = b.storeLines();
+        ASSERT_EQ(lines.size(), 2u) << b;
+        EXPECT_EQ(lines[0].rfind("store: " + other + " is in use by another running game (process ", 0), 0u)
+            << lines[0];
+        EXPECT_TRUE(contains(lines[1], "is free now that the other game has closed; ")) << lines[1];
+        EXPECT_TRUE(storeLinesOf(a.stderrText()).empty()) << a.stderrText();
+        const Reopened next = reopen(path);
+        EXPECT_EQ(next.gold, 84);
+        EXPECT_EQ(next.record, 7) << "the second game wrote a key it never changed";
+        EXPECT_EQ(next.music, "before");
+    }
 }
 
 // Two first launches at once on a missing store: never a false "damaged" verdict, never a file moved aside, and
@@ -552,7 +638,9 @@ TEST_F(StoreFaults, TwoFirstLaunchesAtOnceNeverTakeTheNewFileForDamaged) {
         ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << b.stderrText();
         for (const std::string& err : {a.stderrText(), b.stderrText()})
             for (const std::string& line : storeLinesOf(err))
-                EXPECT_TRUE(contains(line, "is in use by another running game")) << line;
+                EXPECT_TRUE(contains(line, "is in use by another running game") ||
+                            contains(line, "is free now that the other game has closed"))
+                    << line;
         EXPECT_TRUE(asideFiles(path).empty());
         const Reopened next = reopen(path);
         EXPECT_EQ(joined(next.storeLines), "");

@@ -11,16 +11,18 @@
 
 namespace tw::test {
 
-// A tmpfs of a few KiB mounted on a folder for the test's life (root only); unmounted whatever happens.
+// A tmpfs of a few KiB (and, when `inodes` is given, that many files at most) mounted on a folder for the test's
+// life (root only); unmounted whatever happens.
 class Tmpfs {
 public:
-    Tmpfs(std::filesystem::path dir, int kib) : dir_(std::move(dir)) {
+    Tmpfs(std::filesystem::path dir, int kib, int inodes = 0) : dir_(std::move(dir)) {
         std::filesystem::create_directories(dir_);
         if (::geteuid() != 0) {
             problem_ = "mounting a tmpfs needs root";
             return;
         }
-        const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
+        std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
+        if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
         if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
             problem_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
             return;

@@ -6,6 +6,7 @@
 #include "platform/render/Painter.h"
 #include "platform/services/OverlayPainter.h"
 #include "platform/services/ServiceOverlay.h"
+#include "platform/store/ProgressStore.h"
 
 namespace tw {
 
@@ -38,6 +39,8 @@ void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideO
     const Scene& scene = engine.scene();
     world_.draw(scene, findMainCamera(scene), painter, width, height);
     ui_.draw(scene, painter, text_, images_, width, height, hideOnScreenControls, &world_, hovered);
+    if (const auto* store = engine.findModule<ProgressStore>())
+        drawNotice(store->notice(), painter, text_, width, height);
     // The providers' own screens (leaderboard, achievements, the video) lie over everything.
     if (const auto* overlay = engine.findModule<ServiceOverlay>(); overlay && overlay->open())
         drawServiceOverlay(*overlay, painter, text_, width, height);

@@ -34,6 +34,15 @@ float line(Painter& painter, TextCache& text, const std::string& s, int size, fl
 
 } // namespace
 
+void drawNotice(const std::string& notice, Painter& painter, TextCache& text, int width, int height) {
+    if (notice.empty()) return;
+    const float w = static_cast<float>(width);
+    const int size = std::max(10, height / 30);
+    fill(painter, Outline::Rect, 0, 0, w, size * 1.8f, Color{0.45f, 0.08f, 0.06f, 0.9f});
+    line(painter, text, notice, size, w / 2, size * 0.4f, static_cast<int>(w * 0.96f));
+    painter.flush();
+}
+
 void drawServiceOverlay(const ServiceOverlay& overlay, Painter& painter, TextCache& text, int width, int height) {
     if (!overlay.open()) return;
     const ServiceScreen& s = overlay.screen();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 namespace tw {
 
@@ -51,23 +52,38 @@ void ProgressStore::open(const std::string& path) {
     path_ = path;
     failing_ = false;
     inUse_ = false;
-
-    if (path != ":memory:") {
-        std::string holder, problem;
-        if (lock_.acquire(path, holder, problem) == StoreLock::Outcome::InUse) {
-            inUse_ = true;
-            log_.write("store: " + path + " is in use by another running game" +
-                       (holder.empty() ? std::string() : " (process " + holder + ")") +
-                       "; this one keeps its progress in memory and saves nothing");
-            StoreFile file(log_);
-            StoreFile::Opened opened = file.inMemory();
-            memoryOnly_ = true;
-            db_ = std::move(opened.db);
-            if (db_.isOpen()) prepareOrDrop();
-            return;
-        }
-    }
+    if (path != ":memory:" && !holdFile()) return;
     openFile();
+}
+
+bool ProgressStore::holdFile() {
+    std::string holder, problem;
+    switch (lock_.acquire(path_, holder, problem)) {
+    case StoreLock::Outcome::Held:
+    case StoreLock::Outcome::NotAFile: return true; // StoreFile refuses what is not a regular file
+    case StoreLock::Outcome::InUse:
+        inUse_ = true;
+        nextHoldTry_ = std::chrono::steady_clock::now() + kHoldRetry;
+        log_.write("store: " + path_ + " is in use by another running game" +
+                   (holder.empty() ? std::string() : " (process " + holder + ")") +
+                   "; this one keeps its progress in memory and saves what it changes there when that game closes");
+        break;
+    case StoreLock::Outcome::Unchecked:
+        log_.write("store: " + path_ + " " + problem +
+                   "; it is kept as it is for the next launch and progress is kept in memory for this session");
+        break;
+    }
+    keepToMemory();
+    return false;
+}
+
+void ProgressStore::keepToMemory() {
+    StoreFile file(log_);
+    StoreFile::Opened opened = file.inMemory();
+    memoryOnly_ = true;
+    identity_ = {};
+    db_ = std::move(opened.db);
+    if (db_.isOpen()) prepareOrDrop();
 }
 
 void ProgressStore::openFile() {
@@ -77,7 +93,24 @@ void ProgressStore::openFile() {
     db_ = std::move(opened.db);
     if (!db_.isOpen()) return; // not even memory: values stay in the map and stay dirty
     identity_ = memoryOnly_ || path_ == ":memory:" ? StoreFile::Identity{} : StoreFile::identify(db_, path_);
+    if (identity_.known && !lock_.holds(identity_.device, identity_.inode) && !holdOpenedFile()) return;
     prepareOrDrop();
+}
+
+bool ProgressStore::holdOpenedFile() {
+    // The held file was moved aside for a fresh one, or another file took the name meanwhile: the hold goes to
+    // the file now open. SQLite closes it first (closing a descriptor of a file drops every POSIX lock on it).
+    lock_.release();
+    std::string holder, problem;
+    if (lock_.acquire(path_, holder, problem) == StoreLock::Outcome::Held &&
+        lock_.holds(identity_.device, identity_.inode))
+        return true;
+    db_.close();
+    lock_.release();
+    for (auto& node : values_) markDirty(node);
+    if (!holdFile()) return false; // in use now, or not to be held: memory, with its line
+    openFile();
+    return false;
 }
 
 void ProgressStore::prepareOrDrop() {
@@ -96,8 +129,23 @@ bool ProgressStore::reopenIfReplaced() {
                std::to_string(values_.size()) + " values go to a fresh store there");
     dropStatements();
     db_.close();
+    lock_.release();                            // after SQLite let the old file go
     for (auto& node : values_) markDirty(node); // the file's own rows must not win over what is in memory
-    openFile();
+    if (holdFile()) openFile();
+    return true;
+}
+
+bool ProgressStore::takeHoldWhenFree(bool now) {
+    const auto clock = std::chrono::steady_clock::now();
+    if (!now && clock < nextHoldTry_) return false;
+    nextHoldTry_ = clock + kHoldRetry;
+    if (!lock_.retry()) return false;
+    inUse_ = false;
+    log_.write("store: " + path_ + " is free now that the other game has closed; " + keys(dirty_.size()) +
+               " of this session go to it");
+    dropStatements();
+    db_.close();
+    openFile(); // loads what the other game wrote; the keys this session changed keep this session's values
     return true;
 }
 
@@ -215,6 +263,16 @@ void ProgressStore::setString(std::string_view key, std::string_view value) {
 }
 
 bool ProgressStore::flush() {
+    if (inUse_) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+        while (!takeHoldWhenFree(true) && !dirty_.empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (inUse_ && !dirty_.empty()) {
+            log_.write("store: " + keys(dirty_.size()) + " could not be written to " + path_ +
+                       " at exit: another running game still has it; this session's progress is lost");
+            return false;
+        }
+    }
     if (dirty_.empty()) return true;
     db_.setBusyTimeout(kExitWaitMs);
     commit();
@@ -226,6 +284,8 @@ bool ProgressStore::flush() {
 }
 
 void ProgressStore::commit() {
+    // While another game has the file, what changes stays changed for the file this session gets later.
+    if (inUse_ && !takeHoldWhenFree(false)) return;
     if (dirty_.empty()) return;
     reopenIfReplaced();
     if (!upsert_.valid()) return;

@@ -7,8 +7,9 @@
 // - commit() writes the keys changed since the last successful commit in one transaction, with statements
 //   prepared once at open and bound with parameters. With nothing changed it runs no SQL at all.
 // - The file uses WAL with synchronous=NORMAL: a killed process loses at most the last commit.
-// - Faults never stop the game: an unusable file is moved aside (never overwritten) and a fresh one made, or
-//   the store keeps going in memory; a refused commit keeps the values dirty and retries on the next commit.
+// - Faults never stop the game: a damaged file is moved aside (never overwritten) and a fresh one made; a file
+//   that cannot be used now is kept as it is and the store keeps going in memory; a refused commit keeps the
+//   values dirty and retries on the next commit.
 //   Every fault is one log line starting "store: " (docs/store.md).
 //
 // Main-loop use only (not thread-safe).
@@ -17,6 +18,7 @@
 #include "platform/store/StoreFile.h"
 #include "platform/store/StoreLock.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -90,8 +92,15 @@ public:
     bool inMemoryOnly() const { return memoryOnly_; }
     // True while commits fail (between a failed and the next successful commit).
     bool commitFailing() const { return failing_; }
-    // True when another running game holds the file, so this one keeps to memory.
+    // True while another running game holds the file: this one keeps to memory, keeps what it changes as
+    // changed, and takes the file (loading the keys it did not change) at the first commit after that game
+    // closed, or at the exit commit, which waits for it up to kExitWaitMs.
     bool inUseElsewhere() const { return inUse_; }
+    // What the player is told on the screen about the store; empty when nothing needs saying.
+    std::string notice() const {
+        return inUse_ ? "Another running game is using this progress file: this game saves when that one closes"
+                      : std::string();
+    }
 
 private:
     enum class Kind : std::uint8_t { Int = 0, Text = 1 };
@@ -111,6 +120,12 @@ private:
     void load(Database& db);
     void close();
     void openFile();
+    // Takes the hold on the file at path_; false when the session keeps to memory instead (with its line).
+    bool holdFile();
+    bool holdOpenedFile();
+    void keepToMemory();
+    // While in use elsewhere: tries the hold (at most every kHoldRetry unless `now`) and opens the file.
+    bool takeHoldWhenFree(bool now);
     void prepareOrDrop();
     // The file was replaced or overwritten behind our back: every value goes to a fresh store at the path.
     bool reopenIfReplaced();
@@ -129,6 +144,8 @@ private:
     bool failing_ = false;
     bool inUse_ = false;
 
+    static constexpr std::chrono::milliseconds kHoldRetry{500};
+    std::chrono::steady_clock::time_point nextHoldTry_{};
     StoreLock lock_;
     StoreFile::Identity identity_;
 

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace tw {
@@ -53,18 +53,10 @@ bool present(const std::string& path) {
     return !ec && type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
-// Errors that say nothing about the file itself: another process holds a lock, memory or disk space ran out
-// (on a full disk SQLite cannot even make the -shm index a WAL file is read through).
-bool transient(const DatabaseError& error) {
-    if (error.code() == SQLITE_IOERR_SHMSIZE) return true;
-    switch (error.primaryCode()) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_INTERRUPT:
-    case SQLITE_FULL: return true;
-    default: return false;
-    }
+// Only these say the file itself is damaged; every other error (cannot open, I/O, busy, full, read-only, out of
+// memory) is about the moment or the place, and the file is kept for the next launch.
+bool damaged(const DatabaseError& error) {
+    return error.primaryCode() == SQLITE_CORRUPT || error.primaryCode() == SQLITE_NOTADB;
 }
 
 // The folder holding `path` may not be written (a read-only file system, a folder without write permission).
@@ -111,31 +103,39 @@ bool moveAside(const std::string& path, std::string& aside, std::string& error) 
     return false;
 }
 
-// A non-empty regular file must start with SQLite's header before SQLite is let near it.
-bool sniff(const std::string& path, std::string& problem) {
+// A non-empty regular file must start with SQLite's header before SQLite is let near it: Bad when it does not,
+// Unavailable when it cannot be read now.
+enum class Sniffed { Fine, NotADatabase, Unreadable };
+Sniffed sniff(const std::string& path, std::string& problem) {
     std::error_code ec;
     auto status = fs::status(path, ec);
-    if (ec || !fs::exists(status)) return true; // SQLite creates it (or reports why it cannot)
-    if (!fs::is_regular_file(status)) {         // refused before, by unusableKind(); here only if it changed since
+    if (ec || !fs::exists(status)) return Sniffed::Fine; // SQLite creates it (or reports why it cannot)
+    if (!fs::is_regular_file(status)) { // refused before, by unusableKind(); here only if it changed since
         problem = "is not a regular file";
-        return false;
+        return Sniffed::Unreadable;
     }
     auto size = fs::file_size(path, ec);
-    if (ec || size == 0) return true; // an empty file is an empty database
+    if (ec || size == 0) return Sniffed::Fine; // an empty file is an empty database
     static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                          'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
     char header[16] = {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot be opened for reading";
-        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        problem = std::string("cannot be opened for reading: ") + std::strerror(errno);
+        return Sniffed::Unreadable;
     }
-    in.read(header, sizeof header);
-    if (in.gcount() != static_cast<std::streamsize>(sizeof header) || std::memcmp(header, kHeader, 16) != 0) {
+    const ssize_t n = ::pread(fd, header, sizeof header, 0);
+    const int readError = errno;
+    ::close(fd);
+    if (n < 0) {
+        problem = std::string("cannot be read: ") + std::strerror(readError);
+        return Sniffed::Unreadable;
+    }
+    if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header, kHeader, 16) != 0) {
         problem = "is not an SQLite database (its first bytes are not an SQLite header)";
-        return false;
+        return Sniffed::NotADatabase;
     }
-    return true;
+    return Sniffed::Fine;
 }
 
 // Why an opened database is not our store; empty when it is. `fresh` is set for an empty database.
@@ -255,7 +255,7 @@ StoreFile::Opened StoreFile::open(const std::string& path, const Loader& load) {
 
     if (result == Result::Unavailable) {
         log_.write("store: " + path + " cannot be used now: " + problem +
-                   "; progress is kept in memory for this session");
+                   "; it is kept as it is for the next launch and progress is kept in memory for this session");
         return inMemory();
     }
     if (!existed || !present(path)) {
@@ -282,15 +282,22 @@ StoreFile::Opened StoreFile::open(const std::string& path, const Loader& load) {
 
 StoreFile::Result StoreFile::tryOpen(const std::string& path, const Loader& load, Database& out, std::string& problem) {
     problem.clear();
-    if (!sniff(path, problem)) return Result::Bad;
+    switch (sniff(path, problem)) {
+    case Sniffed::NotADatabase: return Result::Bad;
+    case Sniffed::Unreadable: return Result::Unavailable;
+    case Sniffed::Fine: break;
+    }
     int code = 0;
     const Result result = tryOpenAs(path, Database::Mode::ReadWriteCreate, load, out, problem, code);
-    if (result != Result::Bad || (code & 0xff) != SQLITE_CANTOPEN || !present(path) || !folderReadOnly(path))
+    if (result == Result::Opened || (code & 0xff) != SQLITE_CANTOPEN || !present(path) || !folderReadOnly(path))
         return result;
     // SQLite cannot make the -shm index of a WAL file in a folder it may not write: the place is read-only, not
     // the file bad. Read it as read-only media; its commits then fail like any read-only file's.
     if (pendingWal(path)) return Result::Unavailable; // reading it without its WAL would give older values
-    return tryOpenAs(path, Database::Mode::ReadOnlyMedia, load, out, problem, code);
+    std::string readOnlyProblem;
+    const Result readOnly = tryOpenAs(path, Database::Mode::ReadOnlyMedia, load, out, readOnlyProblem, code);
+    if (readOnly != Result::Unavailable) problem = readOnlyProblem;
+    return readOnly;
 }
 
 StoreFile::Result StoreFile::tryOpenAs(const std::string& path, Database::Mode mode, const Loader& load, Database& out,
@@ -303,7 +310,7 @@ StoreFile::Result StoreFile::tryOpenAs(const std::string& path, Database::Mode m
     } catch (const DatabaseError& error) {
         code = error.code();
         problem = "cannot be opened: " + describeStoreError(error);
-        return transient(error) ? Result::Unavailable : Result::Bad;
+        return damaged(error) ? Result::Bad : Result::Unavailable;
     }
     try {
         db.setBusyTimeout(kOpenBusyTimeoutMs);
@@ -334,7 +341,7 @@ StoreFile::Result StoreFile::tryOpenAs(const std::string& path, Database::Mode m
     } catch (const DatabaseError& error) {
         code = error.code();
         problem = "cannot be read as a database: " + describeStoreError(error);
-        return transient(error) ? Result::Unavailable : Result::Bad;
+        return damaged(error) ? Result::Bad : Result::Unavailable;
     }
     out = std::move(db);
     return Result::Opened;

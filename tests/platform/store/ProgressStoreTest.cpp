@@ -532,34 +532,128 @@ TEST_F(ProgressStoreTest, APathStartingWithFileIsAFileNotAnSqliteUri) {
 
 // ---- One game per store ----
 
-TEST_F(ProgressStoreTest, ASecondStoreOnAFileInUseKeepsToMemoryWithOneLine) {
+TEST_F(ProgressStoreTest, ASecondStoreOnAFileInUseSaysSoAndTakesItWhenTheFirstLetsGo) {
     ProgressStore first(log);
     first.open(path);
     first.setInt("gold", 85);
+    first.setInt("Record", 1);
     first.commit();
-    {
-        ProgressStore second(log);
-        second.open(path);
-        EXPECT_TRUE(second.inMemoryOnly());
-        EXPECT_TRUE(second.inUseElsewhere());
-        EXPECT_EQ(second.getInt("gold"), 0) << "read the file in use";
-        second.setInt("gold", 84);
-        EXPECT_TRUE(second.flush());
-    }
+    ProgressStore second(log);
+    second.open(path);
+    EXPECT_TRUE(second.inMemoryOnly());
+    EXPECT_TRUE(second.inUseElsewhere());
+    EXPECT_FALSE(second.notice().empty()) << "the player must be told, not only the log";
+    EXPECT_EQ(second.getInt("gold"), 0) << "read the file in use";
+    second.setInt("gold", 84);
+    second.commit();
+    EXPECT_EQ(second.dirtyCount(), 1u) << "what it changed must wait for the file";
     ASSERT_EQ(storeLines().size(), 1u);
     EXPECT_EQ(storeLines()[0], "store: " + path + " is in use by another running game (process " +
                                    std::to_string(::getpid()) +
-                                   "); this one keeps its progress in memory and saves nothing");
+                                   "); this one keeps its progress in memory and saves what it changes there when "
+                                   "that game closes");
+
     first.setInt("Record", 3);
     EXPECT_TRUE(first.flush());
     first.open(":memory:"); // lets the file go
+    EXPECT_TRUE(second.flush());
+    EXPECT_FALSE(second.inUseElsewhere());
+    EXPECT_FALSE(second.inMemoryOnly());
+    EXPECT_TRUE(second.notice().empty());
+    EXPECT_EQ(second.getInt("gold"), 84);
+    EXPECT_EQ(second.getInt("Record"), 3) << "a key the second store never wrote comes from the file";
+    ASSERT_EQ(storeLines().size(), 2u);
+    EXPECT_NE(storeLines()[1].find("is free now that the other game has closed; 1 changed key"), std::string::npos)
+        << storeLines()[1];
+
+    second.open(":memory:");
     ProgressStore later(log);
     later.open(path);
-    EXPECT_FALSE(later.inMemoryOnly());
-    EXPECT_EQ(later.getInt("gold"), 85);
+    EXPECT_EQ(later.getInt("gold"), 84);
     EXPECT_EQ(later.getInt("Record"), 3);
-    EXPECT_EQ(storeLines().size(), 1u);
 }
+
+TEST_F(ProgressStoreTest, ASecondStoreStillShutOutAtExitSaysWhatIsLost) {
+    ProgressStore first(log);
+    first.open(path);
+    {
+        ProgressStore second(log);
+        second.open(path);
+        second.setInt("gold", 84);
+        EXPECT_FALSE(second.flush()) << "progress that was never written is no success";
+    }
+    ASSERT_EQ(storeLines().size(), 2u);
+    EXPECT_NE(storeLines()[1].find("another running game still has it; this session's progress is lost"),
+              std::string::npos)
+        << storeLines()[1];
+}
+
+// Every name that reaches the file, and whatever stands where a lock file once was, meets the same hold.
+struct OtherName {
+    const char* name;
+    std::function<std::string(const fs::path& dir, const std::string& store)> make; // the path the second uses
+};
+
+const OtherName kOtherNames[] = {
+    {"SymbolicLink",
+     [](const fs::path& dir, const std::string& store) {
+         fs::create_symlink(store, dir / "link.db");
+         return (dir / "link.db").string();
+     }},
+    {"HardLink",
+     [](const fs::path& dir, const std::string& store) {
+         fs::create_hard_link(store, dir / "hard.db");
+         return (dir / "hard.db").string();
+     }},
+    {"AnotherSpelling",
+     [](const fs::path& dir, const std::string&) {
+         fs::create_directories(dir / "sub");
+         return (dir / "sub" / ".." / "progress.db").string();
+     }},
+    {"FolderAtTheLockName",
+     [](const fs::path&, const std::string& store) {
+         fs::create_directory(store + ".lock");
+         return store;
+     }},
+    {"FifoAtTheLockName",
+     [](const fs::path&, const std::string& store) {
+         EXPECT_EQ(::mkfifo((store + ".lock").c_str(), 0600), 0);
+         return store;
+     }},
+    {"DanglingLinkAtTheLockName",
+     [](const fs::path& dir, const std::string& store) {
+         fs::create_symlink(dir / "nowhere", store + ".lock");
+         return store;
+     }},
+    {"HardLinkToAFileOfTheUserAtTheLockName",
+     [](const fs::path& dir, const std::string& store) {
+         writeFile(dir / "letter.txt", "Dear diary");
+         fs::create_hard_link(dir / "letter.txt", store + ".lock");
+         return store;
+     }},
+};
+
+class OtherNameTest : public ProgressStoreTest, public ::testing::WithParamInterface<OtherName> {};
+
+TEST_P(OtherNameTest, MeetsTheHoldOfTheGameThatHasTheFile) {
+    makeGoodStore(path);
+    const std::string other = GetParam().make(dir, path);
+    ProgressStore first(log);
+    first.open(path);
+    ProgressStore second(log);
+    second.open(other);
+    EXPECT_FALSE(first.inUseElsewhere());
+    EXPECT_TRUE(second.inUseElsewhere()) << other;
+    second.setInt("gold", 9);
+    second.commit();
+    EXPECT_EQ(first.getString("key1"), std::string(60, 'v'));
+    if (fs::exists(dir / "letter.txt")) {
+        EXPECT_EQ(readFile(dir / "letter.txt"), "Dear diary");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OtherNameTest, ::testing::ValuesIn(kOtherNames),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressStoreTest, TheExitCommitWaitsForALockAndSaysWhenItCannotWrite) {
     session([&](ProgressStore& store) {

@@ -266,14 +266,13 @@ TEST_F(HonestExits, SigtermDuringFramesScriptOrReplayCommitsAndExits143) {
         fs::remove(store());
         fs::remove(store() + "-wal");
         fs::remove(store() + "-shm");
-        fs::remove(store() + ".lock");
         std::vector<std::string> full = {TW_BINARY, "--headless", "--store", store()};
         full.insert(full.end(), args.begin(), args.end());
         ChildProcess child(full, folder.path);
         if (std::string(mode) == "script") {
             EXPECT_EQ(child.readLine().value_or(""), "store gold = 3");
         } else {
-            for (int i = 0; i < 200 && readFile(store() + ".lock").empty(); ++i)
+            for (int i = 0; i < 200 && !tw::test::heldElsewhere(store()); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100)); // well into the frames

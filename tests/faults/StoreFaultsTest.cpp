@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -38,6 +37,7 @@ using namespace tw;
 using tw::test::asideFiles;
 using tw::test::ChildProcess;
 using tw::test::execOn;
+using tw::test::heldElsewhere;
 using tw::test::readFile;
 using tw::test::storeLinesOf;
 using tw::test::TempFolder;
@@ -552,15 +552,6 @@ INSTANTIATE_TEST_SUITE_P(Things, StoreFaultsNotAStore, ::testing::ValuesIn(kNotS
 
 std::vector<std::string> gameArgs(const std::string& storePath, const fs::path& script) {
     return {TW_BINARY, "--headless", "--store", storePath, "--script", script.string()};
-}
-
-// True once another process holds the store file (the game's hold, probed from here).
-bool heldElsewhere(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
 }
 
 bool waitFor(const std::function<bool()>& done) {

@@ -1,6 +1,9 @@
 #pragma once
 // Store files for the store's tests: bytes in and out, files that are not our store, what was moved aside,
 // and the "store: " lines of a log.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,8 +13,19 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/Database.h"
+#include "platform/store/StoreLock.h"
 
 namespace tw::test {
+
+// True while another process holds the store file at `path` (a running game's hold, as the kernel lists it;
+// read from /proc/locks, so the look itself never takes the hold from a game that is starting).
+inline bool heldElsewhere(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const std::string pid =
+        StoreLock::holderOf(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+    return !pid.empty() && pid != std::to_string(::getpid());
+}
 
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

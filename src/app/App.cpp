@@ -16,6 +16,7 @@
 #include "app/WindowApp.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
+#include "app/LaunchPaths.h"
 #include "platform/core/OutputFile.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/data/WholeFile.h"
@@ -59,6 +60,7 @@ int run(LaunchOptions& o) {
     if (!o.scriptPath.empty()) script = ScriptReader::read(readScript(o.scriptPath));
     if (o.app.scenePath.empty()) o.app.scenePath = findContentFile("content/scenes/main.json");
     if (o.app.settingsPath.empty()) o.app.settingsPath = findContentFile("content/settings.json");
+    checkLaunchPaths(o);
 
     ReplaySession session(o.replay);
     // A replay plays headless.

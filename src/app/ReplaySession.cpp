@@ -29,6 +29,15 @@ const std::vector<std::string_view> kStoreKeys = {keys::Record,      keys::gold,
                                                   keys::Score,       keys::HasPlayed, keys::AlreadyAuthenticated,
                                                   keys::RecordLabel, keys::Music,     keys::Pause};
 
+// An output made before the first frame: what cannot be made there is bad input (exit 2), not a failed run.
+std::unique_ptr<OutputFile> outputBeforeTheRun(const char* what, const std::string& path, const char* option) {
+    try {
+        return std::make_unique<OutputFile>(what, path);
+    } catch (const OutputError& e) {
+        throw DataError(std::string(e.what()) + " (" + option + ")");
+    }
+}
+
 } // namespace
 
 void addReplayOptions(CLI::App& app, ReplayOptions& o) {
@@ -82,18 +91,13 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
         };
         undeclared(replay_->axisNames, true);
         undeclared(replay_->buttonNames, false);
+        if (!options_.tracePath.empty()) traceFile_ = outputBeforeTheRun("trace", options_.tracePath, "--trace");
         engine_ = &engine;
         player_ = &ReplayPlayer::install(engine, std::move(*replay_));
         return;
     }
     if (options_.autopilot) Autopilot::install(engine, {.landscape = options_.autopilotLandscape});
-    if (!options_.recordPath.empty()) {
-        try {
-            recordFile_ = std::make_unique<OutputFile>("replay", options_.recordPath);
-        } catch (const OutputError& e) {
-            throw DataError(std::string(e.what()) + " (--record)"); // before the first frame: bad input
-        }
-    }
+    if (!options_.recordPath.empty()) recordFile_ = outputBeforeTheRun("replay", options_.recordPath, "--record");
     // Last, so it sees the input every other module has read at the start of a frame.
     if (!options_.recordPath.empty() || evidence) recorder_ = &ReplayRecorder::install(engine, seed_, digest_);
     if (evidence) offerEvidence(engine, *services);
@@ -119,12 +123,15 @@ void ReplaySession::offerEvidence(Engine& engine, Services& services) {
 
 std::int64_t ReplaySession::play(const std::atomic<bool>* stop) {
     if (!player_) return 0;
-    if (options_.tracePath.empty()) return player_->run(stop);
-    std::ofstream out(options_.tracePath, std::ios::binary | std::ios::trunc);
-    if (!out) throw DataError("trace: cannot write '" + options_.tracePath + "'");
+    if (!traceFile_) return player_->run(stop);
+    // A write that fails (a full disk) throws OutputError out of the run: exit 1, the partial trace removed.
+    OutputFileBuffer buffer(*traceFile_);
+    std::ostream out(&buffer);
+    out.exceptions(std::ios::badbit);
     const std::int64_t done = player_->run(stop, traceTo(*engine_, out, options_.traceState));
     out.flush();
-    if (!out) throw DataError("trace: cannot write '" + options_.tracePath + "'");
+    traceFile_->commit();
+    traceFile_.reset();
     return done;
 }
 

@@ -67,6 +67,7 @@ private:
     ReplayRecorder* recorder_ = nullptr;
     ReplayPlayer* player_ = nullptr;
     std::unique_ptr<OutputFile> recordFile_; // made before the first frame, so a bad path stops the launch
+    std::unique_ptr<OutputFile> traceFile_;  // the same
     Engine* engine_ = nullptr;
 };
 

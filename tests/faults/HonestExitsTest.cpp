@@ -215,11 +215,14 @@ TEST_F(HonestExits, AScreenshotOrRecordingThatDoesNotFitIsExitOneAndLeavesNothin
     fillUp(*tmpfs);
     const std::string shot = (tmpfs->dir() / "shot.png").string();
     const std::string rec = (tmpfs->dir() / "run.twr").string();
+    const std::string replay = at("two.twr").string(), trace = (tmpfs->dir() / "trace.txt").string();
+    ASSERT_TRUE(game({"--frames", "2", "--record", replay}).exitedWith(0));
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--frames", "2", "--screenshot", shot}, "screenshot: " + shot + ": "},
         {{"--script", script("frames 1\nscreenshot " + shot + "\nframes 1\n").string()},
          "script:2: screenshot: " + shot + ": "},
         {{"--frames", "2", "--record", rec}, "replay: " + rec + ": "},
+        {{"--replay", replay, "--trace", trace}, "trace: " + trace + ": "},
     };
     for (const auto& [args, says] : cases) {
         SCOPED_TRACE(says);
@@ -240,6 +243,117 @@ TEST_F(HonestExits, ARecordingPathThatCannotBeWrittenStopsTheLaunchBeforeTheFirs
     const GameRun folderRun = game({"--frames", "1", "--record", at("folder.twr").string()});
     EXPECT_TRUE(folderRun.exitedWith(2)) << folderRun;
     EXPECT_TRUE(contains(folderRun.err, "replay: " + at("folder.twr").string() + ": is a folder")) << folderRun;
+}
+
+// ---- Outputs: a regular file of their own, made through a temporary file, or refused before the first frame ----
+
+struct NotAnOutput {
+    const char* name;
+    const char* says;
+    std::function<bool(const fs::path& at, const fs::path& folder)> make;
+};
+
+const NotAnOutput kNotOutputs[] = {
+    {"Fifo", "is a named pipe (FIFO)",
+     [](const fs::path& p, const fs::path&) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+    {"ZeroDevice", "is a device",
+     [](const fs::path& p, const fs::path&) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0; }},
+    {"LinkToAFileOfTheUser", "is a symbolic link",
+     [](const fs::path& p, const fs::path& folder) {
+         writeFile(folder / "letter.txt", "Dear diary");
+         fs::create_symlink(folder / "letter.txt", p);
+         return true;
+     }},
+};
+
+TEST_F(HonestExits, AnOutputAtAPipeADeviceOrALinkIsRefusedBeforeTheFirstFrameAndLeftAsItIs) {
+    const std::string replay = at("two.twr").string();
+    ASSERT_TRUE(game({"--frames", "2", "--record", replay}).exitedWith(0));
+    const std::pair<const char*, std::function<std::vector<std::string>(const std::string&)>> outputs[] = {
+        {"trace",
+         [&](const std::string& p) {
+             return std::vector<std::string>{"--replay", replay, "--trace", p};
+         }},
+        {"replay",
+         [&](const std::string& p) {
+             return std::vector<std::string>{"--script", script("put gold 4\nframes 1\nstore gold\n").string(),
+                                             "--record", p};
+         }},
+        {"screenshot",
+         [](const std::string& p) {
+             return std::vector<std::string>{"--frames", "1", "--screenshot", p};
+         }},
+    };
+    for (const NotAnOutput& thing : kNotOutputs) {
+        for (const auto& [what, args] : outputs) {
+            SCOPED_TRACE(std::string(thing.name) + " as " + what);
+            const fs::path p = at("out");
+            fs::remove(p);
+            if (!thing.make(p, folder.path)) GTEST_SKIP() << "cannot make " << thing.name << " here";
+            struct stat before {};
+            ASSERT_EQ(::lstat(p.c_str(), &before), 0);
+            // A guard: the game once waited for ever for a reader of the pipe.
+            std::vector<std::string> full = args(p.string());
+            full.insert(full.begin(),
+                        {"/usr/bin/timeout", "-s", "KILL", "60", TW_BINARY, "--headless", "--store", store()});
+            GameRun run;
+            {
+                ChildProcess child(full, folder.path);
+                while (auto line = child.readLine()) run.out.push_back(*line);
+                run.status = child.wait();
+                run.err = child.stderrText();
+            }
+            EXPECT_TRUE(run.exitedWith(2)) << run;
+            EXPECT_TRUE(run.out.empty()) << "frames ran before the refusal\n" << run;
+            EXPECT_TRUE(contains(run.err, std::string(what) + ": " + p.string() + ": " + thing.says)) << run;
+            struct stat after {};
+            ASSERT_EQ(::lstat(p.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            if (fs::exists(at("letter.txt"))) {
+                EXPECT_EQ(readFile(at("letter.txt")), "Dear diary");
+            }
+        }
+    }
+}
+
+TEST_F(HonestExits, AnOutputNamingAnInputOrAnotherOutputIsRefusedBeforeTheFirstFrame) {
+    const std::string replay = at("two.twr").string();
+    ASSERT_TRUE(game({"--frames", "2", "--record", replay}).exitedWith(0));
+    const std::string recorded = readFile(replay);
+    const fs::path runScript = script("put gold 4\nframes 1\nstore gold\n");
+    fs::create_hard_link(replay, at("hard.twr"));
+    fs::create_directories(at("sub"));
+    const std::string settings = at("settings.json").string();
+    fs::copy_file(TW_SOURCE_DIR "/content/settings.json", settings);
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--replay", replay, "--trace", replay}, "trace: " + replay + ": is the --replay file"},
+        {{"--replay", replay, "--trace", at("hard.twr").string()}, "is the --replay file"},
+        {{"--replay", replay, "--trace", at("sub/../two.twr").string()}, "is the --replay file"},
+        {{"--script", runScript.string(), "--record", runScript.string()},
+         "replay: " + runScript.string() + ": is the --script file"},
+        {{"--frames", "1", "--screenshot", store()}, "is the --store file"},
+        {{"--frames", "1", "--settings", settings, "--screenshot", settings}, "is the --settings file"},
+        {{"--replay", replay, "--trace", at("same.txt").string(), "--screenshot", at("same.txt").string()},
+         "is the --trace file too"},
+    };
+    ASSERT_TRUE(game({"--frames", "1"}).exitedWith(0)); // the store exists
+    const std::string storeBytes = readFile(store());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const GameRun run = game(c.args);
+        EXPECT_TRUE(run.exitedWith(2)) << run;
+        EXPECT_TRUE(run.out.empty()) << run;
+        EXPECT_TRUE(contains(run.err, c.says)) << run;
+        EXPECT_EQ(readFile(replay), recorded);
+        EXPECT_EQ(readFile(runScript), "put gold 4\nframes 1\nstore gold\n");
+        EXPECT_EQ(readFile(settings), readFile(TW_SOURCE_DIR "/content/settings.json"));
+        EXPECT_FALSE(fs::exists(at("same.txt")));
+    }
+    EXPECT_EQ(readFile(store()), storeBytes);
 }
 
 // ---- SIGTERM commits first ----

@@ -62,30 +62,6 @@ std::string entryLine(const json& e, const std::string& me) {
 
 } // namespace
 
-std::string TokenFile::load() const {
-    if (path_.empty()) return {};
-    std::ifstream in(path_);
-    std::string token;
-    std::getline(in, token);
-    return token;
-}
-
-bool TokenFile::save(const std::string& token) const {
-    if (path_.empty()) return true;
-    const std::string tmp = path_ + ".tmp";
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const std::string text = token + "\n";
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || std::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 OnlineGameServices::OnlineGameServices(Services& services, const LocalOutcomes& outcomes, ServiceOverlay& overlay,
                                        Log& log, std::vector<ServiceEntry> entries, Config config)
     : services_(services),
@@ -142,18 +118,23 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
     const std::string name = displayName(outcomes_.playerName());
     // token_ belongs to the worker's thread: only jobs read and write it.
     worker_.run([this, generation, name, done = std::move(done)](OnlineWorker::Session& s) {
-        if (token_.empty()) token_ = tokenFile_.load();
+        std::string tokenProblem;
+        if (token_.empty()) {
+            TokenFile::Loaded kept = tokenFile_.load();
+            token_ = std::move(kept.token);
+            tokenProblem = std::move(kept.problem);
+        }
         OnlineResponse r;
         if (!token_.empty()) {
             r = s.get("/v1/me", token_);
             if (r.status == 401) token_.clear(); // the server does not know it (any more): sign up afresh
         }
-        bool unsaved = false;
+        std::string unsaved;
         if (token_.empty()) {
             r = s.post("/v1/players", json{{"name", name}});
             if (r.status == 201 && field(r.body, "token").is_string()) {
                 token_ = field(r.body, "token").get<std::string>();
-                unsaved = !tokenFile_.save(token_);
+                unsaved = tokenFile_.save(token_);
             }
         }
         const bool ok = r.ok() && field(r.body, "player").is_string() && field(r.body, "name").is_string();
@@ -162,8 +143,11 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
         const std::string problem = ok ? std::string() : r.problem();
         services_.postFrom(
             generation,
-            [this, ok, id, shown, problem, unsaved] {
-                if (unsaved) log_.write("services: cannot keep the sign-in in " + tokenFile_.path());
+            [this, ok, id, shown, problem, unsaved, tokenProblem] {
+                if (!tokenProblem.empty())
+                    log_.write("services: the token file " + tokenFile_.path() + " " + tokenProblem +
+                               "; it is not read and is left as it is");
+                if (!unsaved.empty()) log_.write("services: cannot keep the sign-in: " + unsaved);
                 if (!ok) {
                     log_.write("services: sign-in failed: " + problem);
                     return;

@@ -11,26 +11,12 @@
 #include "platform/services/OnlineWorker.h"
 #include "platform/services/ServiceOverlay.h"
 #include "platform/services/Services.h"
+#include "platform/services/TokenFile.h"
 
 namespace tw {
 
 class Log;
 class ServiceOverlay;
-
-// Where the online provider keeps the player's token: a file only the owner may read, or (no path)
-// memory for the session.
-class TokenFile {
-public:
-    explicit TokenFile(std::string path) : path_(std::move(path)) {}
-    const std::string& path() const { return path_; }
-    // Empty when there is none (or it cannot be read).
-    std::string load() const;
-    // Written owner-only (0600) through a temporary file renamed over the old one. False when it fails.
-    bool save(const std::string& token) const;
-
-private:
-    std::string path_;
-};
 
 // The game-services provider of a live server (tumbleway-server, docs/server.md): signs the player in
 // (a new player on the first sign-in, the kept token afterwards), posts new records with the session's

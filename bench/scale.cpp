@@ -139,8 +139,8 @@ Result measure(const fs::path& scene, int copies) {
     return r;
 }
 
-// A floor, a ball resting on it, and `count` crates in rows along x (as a landscape runs), hidden until
-// the ball has settled.
+// A floor, a box body resting on it, and `count` crates in rows along x (as a landscape runs), hidden until
+// the body has settled.
 std::string crateField(int count) {
     std::string crates;
     for (int i = 0; i < count; ++i)
@@ -149,7 +149,8 @@ std::string crateField(int count) {
                   R"(], "components": [ { "type": "BoxCollider" } ] }, )";
     return R"({ "physics": { "gravity": [0, -30, 0] }, "objects": [
       { "name": "Floor", "position": [0, -0.5, 0], "components": [ { "type": "BoxCollider", "size": [20, 1, 4] } ] },
-      { "name": "Ball", "position": [0, 0.5, 0], "components": [ { "type": "Rigidbody" }, { "type": "SphereCollider" } ] },
+      { "name": "Ball", "position": [0, 0.5, 0], "components": [
+        { "type": "Rigidbody", "freezePosition": "z", "freezeRotation": "xyz" }, { "type": "BoxCollider" } ] },
       { "name": "Crates", "active": false, "children": [ )" +
            crates + R"({ "name": "Last" } ] } ] })";
 }

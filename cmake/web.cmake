@@ -1,6 +1,6 @@
 # The browser build: the same engine, behaviours and scene as the desktop program, compiled to WebAssembly
 # with emscripten, with the page's backends (src/platform/web, src/app/web). Configured by `make web`:
-#   emcmake cmake -S . -B build-web -DTW_WEB_DEPS="SDL2=...;BOX2D=...;BULLET=...;SQLITE=..."
+#   emcmake cmake -S . -B build-web -DTW_WEB_DEPS="SDL2=...;SQLITE=..."
 # where TW_WEB_DEPS is the last line scripts/build-web-deps prints (the libraries it built and cached).
 enable_language(C)
 set(TW_WEB_DEPS "" CACHE STRING "The browser libraries' folders, as scripts/build-web-deps prints them")
@@ -10,7 +10,7 @@ foreach(entry ${TW_WEB_DEPS})
   list(GET kv 1 v)
   set(TW_WEB_${k} "${v}")
 endforeach()
-foreach(lib SDL2 BOX2D BULLET SQLITE)
+foreach(lib SDL2 SQLITE)
   if(NOT TW_WEB_${lib})
     message(FATAL_ERROR "web build: TW_WEB_DEPS names no ${lib} folder (run scripts/build-web-deps)")
   endif()
@@ -39,12 +39,8 @@ target_compile_definitions(tw_web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT
 target_compile_options(tw_web_sqlite PRIVATE -ffp-contract=off -w)
 
 add_library(tw_web_libs INTERFACE)
-target_include_directories(tw_web_libs SYSTEM INTERFACE ${tw_sys} ${TW_WEB_SDL2}/include/SDL2
-                           ${TW_WEB_BULLET}/include/bullet ${TW_WEB_BOX2D}/include)
-target_link_libraries(tw_web_libs INTERFACE
-  ${TW_WEB_SDL2}/lib/libSDL2.a
-  ${TW_WEB_BULLET}/lib/libBulletDynamics.a ${TW_WEB_BULLET}/lib/libBulletCollision.a
-  ${TW_WEB_BULLET}/lib/libLinearMath.a ${TW_WEB_BOX2D}/lib/libbox2d.a tw_web_sqlite)
+target_include_directories(tw_web_libs SYSTEM INTERFACE ${tw_sys} ${TW_WEB_SDL2}/include/SDL2)
+target_link_libraries(tw_web_libs INTERFACE ${TW_WEB_SDL2}/lib/libSDL2.a tw_web_sqlite)
 
 # The desktop's SDL_ttf, SDL_image, libpng, SDL_mixer and HTTP worker have browser stand-ins in src/platform/web; the command
 # line, the window loop and main() give way to the page's loop in src/app/web.

@@ -32,6 +32,9 @@ public:
     virtual void onAttach() {}
     // Called once when its object is removed from the scene for good (end of frame or scene reload).
     virtual void onDetach() {}
+    // After a scene file set its fields: why the engine cannot take it as it stands, or nothing. The load
+    // then fails, naming the file and the component.
+    virtual std::string loadProblem() const { return {}; }
 
     // Kept equal to object().activeInHierarchy(), so the loop need not visit the object.
     bool objectActive() const { return objectActive_; }
@@ -65,6 +68,10 @@ public:
     virtual void onCollisionStay(const Contact&) {}
     // When a trigger and another collider begin to overlap (again only after they separated).
     virtual void onTriggerEnter(SceneObject&) {}
+    // Once per fixed step after the entry for as long as they overlap.
+    virtual void onTriggerStay(SceneObject&) {}
+    // When they stop overlapping, or one of them leaves the world (hidden); one destroyed sends none.
+    virtual void onTriggerExit(SceneObject&) {}
     // When two 2D colliders begin to touch.
     virtual void onCollisionEnter2D(const Contact2D&) {}
     // Pointer phase: the pointer went down on this object.

@@ -348,6 +348,8 @@ private:
                 fail(p.pointer + "/" + key, e.what());
             }
         }
+        if (std::string problem = p.component->loadProblem(); !problem.empty())
+            fail(p.pointer, p.component->object().path() + " " + type.name + ": " + problem);
     }
 
     Engine& engine_;

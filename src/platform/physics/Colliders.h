@@ -21,10 +21,9 @@ struct FieldCodec<AxisSet> {
     static void copy(AxisSet& d, const AxisSet& s, const RefRemap&) { d = s; }
 };
 
-struct BodyState; // the physics world's side of a body
-
-// A body moved by the 3D physics world. Its shape is made of the colliders on the same object; it never
-// sleeps. The world writes its position and rotation back to the object after each step.
+// The one body moved by the 3D physics world. Its shape is its object's solid box collider; it keeps to the
+// plane and never turns (freezePosition "z", freezeRotation "xyz"), so a scene that asks otherwise is
+// refused at load. The world writes its position back to the object after each step.
 class Rigidbody : public Component {
 public:
     float mass = 1;
@@ -39,13 +38,14 @@ public:
             .field("freezeRotation", &Rigidbody::freezeRotation);
     }
 
-    Vec3 velocity() const;
+    Vec3 velocity() const { return velocity_; }
+    // Frozen axes keep a speed of 0.
     void setVelocity(Vec3 v);
+    std::string loadProblem() const override;
 
 private:
     friend class PhysicsWorld;
-    Vec3 velocity_{0}; // kept equal to the body's while it is in the world
-    BodyState* state_ = nullptr;
+    Vec3 velocity_{0};
 };
 
 // What a collider's volume is, in the object's own units (the object's scale is applied by the world).
@@ -57,7 +57,8 @@ struct ShapeSpec {
 };
 
 // A 3D volume. Without a Rigidbody on its object it is static and follows the object's transform; a
-// trigger reports entries instead of pushing.
+// trigger reports overlaps instead of pushing. The world handles boxes turned about y at most: spheres,
+// capsules and boxes turned about x or z are refused at load.
 class Collider : public Component {
 public:
     Vec3 center{0};
@@ -81,6 +82,7 @@ public:
         d.field("size", &BoxCollider::size);
     }
     ShapeSpec shape() const override { return {ShapeSpec::Kind::Box, size, 0, 0}; }
+    std::string loadProblem() const override;
 };
 
 class SphereCollider : public Collider {
@@ -91,6 +93,7 @@ public:
         d.field("radius", &SphereCollider::radius);
     }
     ShapeSpec shape() const override { return {ShapeSpec::Kind::Sphere, Vec3(0), radius, 0}; }
+    std::string loadProblem() const override;
 };
 
 class CapsuleCollider : public Collider {
@@ -102,6 +105,7 @@ public:
         d.field("radius", &CapsuleCollider::radius).field("height", &CapsuleCollider::height);
     }
     ShapeSpec shape() const override { return {ShapeSpec::Kind::Capsule, Vec3(0), radius, height}; }
+    std::string loadProblem() const override;
 };
 
 } // namespace tw

@@ -46,18 +46,34 @@ std::vector<Touch> orderedPairs(std::vector<Touch> touches) {
 void ContactEvents::deliver(Engine& engine, std::vector<Touch>& touches) {
     orderPairs(touches);
     nowOverlapping_.clear();
+    const auto byKey = [](const Overlap& o, const PairKey& k) { return o.key < k; };
     for (const Touch& t : touches) {
         if (t.trigger) {
-            nowOverlapping_.push_back(pairKey(t));
-            if (std::binary_search(overlapping_.begin(), overlapping_.end(), pairKey(t))) continue;
-            forEachRunnableBehaviour(engine, *t.a, "onTriggerEnter", [&](Behaviour& b) { b.onTriggerEnter(*t.b); });
-            forEachRunnableBehaviour(engine, *t.b, "onTriggerEnter", [&](Behaviour& b) { b.onTriggerEnter(*t.a); });
+            const PairKey key = pairKey(t);
+            nowOverlapping_.push_back({key, t.a->ref(), t.b->ref()});
+            auto it = std::lower_bound(overlapping_.begin(), overlapping_.end(), key, byKey);
+            const bool entered = it == overlapping_.end() || it->key != key;
+            const char* hook = entered ? "onTriggerEnter" : "onTriggerStay";
+            forEachRunnableBehaviour(engine, *t.a, hook,
+                                     [&](Behaviour& b) { entered ? b.onTriggerEnter(*t.b) : b.onTriggerStay(*t.b); });
+            forEachRunnableBehaviour(engine, *t.b, hook,
+                                     [&](Behaviour& b) { entered ? b.onTriggerEnter(*t.a) : b.onTriggerStay(*t.a); });
         } else {
             const Contact forA{t.b, t.point, t.normal};
             const Contact forB{t.a, t.point, -t.normal};
             forEachRunnableBehaviour(engine, *t.a, "onCollisionStay", [&](Behaviour& b) { b.onCollisionStay(forA); });
             forEachRunnableBehaviour(engine, *t.b, "onCollisionStay", [&](Behaviour& b) { b.onCollisionStay(forB); });
         }
+    }
+    // The pairs that overlapped in the last step and no longer do (both objects still there).
+    for (const Overlap& o : overlapping_) {
+        auto it = std::lower_bound(nowOverlapping_.begin(), nowOverlapping_.end(), o.key, byKey);
+        if (it != nowOverlapping_.end() && it->key == o.key) continue;
+        SceneObject* a = o.a.get();
+        SceneObject* b = o.b.get();
+        if (!a || !b) continue;
+        forEachRunnableBehaviour(engine, *a, "onTriggerExit", [&](Behaviour& h) { h.onTriggerExit(*b); });
+        forEachRunnableBehaviour(engine, *b, "onTriggerExit", [&](Behaviour& h) { h.onTriggerExit(*a); });
     }
     overlapping_.swap(nowOverlapping_); // already sorted
 }

@@ -7,6 +7,8 @@
 #include "platform/core/Contact.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/core/SceneObject.h"
 #include "platform/physics/DirtyObjects.h"
 
 namespace tw {
@@ -26,9 +28,10 @@ struct Touch {
 void orderPairs(std::vector<Touch>& touches);
 std::vector<Touch> orderedPairs(std::vector<Touch> touches);
 
-// Turns each step's touches into behaviour calls: one onCollisionStay per touching pair to both objects,
-// and onTriggerEnter to both objects when a trigger pair begins to overlap (again only after it separated).
-// Pairs are delivered in the order of their objects' ids, so the same run gives the same calls.
+// Turns each step's touches into behaviour calls: one onCollisionStay per touching pair to both objects;
+// for a trigger pair onTriggerEnter to both when it begins to overlap, onTriggerStay in each later step it
+// still does, and onTriggerExit when it no longer does. Pairs are delivered in the order of their objects'
+// ids, the exits after the rest, so the same run gives the same calls.
 class ContactEvents {
 public:
     // Orders `touches` as orderPairs() does, then calls the behaviours.
@@ -37,8 +40,12 @@ public:
 
 private:
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;
-    std::vector<PairKey> overlapping_;    // sorted
-    std::vector<PairKey> nowOverlapping_; // kept for its room
+    struct Overlap {
+        PairKey key;
+        ObjectRef a, b;
+    };
+    std::vector<Overlap> overlapping_;    // sorted by key
+    std::vector<Overlap> nowOverlapping_; // kept for its room
 };
 
 // A body's mass as the world uses it: one that is not above 0 is logged (naming the object and `type`)

@@ -1,214 +1,98 @@
 #include "platform/physics/Physics2D.h"
 
-#include <box2d/box2d.h>
-
 #include <algorithm>
-#include <cmath>
 
 #include "platform/core/BehaviourCalls.h"
 #include "platform/core/Engine.h"
-#include "platform/core/PortableMath.h"
+#include "platform/physics/BodyMotion.h"
 #include "platform/physics/ContactEvents.h"
 
 namespace tw {
 
 namespace {
 
-b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
-
-// Collision begins seen during a step, delivered after it (the world must not change inside Step).
-class BeginListener : public b2ContactListener {
-public:
-    std::vector<Touch> begun;
-    void BeginContact(b2Contact* contact) override {
-        b2Fixture* a = contact->GetFixtureA();
-        b2Fixture* b = contact->GetFixtureB();
-        if (a->IsSensor() || b->IsSensor()) return;
-        auto* ca = reinterpret_cast<Collider2D*>(a->GetUserData().pointer);
-        auto* cb = reinterpret_cast<Collider2D*>(b->GetUserData().pointer);
-        if (ca && cb) begun.push_back({&ca->object(), &cb->object(), false, Vec3(0), Vec3(0)});
-    }
-};
-
-float zTurn(const Quat& q) { return glm::radians(toEulerDegrees(q).z); }
+bool turnedAboutZ(const Quat& q) { return q.z > 1e-6f || q.z < -1e-6f; }
 
 } // namespace
 
-struct Box2DScene {
-    b2World world{b2Vec2(0, -9.81f)};
-    BeginListener listener;
-    Box2DScene() { world.SetContactListener(&listener); }
-};
+std::string CircleCollider2D::loadProblem() const { return "a circle (the 2D physics here takes boxes only)"; }
 
-struct Body2D {
-    b2Body* body = nullptr;
-};
+std::string BoxCollider2D::loadProblem() const {
+    if (turnedAboutZ(object().rotation())) return "a 2D box turned about z (the 2D physics here takes upright boxes)";
+    return {};
+}
 
 struct Physics2D::Entry {
+    std::uint64_t key = 0;
     ObjectRef object;
     Rigidbody2D* rigidbody = nullptr;
-    Body2D handle;
-    bool enabled = true;
+    std::vector<BoxCollider2D*> boxes;
+    std::vector<Rect> rects; // where the boxes are, one for each
+    bool active = false;
     std::uint64_t version = 0;
     Vec3 scale{1};
 };
 
-Vec2 Rigidbody2D::velocity() const {
-    if (!body_) return velocity_;
-    const b2Vec2 v = body_->body->GetLinearVelocity();
-    return {v.x, v.y};
-}
+Physics2D::Physics2D(Engine& engine) : engine_(engine) {}
 
-void Rigidbody2D::setVelocity(Vec2 v) {
-    velocity_ = v;
-    if (body_) body_->body->SetLinearVelocity(toB2(v));
-}
-
-Physics2D::Physics2D(Engine& engine) : engine_(engine), box2d_(std::make_unique<Box2DScene>()) {}
-
-Physics2D::~Physics2D() {
-    while (!objects_.empty()) drop(objects_.begin()->first);
-}
-
-void Physics2D::setGravity(Vec2 g) {
-    gravity_ = g;
-    box2d_->world.SetGravity(toB2(g));
-    touched_ = true;
-}
-
-std::size_t Physics2D::bodyCount() const { return static_cast<std::size_t>(box2d_->world.GetBodyCount()); }
+Physics2D::~Physics2D() = default;
 
 void Physics2D::onComponentAdded(Component& c) { dirty_.componentAdded<Collider2D, Rigidbody2D>(c); }
 
 void Physics2D::onComponentRemoved(Component& c) {
     const std::uint64_t key = objectKey(c.object());
     dirty_.forget(key);
-    drop(key);
+    objects_.erase(key);
 }
 
 void Physics2D::onSceneCleared() {
-    while (!objects_.empty()) drop(objects_.begin()->first);
+    objects_.clear();
     dirty_.clear();
-    box2d_ = std::make_unique<Box2DScene>();
-    setGravity(gravity_);
-}
-
-void Physics2D::drop(std::uint64_t key) {
-    auto it = objects_.find(key);
-    if (it == objects_.end()) return;
-    Entry& e = *it->second;
-    if (e.rigidbody) {
-        e.rigidbody->velocity_ = e.rigidbody->velocity();
-        e.rigidbody->body_ = nullptr;
-    }
-    box2d_->world.DestroyBody(e.handle.body);
-    touched_ = true;
-    if (e.rigidbody) --bodies_;
-    objects_.erase(it);
-}
-
-namespace {
-
-// A fixture of one collider at the object's scale; false for a kind of collider Box2D is not given.
-bool addFixture(b2Body& body, Collider2D& c, Vec3 scale) {
-    const Vec3 k = glm::abs(scale);
-    b2FixtureDef fd;
-    fd.isSensor = c.isTrigger;
-    fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-    fd.density = 1;
-    const Vec2 offset = c.offset * Vec2(scale.x, scale.y);
-    b2CircleShape circle;
-    b2PolygonShape box;
-    if (auto* cc = dynamic_cast<CircleCollider2D*>(&c)) {
-        circle.m_p = toB2(offset);
-        circle.m_radius = std::abs(cc->radius) * std::max(k.x, k.y);
-        fd.shape = &circle;
-    } else if (auto* bc = dynamic_cast<BoxCollider2D*>(&c)) {
-        // Box2D wants a box of some size; a zero one is kept a hair wide.
-        const float hx = std::max(std::abs(bc->size.x) * k.x * 0.5f, 0.001f);
-        const float hy = std::max(std::abs(bc->size.y) * k.y * 0.5f, 0.001f);
-        box.SetAsBox(hx, hy, toB2(offset), 0);
-        fd.shape = &box;
-    } else {
-        return false;
-    }
-    body.CreateFixture(&fd);
-    return true;
-}
-
-} // namespace
-
-b2Body* Physics2D::makeBody(SceneObject& object, Rigidbody2D* rb) {
-    b2BodyDef def;
-    def.type = !rb ? b2_staticBody : rb->isKinematic ? b2_kinematicBody : b2_dynamicBody;
-    const Vec3 p = object.position();
-    def.position.Set(p.x, p.y);
-    def.angle = zTurn(object.rotation());
-    def.awake = true;
-    def.allowSleep = false;
-    def.gravityScale = rb ? rb->gravityScale : 1;
-    def.linearVelocity = rb ? toB2(rb->velocity_) : b2Vec2(0, 0);
-    def.enabled = object.activeInHierarchy();
-    touched_ = true;
-    return box2d_->world.CreateBody(&def);
-}
-
-void Physics2D::setMass(b2Body& body, SceneObject& object, const Rigidbody2D& rb) {
-    b2MassData md;
-    body.GetMassData(&md);
-    md.mass = usableMass(engine_, object, "Rigidbody2D", rb.mass);
-    md.I = std::max(md.I, 1e-4f);
-    body.SetMassData(&md);
+    touching_.clear();
 }
 
 void Physics2D::rebuild(SceneObject& object) {
     const std::uint64_t key = objectKey(object);
-    drop(key);
-    std::vector<Collider2D*> colliders;
-    for (Collider2D* c : object.getComponents<Collider2D>())
-        if (c->enabled()) colliders.push_back(c);
-    Rigidbody2D* rb = object.getComponent<Rigidbody2D>();
-    if (colliders.empty() && !rb) return;
-
+    objects_.erase(key);
     auto entry = std::make_unique<Entry>();
-    entry->object = object.ref();
-    entry->rigidbody = rb;
-    entry->scale = object.lossyScale();
-    b2Body* body = makeBody(object, rb);
-    for (Collider2D* c : colliders) addFixture(*body, *c, entry->scale);
-    if (rb) {
-        ++bodies_;
-        setMass(*body, object, *rb);
-        rb->body_ = &entry->handle;
+    for (Collider2D* c : object.getComponents<Collider2D>()) {
+        if (!c->enabled()) continue;
+        if (auto* box = dynamic_cast<BoxCollider2D*>(c)) entry->boxes.push_back(box);
+        else engine_.log().write("physics: " + object.path() + " " + c->typeName() + ": not a box, left out");
     }
-    entry->handle.body = body;
-    entry->enabled = body->IsEnabled();
-    entry->version = object.transformVersion();
+    entry->rigidbody = object.getComponent<Rigidbody2D>();
+    if (entry->boxes.empty() && !entry->rigidbody) return;
+    if (entry->rigidbody) usableMass(engine_, object, "Rigidbody2D", entry->rigidbody->mass);
+    entry->key = key;
+    entry->object = object.ref();
+    entry->scale = object.lossyScale();
+    entry->active = object.activeInHierarchy();
+    place(*entry, object);
     objects_[key] = std::move(entry);
 }
 
 void Physics2D::place(Entry& e, SceneObject& object) {
     const Vec3 p = object.position();
-    e.handle.body->SetTransform(b2Vec2(p.x, p.y), zTurn(object.rotation()));
-    touched_ = true;
+    const Vec2 k = glm::abs(Vec2(e.scale.x, e.scale.y));
+    e.rects.clear();
+    for (const BoxCollider2D* box : e.boxes) {
+        const Vec2 c = Vec2(p.x, p.y) + box->offset * Vec2(e.scale.x, e.scale.y);
+        const Vec2 h = glm::abs(box->size) * k * 0.5f;
+        e.rects.push_back({c.x - h.x, c.x + h.x, c.y - h.y, c.y + h.y});
+    }
     e.version = object.transformVersion();
 }
 
 void Physics2D::sync() {
     // Nothing moved, was shown or hidden, and no 2D component came since the last time.
     if (dirty_.empty() && SceneObject::latestTransformVersion() == syncedVersion_) return;
-    dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
+    dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { objects_.erase(key); });
     std::vector<SceneObject*> rescaled;
     for (auto& [key, e] : objects_) {
         SceneObject* o = e->object.get();
         if (!o) continue;
-        const bool active = o->activeInHierarchy();
-        if (active != e->enabled) {
-            e->handle.body->SetEnabled(active);
-            touched_ = true;
-            e->enabled = active;
-        }
-        if (!active || e->version == o->transformVersion()) continue;
+        e->active = o->activeInHierarchy();
+        if (!e->active || e->version == o->transformVersion()) continue;
         if (o->lossyScale() != e->scale) rescaled.push_back(o);
         else place(*e, *o);
     }
@@ -218,62 +102,77 @@ void Physics2D::sync() {
 
 Collider2D* Physics2D::overlapCircle(Vec2 point, float radius, LayerMask layers) {
     sync();
-    b2CircleShape circle;
-    circle.m_radius = std::max(radius, 0.0f);
-    const b2Transform at(toB2(point), b2Rot(0));
-
-    struct Query : b2QueryCallback {
-        const b2CircleShape* circle;
-        const b2Transform* at;
-        LayerMask layers;
-        Collider2D* found = nullptr;
-        bool ReportFixture(b2Fixture* f) override {
-            auto* c = reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
-            if (!c || !layers.contains(c->object().layer())) return true;
-            if (!b2TestOverlap(circle, 0, f->GetShape(), 0, *at, f->GetBody()->GetTransform())) return true;
-            found = c;
-            return false;
+    const float r = std::max(radius, 0.0f);
+    for (auto& [key, e] : objects_) {
+        if (!e->active) continue;
+        const SceneObject* o = e->object.get();
+        if (!o || !layers.contains(o->layer())) continue;
+        for (std::size_t i = 0; i < e->rects.size(); ++i) {
+            // The distance from the point to the box's nearest point, squared.
+            const Rect& b = e->rects[i];
+            const float dx = point.x < b.minX ? b.minX - point.x : point.x > b.maxX ? point.x - b.maxX : 0;
+            const float dy = point.y < b.minY ? b.minY - point.y : point.y > b.maxY ? point.y - b.maxY : 0;
+            if (dx * dx + dy * dy <= r * r) return e->boxes[i];
         }
-    } query;
-    query.circle = &circle;
-    query.at = &at;
-    query.layers = layers;
-    b2AABB box;
-    box.lowerBound = b2Vec2(point.x - circle.m_radius, point.y - circle.m_radius);
-    box.upperBound = b2Vec2(point.x + circle.m_radius, point.y + circle.m_radius);
-    box2d_->world.QueryAABB(&query, box);
-    return query.found;
+    }
+    return nullptr;
+}
+
+Physics2D::Entry* Physics2D::theBody() {
+    for (auto& [key, e] : objects_)
+        if (e->active && e->rigidbody && !e->rigidbody->isKinematic && !e->boxes.empty() && e->object.get())
+            return e.get();
+    return nullptr;
 }
 
 void Physics2D::fixedStep(float dt) {
     sync();
-    // Only static volumes, and none made, moved, shown or hidden since the last step: Box2D's step would
-    // find no contact and move nothing (it only times itself).
-    if (bodies_ == 0 && !touched_ && dt == steppedDt_) return;
-    touched_ = false;
-    steppedDt_ = dt;
-    box2d_->listener.begun.clear();
-    box2d_->world.Step(dt, 8, 3);
-    writeBack();
-    std::vector<Touch> begun = orderedPairs(std::move(box2d_->listener.begun));
-    box2d_->listener.begun.clear();
-    for (const Touch& t : begun) {
-        forEachRunnableBehaviour(engine_, *t.a, "onCollisionEnter2D",
-                                 [&](Behaviour& b) { b.onCollisionEnter2D({t.b}); });
-        forEachRunnableBehaviour(engine_, *t.b, "onCollisionEnter2D",
-                                 [&](Behaviour& b) { b.onCollisionEnter2D({t.a}); });
+    Entry* body = theBody();
+    if (!body) {
+        touching_.clear();
+        return;
     }
-}
-
-void Physics2D::writeBack() {
+    SceneObject& o = *body->object.get();
+    Rigidbody2D& rb = *body->rigidbody;
+    rb.velocity_ += gravity_ * rb.gravityScale * dt;
+    const Rect& own = body->rects.front();
+    const Vec2 half{(own.maxX - own.minX) * 0.5f, (own.maxY - own.minY) * 0.5f};
+    const Vec2 offset = Vec2(own.minX, own.minY) + half - Vec2(o.position().x, o.position().y);
+    BodyMotion m{Vec2(own.minX, own.minY) + half, half, rb.velocity_};
+    std::vector<SolidPath> solids;
+    std::vector<const Entry*> owners;
     for (auto& [key, e] : objects_) {
-        if (!e->rigidbody || !e->enabled || e->handle.body->GetType() == b2_staticBody) continue;
-        SceneObject* o = e->object.get();
-        if (!o) continue;
-        const b2Vec2 p = e->handle.body->GetPosition();
-        o->setPosition({p.x, p.y, o->position().z});
-        o->setRotation(pmath::angleAxis(e->handle.body->GetAngle(), Vec3(0, 0, 1)));
-        e->version = o->transformVersion();
+        if (e.get() == body || !e->active) continue;
+        for (std::size_t i = 0; i < e->rects.size(); ++i) {
+            if (e->boxes[i]->isTrigger) continue;
+            solids.push_back({e->rects[i], Vec2(0), false});
+            owners.push_back(e.get());
+        }
+    }
+    moveBody(m, solids, dt);
+    rb.velocity_ = m.velocity;
+    o.setPosition({m.center.x - offset.x, m.center.y - offset.y, o.position().z});
+    place(*body, o);
+
+    // Collision begins: the boxes touched now and not in the last step, in the order of the objects' ids.
+    std::vector<std::uint64_t> now;
+    std::vector<SceneObject*> begun;
+    const Rect at = m.rect();
+    for (std::size_t i = 0; i < solids.size(); ++i) {
+        PlaneTouch t;
+        if (!touching(at, solids[i].from, kTouchDistance, t)) continue;
+        const std::uint64_t key = owners[i]->key;
+        if (!now.empty() && now.back() == key) continue;
+        now.push_back(key);
+        if (!std::binary_search(touching_.begin(), touching_.end(), key)) begun.push_back(owners[i]->object.get());
+    }
+    touching_ = std::move(now);
+    for (SceneObject* other : begun) {
+        if (!other) continue;
+        forEachRunnableBehaviour(engine_, o, "onCollisionEnter2D",
+                                 [&](Behaviour& b) { b.onCollisionEnter2D({other}); });
+        forEachRunnableBehaviour(engine_, *other, "onCollisionEnter2D",
+                                 [&](Behaviour& b) { b.onCollisionEnter2D({&o}); });
     }
 }
 

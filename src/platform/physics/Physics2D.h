@@ -13,15 +13,12 @@
 #include "platform/physics/DirtyObjects.h"
 #include "platform/physics/LayerMask.h"
 
-class b2Body;
-
 namespace tw {
 
 class Engine;
-struct Box2DScene;
-struct Body2D;
 
 // A flat volume in the x-y plane. Without a Rigidbody2D on its object it is static and follows the object.
+// The 2D world takes boxes that are not turned about z; circles and turned boxes are refused at load.
 class Collider2D : public Component {
 public:
     Vec2 offset{0};
@@ -40,6 +37,7 @@ public:
         describeCommon(d);
         d.field("radius", &CircleCollider2D::radius);
     }
+    std::string loadProblem() const override;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -49,9 +47,11 @@ public:
         describeCommon(d);
         d.field("size", &BoxCollider2D::size);
     }
+    std::string loadProblem() const override;
 };
 
-// A body of the 2D world; its position and turn about z are written back to the object after each step.
+// A body of the 2D world: one that is not kinematic falls and stops at the solid boxes (the first such body
+// in the order of the objects' ids; it never turns). Its position is written back after each step.
 class Rigidbody2D : public Component {
 public:
     float mass = 1;
@@ -64,30 +64,33 @@ public:
             .field("isKinematic", &Rigidbody2D::isKinematic);
     }
 
-    Vec2 velocity() const;
-    void setVelocity(Vec2 v);
+    Vec2 velocity() const { return velocity_; }
+    void setVelocity(Vec2 v) { velocity_ = v; }
 
 private:
     friend class Physics2D;
     Vec2 velocity_{0};
-    Body2D* body_ = nullptr;
 };
 
-// The 2D world (Box2D): the circle-overlap query and collision-begin events (onCollisionEnter2D to the
-// behaviours of both objects, once when two solid volumes begin to touch).
+// The 2D world: the circle-overlap query and collision-begin events (onCollisionEnter2D to the behaviours
+// of both objects, once when the body and a solid box begin to touch).
 class Physics2D : public EngineModule {
 public:
+    // The body and a box touch when they are at most this far apart.
+    static constexpr float kTouchDistance = 0.02f;
+
     explicit Physics2D(Engine& engine);
     ~Physics2D() override;
 
-    void setGravity(Vec2 g);
+    void setGravity(Vec2 g) { gravity_ = g; }
 
-    // The first collider on one of `layers` that lies within `radius` of `point`, or null.
+    // The first collider (in the order of the objects' ids) on one of `layers` that lies within `radius` of
+    // `point`, or null.
     Collider2D* overlapCircle(Vec2 point, float radius, LayerMask layers);
     // Brings the world up to date with the scene now (queries and steps do this themselves).
     void sync();
-    // Bodies in the Box2D world (one per object with a 2D collider or Rigidbody2D, once synced).
-    std::size_t bodyCount() const;
+    // Objects in the world (one per object with a 2D collider or Rigidbody2D, once synced).
+    std::size_t bodyCount() const { return objects_.size(); }
 
     void onComponentAdded(Component& c) override;
     void onComponentRemoved(Component& c) override;
@@ -97,21 +100,15 @@ public:
 private:
     struct Entry;
     void rebuild(SceneObject& object);
-    b2Body* makeBody(SceneObject& object, Rigidbody2D* rb);
-    void setMass(b2Body& body, SceneObject& object, const Rigidbody2D& rb);
-    void drop(std::uint64_t key);
     void place(Entry& entry, SceneObject& object);
-    void writeBack();
+    Entry* theBody();
 
     Engine& engine_;
     Vec2 gravity_{0, -9.81f};
-    std::unique_ptr<Box2DScene> box2d_;
     std::map<std::uint64_t, std::unique_ptr<Entry>> objects_;
     DirtyObjects dirty_;
-    std::uint64_t syncedVersion_ = 0; // SceneObject::latestTransformVersion() when the world last followed
-    std::size_t bodies_ = 0;          // entries with a Rigidbody2D
-    bool touched_ = true;             // the Box2D world changed since its last step
-    float steppedDt_ = 0;             // of its last step
+    std::uint64_t syncedVersion_ = 0;     // SceneObject::latestTransformVersion() when the world last followed
+    std::vector<std::uint64_t> touching_; // keys of the boxes the body touched in the last step, sorted
 };
 
 } // namespace tw

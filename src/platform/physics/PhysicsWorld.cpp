@@ -1,98 +1,70 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/core/Engine.h"
-#include "platform/physics/BulletScene.h"
+#include "platform/core/Errors.h"
 #include "platform/physics/Colliders.h"
 
 namespace tw {
 
-struct BodyState {
-    PhysicsWorld* world = nullptr;
-    btRigidBody* body = nullptr;
-    AxisSet frozen; // position axes
-};
-
-namespace {
-
-// A kinematic volume jumping further than this in one step was placed, not moved: it gives no push.
-constexpr float kMaxMovePerStep = 2.0f;
-
-btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
-btVector3 freeAxes(AxisSet frozen) { return {frozen.x ? 0.f : 1.f, frozen.y ? 0.f : 1.f, frozen.z ? 0.f : 1.f}; }
-
-// A collider's shape at the object's scale.
-std::unique_ptr<btCollisionShape> makeShape(const ShapeSpec& s, Vec3 scale) {
-    const Vec3 k = glm::abs(scale);
-    switch (s.kind) {
-    case ShapeSpec::Kind::Box: return std::make_unique<btBoxShape>(toBt(glm::abs(s.size) * k * 0.5f));
-    case ShapeSpec::Kind::Sphere:
-        return std::make_unique<btSphereShape>(std::abs(s.radius) * std::max({k.x, k.y, k.z}));
-    case ShapeSpec::Kind::Capsule: {
-        const float r = std::abs(s.radius) * std::max(k.x, k.z);
-        return std::make_unique<btCapsuleShape>(r, std::max(0.0f, std::abs(s.height) * k.y - 2 * r));
-    }
-    }
-    return nullptr;
-}
-
-} // namespace
-
-// One Bullet object: the body of an object with a Rigidbody, or a kinematic volume of one collider.
-struct Volume {
-    SceneObject* object = nullptr; // valid while the volume exists: volumes go before their objects
-    Collider* collider = nullptr;  // kinematic volumes only
+struct PhysicsVolume {
+    PhysicsObject* owner = nullptr;
+    Collider* collider = nullptr;
+    std::size_t index = 0; // among its object's volumes: the order of ties
     bool trigger = false;
-    std::vector<std::unique_ptr<btCollisionShape>> shapes; // the last one is the body's shape
-    std::unique_ptr<btRigidBody> body;
+    Footprint now, before; // where it is, and where it was at the last step
+    bool placed = true;    // put somewhere since the last step rather than moved: it pushes nothing
+    bool marked = false;   // in moved_
+    PlaneSweep::Id id = 0;
 };
 
 struct PhysicsObject {
     std::uint64_t key = 0;
     ObjectRef object;
     Rigidbody* rigidbody = nullptr;
-    BodyState state;
-    std::vector<std::unique_ptr<Volume>> volumes; // the body first, when there is one
+    BoxCollider* bodyBox = nullptr; // the body's shape
+    std::vector<std::unique_ptr<PhysicsVolume>> volumes;
     bool inWorld = false;
     std::uint64_t version = 0;
     Vec3 scale{1};
 };
 
-Vec3 Rigidbody::velocity() const { return state_ ? state_->world->bodyVelocity(*state_) : velocity_; }
+namespace {
+
+Vec3 halfSize(const BoxCollider& box, Vec3 scale) { return glm::abs(box.size) * glm::abs(scale) * 0.5f; }
+
+} // namespace
 
 void Rigidbody::setVelocity(Vec3 v) {
-    velocity_ = v;
-    if (state_) state_->world->setBodyVelocity(*state_, v);
+    velocity_ = {freezePosition.x ? 0.f : v.x, freezePosition.y ? 0.f : v.y, freezePosition.z ? 0.f : v.z};
 }
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bullet_(std::make_unique<BulletScene>()) {
-    setGravity(gravity_);
+std::string Rigidbody::loadProblem() const {
+    if (!(freezeRotation.x && freezeRotation.y && freezeRotation.z))
+        return "a body here never turns: freezeRotation must be \"xyz\"";
+    if (!freezePosition.z) return "a body here keeps to its plane: freezePosition must hold z";
+    if (object().rotation() != identityRotation()) return "a body here is not turned: its object must not be";
+    return {};
 }
+
+std::string BoxCollider::loadProblem() const {
+    if (!turnsAboutYOnly(object().rotation())) return "a box turned about x or z (boxes turn about y only here)";
+    return {};
+}
+
+std::string SphereCollider::loadProblem() const { return "a sphere (the physics here takes boxes only)"; }
+std::string CapsuleCollider::loadProblem() const { return "a capsule (the physics here takes boxes only)"; }
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {}
 
 PhysicsWorld::~PhysicsWorld() {
-    bullet_->broadphase->discard(); // the volumes leave without sorting their edges out of the sweep
     while (!objects_.empty()) drop(objects_.begin()->first);
 }
 
-void PhysicsWorld::setGravity(Vec3 g) {
-    gravity_ = g;
-    bullet_->world.setGravity(toBt(g));
-}
+std::size_t PhysicsWorld::volumeCount() const { return sweep_.size() + (body_ && body_->bodyBox ? 1 : 0); }
 
-std::size_t PhysicsWorld::volumeCount() const {
-    return static_cast<std::size_t>(bullet_->world.getNumCollisionObjects());
-}
-
-Vec3 PhysicsWorld::bodyVelocity(const BodyState& state) const { return fromBt(state.body->getLinearVelocity()); }
-
-void PhysicsWorld::setBodyVelocity(BodyState& state, Vec3 v) {
-    state.body->setLinearVelocity(toBt(v) * freeAxes(state.frozen));
-}
+void PhysicsWorld::setBodyVelocity(Rigidbody& rb, Vec3 v) const { rb.setVelocity(v); }
 
 void PhysicsWorld::onComponentAdded(Component& c) { dirty_.componentAdded<Collider, Rigidbody>(c); }
 
@@ -104,82 +76,32 @@ void PhysicsWorld::onComponentRemoved(Component& c) {
 }
 
 void PhysicsWorld::onSceneCleared() {
-    // A world that was used is made afresh below: its volumes leave without sorting their edges out.
-    if (used_) bullet_->broadphase->discard();
     while (!objects_.empty()) drop(objects_.begin()->first);
     dirty_.clear();
     events_.clear();
-    // A fresh world, so a reloaded scene runs exactly as the first time (one never used is fresh still).
-    if (used_) bullet_ = std::make_unique<BulletScene>();
-    used_ = false;
-    setGravity(gravity_);
+    sweep_.clear();
+    byId_.clear();
+    moved_.clear();
+}
+
+void PhysicsWorld::onSceneLoaded() {
+    // Two bodies at once are more than this world moves: the scene is refused as it loads.
+    sync();
+    std::vector<std::string> bodies;
+    for (const auto& [key, entry] : objects_)
+        if (entry->rigidbody && entry->inWorld)
+            if (const SceneObject* o = entry->object.get()) bodies.push_back(o->path());
+    if (bodies.size() > 1)
+        throw DataError("scene: " + bodies[0] + " and " + bodies[1] +
+                        " Rigidbody: two moving bodies at once (the physics here moves one)");
 }
 
 void PhysicsWorld::drop(std::uint64_t key) {
     auto it = objects_.find(key);
     if (it == objects_.end()) return;
-    PhysicsObject& entry = *it->second;
-    if (entry.rigidbody) {
-        entry.rigidbody->velocity_ = fromBt(entry.state.body->getLinearVelocity());
-        entry.rigidbody->state_ = nullptr;
-    }
-    leave(entry);
-    if (entry.rigidbody) std::erase(bodies_, &entry);
+    leave(*it->second);
+    if (it->second->rigidbody) bodiesChanged_ = true;
     objects_.erase(it);
-}
-
-// The body of an object with a Rigidbody: one shape of its solid colliders (none, one, or a compound).
-std::unique_ptr<Volume> PhysicsWorld::makeBody(SceneObject& object, Rigidbody& rb,
-                                               const std::vector<Collider*>& colliders, Vec3 scale) {
-    auto v = std::make_unique<Volume>();
-    v->object = &object;
-    std::vector<Collider*> solid;
-    for (Collider* c : colliders)
-        if (!c->isTrigger) solid.push_back(c);
-    if (solid.empty()) {
-        v->shapes.push_back(std::make_unique<btEmptyShape>());
-    } else if (solid.size() == 1 && solid[0]->center == Vec3(0)) {
-        v->shapes.push_back(makeShape(solid[0]->shape(), scale));
-    } else {
-        auto compound = std::make_unique<btCompoundShape>();
-        for (Collider* c : solid) {
-            v->shapes.push_back(makeShape(c->shape(), scale));
-            compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(c->center * scale)),
-                                    v->shapes.back().get());
-        }
-        v->shapes.push_back(std::move(compound));
-    }
-    const float mass = usableMass(engine_, object, "Rigidbody", rb.mass);
-    btCollisionShape* shape = v->shapes.back().get();
-    btVector3 inertia(0, 0, 0);
-    if (!solid.empty()) shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-    // A body has one friction: its smoothest collider's.
-    if (!solid.empty()) info.m_friction = solid[0]->friction;
-    for (Collider* c : solid) info.m_friction = std::min(info.m_friction, c->friction);
-    v->body = std::make_unique<btRigidBody>(info);
-    v->body->setLinearFactor(freeAxes(rb.freezePosition));
-    v->body->setAngularFactor(freeAxes(rb.freezeRotation));
-    if (!rb.useGravity) v->body->setFlags(v->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    v->body->setActivationState(DISABLE_DEACTIVATION);
-    return v;
-}
-
-// The kinematic volume of one collider (a trigger, or any collider of an object without a Rigidbody).
-std::unique_ptr<Volume> PhysicsWorld::makeVolume(SceneObject& object, Collider& c, Vec3 scale) {
-    auto v = std::make_unique<Volume>();
-    v->object = &object;
-    v->collider = &c;
-    v->trigger = c.isTrigger;
-    v->shapes.push_back(makeShape(c.shape(), scale));
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, v->shapes.back().get());
-    info.m_friction = c.friction;
-    v->body = std::make_unique<btRigidBody>(info);
-    // Static and at rest (costing nothing per step) until its object first moves.
-    if (c.isTrigger)
-        v->body->setCollisionFlags(v->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    v->body->setActivationState(ISLAND_SLEEPING);
-    return v;
 }
 
 void PhysicsWorld::rebuild(SceneObject& object) {
@@ -195,77 +117,77 @@ void PhysicsWorld::rebuild(SceneObject& object) {
     entry->key = key;
     entry->object = object.ref();
     entry->scale = object.lossyScale();
-    if (rb) {
-        entry->volumes.push_back(makeBody(object, *rb, colliders, entry->scale));
-        entry->rigidbody = rb;
-        entry->state = {this, entry->volumes.back()->body.get(), rb->freezePosition};
-        rb->state_ = &entry->state;
+    entry->rigidbody = rb;
+    for (Collider* c : colliders) {
+        auto* box = dynamic_cast<BoxCollider*>(c);
+        if (!box) {
+            engine_.log().write("physics: " + object.path() + " " + c->typeName() + ": not a box, left out");
+            continue;
+        }
+        if (rb && !c->isTrigger) {
+            if (!entry->bodyBox) entry->bodyBox = box;
+            else engine_.log().write("physics: " + object.path() + ": a body of one box; a further box left out");
+            continue;
+        }
+        auto v = std::make_unique<PhysicsVolume>();
+        v->owner = entry.get();
+        v->collider = c;
+        v->index = entry->volumes.size();
+        v->trigger = c->isTrigger;
+        entry->volumes.push_back(std::move(v));
     }
-    for (Collider* c : colliders)
-        if (!rb || c->isTrigger) entry->volumes.push_back(makeVolume(object, *c, entry->scale));
-    for (auto& v : entry->volumes) v->body->setUserPointer(v.get());
-
+    if (rb) {
+        bodiesChanged_ = true;
+        rb->setVelocity(rb->velocity_);
+    }
     PhysicsObject& e = *entry;
     objects_[key] = std::move(entry);
-    if (rb) {
-        // In key order, as the map: bodies are written back in the same order every run.
-        bodies_.insert(std::upper_bound(bodies_.begin(), bodies_.end(), key,
-                                        [](std::uint64_t k, const PhysicsObject* p) { return k < p->key; }),
-                       &e);
-        setBodyVelocity(e.state, rb->velocity_);
-    }
     if (object.activeInHierarchy()) enter(e, object);
 }
 
 void PhysicsWorld::enter(PhysicsObject& entry, SceneObject& object) {
-    used_ = true;
-    bullet_->makeRoom(volumeCount() + entry.volumes.size());
-    place(entry, object);
-    // Kinematic volumes meet bodies only: two of them never make a pair.
+    place(entry, object, true);
     for (auto& v : entry.volumes) {
-        const bool dynamic = !v->collider;
-        bullet_->world.addRigidBody(
-            v->body.get(), dynamic ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::StaticFilter,
-            dynamic ? btBroadphaseProxy::AllFilter : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-        if (v->collider && !v->trigger && v->body->isKinematicObject()) bullet_->world.addKinematicSolid(*v->body);
+        v->before = v->now;
+        v->id = sweep_.add(v->now.minX, v->now.maxX);
+        if (byId_.size() <= v->id) byId_.resize(v->id + 1, nullptr);
+        byId_[v->id] = v.get();
     }
+    if (entry.rigidbody) bodiesChanged_ = true;
     entry.inWorld = true;
 }
 
 void PhysicsWorld::leave(PhysicsObject& entry) {
     if (!entry.inWorld) return;
     for (auto& v : entry.volumes) {
-        bullet_->world.leaving(*v->body);
-        bullet_->world.removeRigidBody(v->body.get());
+        sweep_.remove(v->id);
+        byId_[v->id] = nullptr;
+        if (v->marked) std::erase(moved_, v.get());
     }
+    if (body_ == &entry) body_ = nullptr;
+    if (entry.rigidbody) bodiesChanged_ = true;
     entry.inWorld = false;
 }
 
-void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object) {
-    const bool teleport = !entry.inWorld;
+void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object, bool placed) {
     const Vec3 pos = object.position();
     const Quat rot = object.rotation();
-    const btMatrix3x3 basis(toBt(rot));
+    if (!turnsAboutYOnly(rot) && !entry.volumes.empty())
+        engine_.log().write("physics: " + object.path() + ": turned about x or z; taken as its turn about y");
     for (auto& v : entry.volumes) {
-        btTransform t(basis, toBt(pos));
-        if (v->collider) t.setOrigin(toBt(pos + rot * (v->collider->center * entry.scale)));
-        btRigidBody& body = *v->body;
-        if (!teleport && v->collider && body.isStaticObject()) {
-            // It moves: from now on a kinematic volume, whose velocity Bullet takes from its moves.
-            body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
-                                   btCollisionObject::CF_KINEMATIC_OBJECT);
-            body.forceActivationState(DISABLE_DEACTIVATION);
-            if (!v->trigger) bullet_->world.addKinematicSolid(body);
-        }
-        const bool jump = (body.getWorldTransform().getOrigin() - t.getOrigin()).length() > kMaxMovePerStep;
-        body.setWorldTransform(t);
-        bullet_->world.moved(body);
-        // A body is put where its object was moved; a kinematic volume moves there during the step and
-        // pushes what is in its way, unless it was just placed.
-        if (teleport || jump || !v->collider) body.setInterpolationWorldTransform(t);
-        if (teleport && v->collider) {
-            body.setLinearVelocity(btVector3(0, 0, 0));
-            body.setAngularVelocity(btVector3(0, 0, 0));
+        auto* box = static_cast<BoxCollider*>(v->collider);
+        const Vec3 center = pos + rot * (box->center * entry.scale);
+        v->now = footprintOf(center, halfSize(*box, entry.scale), rot);
+        if (!entry.inWorld) continue;
+        // A jump of more than kMaxMovePerStep since the last step is a placement.
+        const float dx = (v->now.minX + v->now.maxX) * 0.5f - (v->before.minX + v->before.maxX) * 0.5f;
+        const float dy = v->now.minY - v->before.minY;
+        const float dz = (v->now.minZ + v->now.maxZ) * 0.5f - (v->before.minZ + v->before.maxZ) * 0.5f;
+        if (placed || dx * dx + dy * dy + dz * dz > kMaxMovePerStep * kMaxMovePerStep) v->placed = true;
+        sweep_.move(v->id, std::min(v->now.minX, v->before.minX), std::max(v->now.maxX, v->before.maxX));
+        if (!v->marked) {
+            v->marked = true;
+            moved_.push_back(v.get());
         }
     }
     entry.version = object.transformVersion();
@@ -274,18 +196,12 @@ void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object) {
 void PhysicsWorld::sync() {
     // Nothing moved, was shown or hidden, and no physics component came since the last time.
     if (dirty_.empty() && SceneObject::latestTransformVersion() == syncedVersion_) return;
-    // The volumes entering now go into the sweep together (a load, a landscape shown).
-    bullet_->broadphase->beginBatch();
-    // Which objects carry physics and which hold which children decide whether a volume hangs below a body.
-    const bool carryChanged = !dirty_.empty() || SceneObject::hierarchyVersion() != carryCheckedAt_;
     dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
-
     std::vector<SceneObject*> rescaled;
     for (auto& [key, entry] : objects_) {
         SceneObject* o = entry->object.get();
         if (!o) continue;
-        const bool active = o->activeInHierarchy();
-        if (!active) {
+        if (!o->activeInHierarchy()) {
             leave(*entry);
             continue;
         }
@@ -294,72 +210,111 @@ void PhysicsWorld::sync() {
             rescaled.push_back(o);
             continue;
         }
-        if (entry->inWorld) place(*entry, *o);
+        if (entry->inWorld) place(*entry, *o, false);
         else enter(*entry, *o);
     }
     for (SceneObject* o : rescaled) rebuild(*o);
-    bullet_->broadphase->endBatch();
-    if (carryChanged || !rescaled.empty()) {
-        bodiesCarryVolumes_ = false;
-        for (const PhysicsObject* b : bodies_)
-            if (const SceneObject* o = b->object.get(); o && carriesVolumes(*o)) bodiesCarryVolumes_ = true;
-        carryCheckedAt_ = SceneObject::hierarchyVersion();
-    }
+    if (bodiesChanged_) chooseBody();
     syncedVersion_ = SceneObject::latestTransformVersion();
 }
 
-bool PhysicsWorld::carriesVolumes(const SceneObject& object) const {
-    for (const SceneObject* child : object.children())
-        if (objects_.contains(objectKey(*child)) || carriesVolumes(*child)) return true;
-    return false;
+std::optional<Footprint> PhysicsWorld::footprint(const Collider& c) const {
+    auto it = objects_.find(objectKey(c.object()));
+    if (it == objects_.end() || !it->second->inWorld) return std::nullopt;
+    for (const auto& v : it->second->volumes)
+        if (v->collider == &c) return v->now;
+    return std::nullopt;
+}
+
+void PhysicsWorld::chooseBody() {
+    // The first body in the order of the objects' ids moves; a later one is left standing, and said so.
+    bodiesChanged_ = false;
+    PhysicsObject* chosen = nullptr;
+    for (auto& [key, entry] : objects_) {
+        if (!entry->rigidbody || !entry->inWorld) continue;
+        if (!chosen) chosen = entry.get();
+        else if (const SceneObject* o = entry->object.get())
+            engine_.log().write("physics: " + o->path() + " Rigidbody: a second moving body; it stands still");
+    }
+    body_ = chosen;
 }
 
 void PhysicsWorld::fixedStep(float dt) {
-    used_ = true;
     sync();
-    bullet_->world.stepSimulation(dt, 0);
-    writeBack();
-    collectTouches(touches_);
+    if (bodiesChanged_) chooseBody();
+    touches_.clear();
+    if (body_) moveTheBody(dt);
+    for (PhysicsVolume* v : moved_) {
+        v->before = v->now;
+        v->placed = false;
+        v->marked = false;
+        sweep_.move(v->id, v->now.minX, v->now.maxX);
+    }
+    moved_.clear();
     events_.deliver(engine_, touches_);
 }
 
-void PhysicsWorld::writeBack() {
-    // Moving the bodies' objects moves nothing else the world follows when no volume hangs below one: then
-    // the world is as up to date after these moves as it was before them.
-    const bool synced = !bodiesCarryVolumes_ && SceneObject::latestTransformVersion() == syncedVersion_;
-    for (PhysicsObject* entry : bodies_) {
-        if (!entry->inWorld) continue;
-        SceneObject* o = entry->object.get();
-        if (!o) continue;
-        const btTransform& t = entry->state.body->getWorldTransform();
-        o->setPosition(fromBt(t.getOrigin()));
-        o->setRotation(fromBt(t.getRotation()));
-        entry->version = o->transformVersion();
-        entry->rigidbody->velocity_ = fromBt(entry->state.body->getLinearVelocity());
+void PhysicsWorld::moveTheBody(float dt) {
+    SceneObject* o = body_->object.get();
+    if (!o) return;
+    Rigidbody& rb = *body_->rigidbody;
+    Vec3 v = rb.velocity_;
+    if (rb.useGravity) v += gravity_ * dt;
+    rb.setVelocity(v);
+    v = rb.velocity_;
+    const Vec3 pos = o->position();
+    if (!body_->bodyBox) {
+        o->setPosition(pos + v * dt);
+        body_->version = o->transformVersion();
+        return;
     }
-    if (synced) syncedVersion_ = SceneObject::latestTransformVersion();
-}
+    const Vec3 offset = body_->bodyBox->center * body_->scale;
+    const Vec3 half = halfSize(*body_->bodyBox, body_->scale);
+    const Vec3 center = pos + offset;
+    const float z0 = center.z - half.z, z1 = center.z + half.z;
+    BodyMotion b{{center.x, center.y}, {half.x, half.y}, {v.x, v.y}, !rb.freezePosition.x, !rb.freezePosition.y};
 
-void PhysicsWorld::collectTouches(std::vector<Touch>& touches) {
-    touches.clear();
-    btCollisionDispatcher& d = bullet_->dispatcher;
-    const int n = d.getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
-        const btManifoldPoint* closest = nullptr;
-        for (int j = 0; j < m->getNumContacts(); ++j) {
-            const btManifoldPoint& p = m->getContactPoint(j);
-            if (p.getDistance() <= kTouchDistance && (!closest || p.getDistance() < closest->getDistance()))
-                closest = &p;
-        }
-        if (!closest) continue;
-        const auto* a = static_cast<const Volume*>(m->getBody0()->getUserPointer());
-        const auto* b = static_cast<const Volume*>(m->getBody1()->getUserPointer());
-        if (!a || !b) continue;
-        touches.push_back({a->object, b->object, a->trigger || b->trigger,
-                           (fromBt(closest->getPositionWorldOnA()) + fromBt(closest->getPositionWorldOnB())) * 0.5f,
-                           fromBt(closest->m_normalWorldOnB)});
+    // What the body may meet on its way: the volumes whose paths this step reach its own.
+    const float reach = kTouchDistance + (v.x * dt < 0 ? -(v.x * dt) : v.x * dt);
+    found_.clear();
+    sweep_.query(center.x - half.x - reach, center.x + half.x + reach, found_);
+    near_.clear();
+    for (PlaneSweep::Id id : found_)
+        if (PhysicsVolume* vol = byId_[id]; vol && vol->owner != body_) near_.push_back(vol);
+    std::sort(near_.begin(), near_.end(), [](const PhysicsVolume* a, const PhysicsVolume* b) {
+        return a->owner->key < b->owner->key || (a->owner->key == b->owner->key && a->index < b->index);
+    });
+    // Touches are those at the start of the step, after the behaviours moved things and before the body
+    // moves: a body leaving the ground still touches it in that step, one landing touches it from the next.
+    const Rect start = b.rect();
+    for (const PhysicsVolume* vol : near_) {
+        Rect r;
+        PlaneTouch t;
+        if (!vol->now.section(z0 - kTouchDistance, z1 + kTouchDistance, r)) continue;
+        if (!touching(start, r, kTouchDistance, t)) continue;
+        SceneObject* other = vol->owner->object.get();
+        if (!other) continue;
+        const Vec3 normal = t.axis == 0 ? Vec3(t.side, 0, 0) : Vec3(0, t.side, 0);
+        touches_.push_back({o, other, vol->trigger, Vec3(t.x, t.y, center.z), normal});
     }
+    paths_.clear();
+    for (const PhysicsVolume* vol : near_) {
+        if (vol->trigger) continue;
+        Rect now, then;
+        if (!vol->now.section(z0, z1, now)) continue;
+        SolidPath p{now, Vec2(0), false};
+        if (!vol->placed && vol->before.section(z0, z1, then) && then != now) {
+            p.move = {now.minX - then.minX, now.minY - then.minY};
+            p.from = {now.minX - p.move.x, now.maxX - p.move.x, now.minY - p.move.y, now.maxY - p.move.y};
+            p.pushes = true;
+        }
+        paths_.push_back(p);
+    }
+    moveBody(b, paths_, dt);
+
+    o->setPosition({b.center.x - offset.x, b.center.y - offset.y, pos.z + v.z * dt});
+    body_->version = o->transformVersion();
+    rb.velocity_ = {b.velocity.x, b.velocity.y, v.z};
 }
 
 } // namespace tw

@@ -30,7 +30,7 @@ inline std::string playerScene(const std::string& extra = "", const std::string&
              "ring": { "wave": "sine", "from": 990, "seconds": 0.1 } },
   "templates": [ { "name": "RingGroup", "components": [ { "type": "spawnRing" } ],
                    "children": [ { "name": "Ring", "tag": "ring",
-                                   "components": [ { "type": "SphereCollider", "radius": 0.3, "isTrigger": true } ] } ] } ],
+                                   "components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.6], "isTrigger": true } ] } ] } ],
   "objects": [
     { "name": "GameCentr", "active": false,
       "components": [ { "type": "GameCentr", "pers": "/Player", "pers1": "/Player", "pers2": "/Player", "pers3": "/Player" } ] },

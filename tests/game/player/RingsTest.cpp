@@ -39,9 +39,9 @@ TEST_F(Rings, TenRingsRaiseBothCountersByAHundredAndVanishWithTheSound) {
     std::string rings;
     for (int i = 0; i < 10; ++i)
         rings += R"(, { "name": "Ring", "tag": "ring", "position": [0, 0.5, 0],
-                        "components": [ { "type": "SphereCollider", "radius": 0.3, "isTrigger": true } ] })";
+                        "components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.6], "isTrigger": true } ] })";
     rings += R"(, { "name": "Coin", "tag": "coin", "position": [0, 0.5, 0],
-                    "components": [ { "type": "SphereCollider", "radius": 0.3, "isTrigger": true } ] })";
+                    "components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.6], "isTrigger": true } ] })";
     load(playerScene(rings));
     controller().Score_ring = 7;
     engine.frame(0.02);
@@ -58,7 +58,7 @@ TEST_F(Rings, TenRingsRaiseBothCountersByAHundredAndVanishWithTheSound) {
 
 TEST_F(Rings, ARingAtTheTopOfTheCountersSaturatesThem) {
     load(playerScene(R"(, { "name": "Ring", "tag": "ring", "position": [0, 0.5, 0],
-                            "components": [ { "type": "SphereCollider", "radius": 0.3, "isTrigger": true } ] })"));
+                            "components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.6], "isTrigger": true } ] })"));
     controller().Score_Player = 2147483640;
     controller().Score_ring = 2147483647;
     engine.frame(0.02);
@@ -108,7 +108,7 @@ TEST_F(Rings, AnUnassignedTemplateIsReportedAndTheTimerKeepsTrying) {
 
 TEST_F(Rings, AProjectileVanishesOnItsFirst2DCollision) {
     load(playerScene(R"(, { "name": "Shot", "position": [30, 3, 0],
-      "components": [ { "type": "Rigidbody2D" }, { "type": "CircleCollider2D", "radius": 0.2 }, { "type": "Projectile" } ] })"));
+      "components": [ { "type": "Rigidbody2D" }, { "type": "BoxCollider2D", "size": [0.4, 0.4] }, { "type": "Projectile" } ] })"));
     const ObjectRef shot = at("/Shot").ref();
     frames(10);
     ASSERT_TRUE(shot.alive());

@@ -16,6 +16,8 @@ class Recorder : public Behaviour {
 public:
     std::vector<std::string> stays;    // other object's name, one per onCollisionStay
     std::vector<std::string> entries;  // one per onTriggerEnter
+    std::vector<std::string> inside;   // one per onTriggerStay
+    std::vector<std::string> exits;    // one per onTriggerExit
     std::vector<std::string> begins2D; // one per onCollisionEnter2D
     Vec3 lastNormal{0};
     void onCollisionStay(const Contact& c) override {
@@ -23,6 +25,8 @@ public:
         lastNormal = c.normal;
     }
     void onTriggerEnter(SceneObject& other) override { entries.push_back(other.name()); }
+    void onTriggerStay(SceneObject& other) override { inside.push_back(other.name()); }
+    void onTriggerExit(SceneObject& other) override { exits.push_back(other.name()); }
     void onCollisionEnter2D(const Contact2D& c) override { begins2D.push_back(c.other->name()); }
 };
 

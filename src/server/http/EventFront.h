@@ -25,7 +25,7 @@ struct FrontConfig {
     std::string host = "127.0.0.1";
     int port = 8787; // 0: any free port (see port())
     int workers = 16;
-    std::size_t queueLimit = 2048;        // requests read whole, waiting for a worker (503 past it)
+    std::size_t queueLimit = 16384;       // requests read whole, waiting for a worker (503 past it)
     std::size_t maxConnections = 16000;   // open at once (503 and closed past it)
     std::size_t maxBuffered = 512u << 20; // bytes of bodies being read, all connections together
     HeadLimits head;

@@ -1,0 +1,412 @@
+// A crowd against a running server or balancer on loopback (scripts/run-server, scripts/run-cluster),
+// each run bounded in time and count, printing its figures:
+//   bench_crowd hostile HOST:PORT [--hostile N] [--clients C] [--seconds S]
+//       N idle, N dribbling a head, N holding back a body and N not reading their answers, kept open
+//       (opened again when the server closes them) while C game-like clients sign up, post progress
+//       and read the board: the share of them served and their latency.
+//   bench_crowd open HOST:PORT [--connections N] [--hold S]
+//       N connections open at once, each asking twice with S seconds of quiet between.
+//   bench_crowd faults HOST:PORT DIR [--kills K] [--writers W]
+//       W writers sign up and raise achievements while, K times, one process of the cluster in DIR
+//       (its pid files) is SIGKILLed; afterwards every acknowledged write is read back.
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kBoard = "CgkI_tumbleway_lb_bouncer";
+const std::string kAchievement = "CgkI_tumbleway_ach_500";
+
+std::string host;
+int port = 0;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Latencies {
+    std::mutex m;
+    std::vector<double> ms;
+    std::size_t ok = 0, failed = 0;
+    void add(bool good, double millis) {
+        std::lock_guard lock(m);
+        (good ? ok : failed) += 1;
+        ms.push_back(millis);
+    }
+    double q(double p) {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))];
+    }
+};
+
+int connectTo(bool blocking) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void raiseLimit() {
+    rlimit lim{};
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+}
+
+httplib::Client client() {
+    httplib::Client c(host, port);
+    c.set_connection_timeout(5, 0);
+    c.set_read_timeout(5, 0);
+    c.set_write_timeout(5, 0);
+    return c;
+}
+
+std::string signUp(httplib::Client& c, const std::string& name) {
+    auto r = c.Post("/v1/players", json{{"name", name}}.dump(), "application/json");
+    if (!r || r->status != 201) return {};
+    return json::parse(r->body)["token"].get<std::string>();
+}
+
+// ---- hostile -------------------------------------------------------------------------------------
+
+int hostile(int n, int clients, double seconds) {
+    raiseLimit();
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> reopened{0};
+    // Each hostile kind keeps n connections open, opening again whatever the server closed.
+    auto keeper = [&](int kind) {
+        std::vector<int> fds(static_cast<std::size_t>(n), -1);
+        std::vector<Clock::time_point> last(fds.size(), Clock::now());
+        const std::string heads[] = {
+            "",
+            "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Slow: ",
+            "POST /v1/players HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n{",
+            "",
+        };
+        std::string greedy;
+        for (int i = 0; i < 200; ++i) greedy += "GET /v1/leaderboards/" + kBoard + "/top?limit=100 HTTP/1.1\r\n\r\n";
+        while (!done) {
+            for (std::size_t i = 0; i < fds.size() && !done; ++i) {
+                // The server answered (a refusal) or closed: open again.
+                char probe;
+                const bool closed = fds[i] >= 0 && kind != 3 && ::recv(fds[i], &probe, 1, MSG_DONTWAIT | MSG_PEEK) >= 0;
+                if (fds[i] < 0 || closed) {
+                    if (fds[i] >= 0) {
+                        ::close(fds[i]);
+                        ++reopened;
+                    }
+                    fds[i] = connectTo(true);
+                    if (fds[i] < 0) continue;
+                    if (kind == 3) {
+                        const int small = 4096;
+                        ::setsockopt(fds[i], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+                        [[maybe_unused]] auto w = ::send(fds[i], greedy.data(), greedy.size(), MSG_NOSIGNAL);
+                    } else if (!heads[kind].empty()) {
+                        [[maybe_unused]] auto w = ::send(fds[i], heads[kind].data(), heads[kind].size(), MSG_NOSIGNAL);
+                    }
+                    last[i] = Clock::now();
+                } else if ((kind == 1 || kind == 2) && since(last[i]) > 1) {
+                    [[maybe_unused]] auto w = ::send(fds[i], "a", 1, MSG_NOSIGNAL); // a byte a second
+                    last[i] = Clock::now();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+    };
+    std::vector<std::thread> keepers;
+    for (int k = 0; k < 4; ++k) keepers.emplace_back(keeper, k);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    Latencies lat;
+    std::atomic<int> signedIn{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> real;
+    for (int i = 0; i < clients; ++i)
+        real.emplace_back([&, i] {
+            auto c = client();
+            auto timed = [&](auto f) {
+                const auto t = Clock::now();
+                const bool good = f();
+                lat.add(good, since(t) * 1000);
+                return good;
+            };
+            std::string token;
+            timed([&] { return !(token = signUp(c, "Client " + std::to_string(i))).empty(); });
+            if (token.empty()) return;
+            ++signedIn;
+            const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+            for (int round = 0; since(start) < seconds; ++round) {
+                timed([&] {
+                    auto r = c.Post("/v1/achievements/" + kAchievement, auth, json{{"progress", round % 100}}.dump(),
+                                    "application/json");
+                    return r && r->status == 200;
+                });
+                timed([&] {
+                    auto r = c.Get("/v1/leaderboards/" + kBoard + "/top", auth);
+                    return r && r->status == 200;
+                });
+                timed([&] {
+                    auto r = c.Get("/v1/leaderboards/" + kBoard + "/me", auth);
+                    return r && r->status == 200;
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    for (auto& t : real) t.join();
+    done = true;
+    for (auto& t : keepers) t.join();
+    const std::size_t total = lat.ok + lat.failed;
+    const double p50 = lat.q(0.5), p99 = lat.q(0.99), max = lat.ms.empty() ? 0.0 : lat.ms.back();
+    std::printf("hostile  %d idle + %d slow heads + %d slow bodies + %d not reading, held %.0f s (%zu reopened "
+                "after the server closed them)\n",
+                n, n, n, n, seconds, reopened.load());
+    std::printf("clients  %d of %d signed in; %zu of %zu requests served (%.2f %%), p50 %.2f ms, p99 %.2f ms, max "
+                "%.2f ms\n",
+                signedIn.load(), clients, lat.ok, total, total ? 100.0 * lat.ok / total : 0.0, p50, p99, max);
+    return signedIn == clients && lat.failed == 0 ? 0 : 1;
+}
+
+// ---- open ----------------------------------------------------------------------------------------
+
+std::size_t refusedAnswers = 0;
+
+// Sends one request on every connection and counts the answers that come back within `timeout` (those
+// that are not 200 in refusedAnswers too).
+std::size_t askAll(const std::vector<int>& fds, double timeout) {
+    const std::string req = "GET /v1/leaderboards/" + kBoard + "/top?limit=1 HTTP/1.1\r\nHost: x\r\n\r\n";
+    const int ep = ::epoll_create1(0);
+    std::vector<std::string> got(fds.size());
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = i;
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, fds[i], &ev);
+        [[maybe_unused]] auto w = ::send(fds[i], req.data(), req.size(), MSG_NOSIGNAL);
+    }
+    std::size_t answered = 0;
+    std::vector<epoll_event> evs(1024);
+    const auto start = Clock::now();
+    while (answered < fds.size() && since(start) < timeout) {
+        const int n = ::epoll_wait(ep, evs.data(), static_cast<int>(evs.size()), 100);
+        for (int k = 0; k < n; ++k) {
+            const std::size_t i = evs[static_cast<std::size_t>(k)].data.u64;
+            char buf[4096];
+            const ssize_t r = ::recv(fds[i], buf, sizeof buf, 0);
+            if (r <= 0) {
+                ::epoll_ctl(ep, EPOLL_CTL_DEL, fds[i], nullptr);
+                continue;
+            }
+            got[i].append(buf, static_cast<std::size_t>(r));
+            const auto head = got[i].find("\r\n\r\n");
+            if (head == std::string::npos) continue;
+            const auto cl = got[i].find("Content-Length: ");
+            const std::size_t len = cl == std::string::npos ? 0 : std::stoul(got[i].substr(cl + 16));
+            if (got[i].size() >= head + 4 + len) {
+                ++answered;
+                if (got[i].rfind("HTTP/1.1 200", 0) != 0) ++refusedAnswers;
+                got[i].clear();
+                ::epoll_ctl(ep, EPOLL_CTL_DEL, fds[i], nullptr);
+            }
+        }
+    }
+    ::close(ep);
+    return answered;
+}
+
+int openMany(int n, double hold) {
+    raiseLimit();
+    std::vector<int> fds;
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        const int fd = connectTo(true);
+        if (fd < 0) break;
+        fds.push_back(fd);
+    }
+    std::printf("open     %zu of %d connections open in %.1f s\n", fds.size(), n, since(start));
+    auto t = Clock::now();
+    const std::size_t first = askAll(fds, 30);
+    const std::size_t firstRefused = refusedAnswers;
+    std::printf("first    %zu of %zu answered in %.1f s, %zu of them not 200\n", first, fds.size(), since(t),
+                firstRefused);
+    std::this_thread::sleep_for(std::chrono::duration<double>(hold));
+    t = Clock::now();
+    const std::size_t second = askAll(fds, 30);
+    std::printf("second   %zu of %zu answered in %.1f s, %zu of them not 200, after %.0f s with all of them open "
+                "and quiet\n",
+                second, fds.size(), since(t), refusedAnswers - firstRefused, hold);
+    for (int fd : fds) ::close(fd);
+    return first == static_cast<std::size_t>(n) && second == first && refusedAnswers == 0 ? 0 : 1;
+}
+
+// ---- faults --------------------------------------------------------------------------------------
+
+int faults(const std::string& dir, int kills, int writers) {
+    struct Acked {
+        std::string token;
+        double progress;
+    };
+    std::mutex m;
+    std::vector<Acked> acked; // the last acknowledged progress of each player
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> ok{0}, refused{0};
+    std::vector<std::thread> ws;
+    for (int w = 0; w < writers; ++w)
+        ws.emplace_back([&, w] {
+            auto c = client();
+            for (int p = 0; !done; ++p) {
+                const std::string token = signUp(c, "W" + std::to_string(w) + "-" + std::to_string(p));
+                if (token.empty()) {
+                    ++refused;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    continue;
+                }
+                ++ok;
+                std::size_t slot;
+                {
+                    std::lock_guard lock(m);
+                    slot = acked.size();
+                    acked.push_back({token, 0});
+                }
+                const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+                for (int k = 1; k <= 10 && !done; ++k) {
+                    auto r = c.Post("/v1/achievements/" + kAchievement, auth, json{{"progress", k * 10}}.dump(),
+                                    "application/json");
+                    if (r && r->status == 200) {
+                        ++ok;
+                        std::lock_guard lock(m);
+                        acked[slot].progress = k * 10;
+                    } else {
+                        ++refused;
+                    }
+                }
+            }
+        });
+    std::mt19937 rng(12345);
+    std::vector<std::string> killed;
+    for (int k = 0; k < kills; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(1500, 3500)(rng)));
+        std::vector<std::filesystem::path> pids;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(dir) / "pids"))
+            if (e.path().extension() == ".pid") pids.push_back(e.path());
+        if (pids.empty()) break;
+        std::sort(pids.begin(), pids.end());
+        const auto victim = pids[std::uniform_int_distribution<std::size_t>(0, pids.size() - 1)(rng)];
+        std::ifstream in(victim);
+        int pid = 0;
+        in >> pid;
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0) killed.push_back(victim.stem().string());
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    done = true;
+    for (auto& t : ws) t.join();
+
+    // Every acknowledged write read back, once the cluster answers again.
+    auto c = client();
+    for (int i = 0; i < 100; ++i) {
+        if (auto r = c.Get("/v1/health"); r && r->status == 200) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::size_t lost = 0, unreadable = 0;
+    for (const Acked& a : acked) {
+        const httplib::Headers auth{{"Authorization", "Bearer " + a.token}};
+        int status = 0;
+        std::string body;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            auto r = c.Get("/v1/achievements", auth);
+            status = r ? r->status : 0;
+            if (status == 200 || status == 401) {
+                body = r->body;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (status != 200 && status != 401) {
+            ++unreadable;
+            continue;
+        }
+        if (status == 401) {
+            ++lost; // the player itself is gone
+            continue;
+        }
+        const json got = json::parse(body)["achievements"];
+        const double progress = got.contains(kAchievement) ? got[kAchievement].get<double>() : 0.0;
+        if (progress < a.progress) ++lost;
+    }
+    std::map<std::string, int> byKind;
+    for (const auto& k : killed) byKind[k.substr(0, k.find('-'))]++;
+    std::string kinds;
+    for (const auto& [k, count] : byKind) kinds += " " + k + " " + std::to_string(count);
+    std::printf("faults   %zu SIGKILLs (%s ) under %d writers\n", killed.size(), kinds.c_str(), writers);
+    std::printf("writes   %zu acknowledged, %zu refused or unanswered while something was down\n", ok.load(),
+                refused.load());
+    std::printf("check    %zu players read back: %zu acknowledged writes lost, %zu unreadable\n", acked.size(), lost,
+                unreadable);
+    return lost == 0 && unreadable == 0 ? 0 : 1;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: bench_crowd hostile|open|faults HOST:PORT [DIR] [options]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string mode = argv[1];
+    const std::string at = argv[2];
+    const auto colon = at.rfind(':');
+    if (colon == std::string::npos) return usage();
+    host = at.substr(0, colon);
+    port = std::stoi(at.substr(colon + 1));
+    std::string dir;
+    int argi = 3;
+    if (mode == "faults") {
+        if (argc < 4) return usage();
+        dir = argv[argi++];
+    }
+    std::map<std::string, double> opt;
+    for (; argi + 1 < argc; argi += 2) opt[argv[argi]] = std::stod(argv[argi + 1]);
+    auto get = [&](const char* name, double fallback) { return opt.count(name) ? opt[name] : fallback; };
+    std::signal(SIGPIPE, SIG_IGN);
+    if (mode == "hostile")
+        return hostile(static_cast<int>(get("--hostile", 15)), static_cast<int>(get("--clients", 24)),
+                       get("--seconds", 20));
+    if (mode == "open") return openMany(static_cast<int>(get("--connections", 10000)), get("--hold", 10));
+    if (mode == "faults")
+        return faults(dir, static_cast<int>(get("--kills", 50)), static_cast<int>(get("--writers", 8)));
+    return usage();
+}

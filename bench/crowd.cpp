@@ -6,6 +6,8 @@
 //       and read the board: the share of them served and their latency.
 //   bench_crowd open HOST:PORT [--connections N] [--hold S]
 //       N connections open at once, each asking twice with S seconds of quiet between.
+//   bench_crowd tokens HOST:PORT FILE [--players N]
+//       N players signed up; their tokens written to FILE for bench/wrk/*.lua.
 //   bench_crowd faults HOST:PORT DIR [--kills K] [--writers W]
 //       W writers sign up and raise achievements while, K times, one process of the cluster in DIR
 //       (its pid files) is SIGKILLed; afterwards every acknowledged write is read back.
@@ -111,7 +113,7 @@ int hostile(int n, int clients, double seconds) {
         const std::string heads[] = {
             "",
             "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Slow: ",
-            "POST /v1/players HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n{",
+            "POST /v1/players HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{",
             "",
         };
         std::string greedy;
@@ -377,6 +379,28 @@ int faults(const std::string& dir, int kills, int writers) {
     return lost == 0 && unreadable == 0 ? 0 : 1;
 }
 
+// Signs up n players and writes their tokens, one a line, for bench/wrk/*.lua.
+int tokens(const std::string& file, int n) {
+    std::ofstream out(file);
+    std::atomic<int> next{0}, made{0};
+    std::mutex m;
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 8; ++t)
+        ts.emplace_back([&] {
+            auto c = client();
+            for (int i; (i = next++) < n;) {
+                const std::string token = signUp(c, "Reader " + std::to_string(i));
+                if (token.empty()) continue;
+                ++made;
+                std::lock_guard lock(m);
+                out << token << "\n";
+            }
+        });
+    for (auto& t : ts) t.join();
+    std::printf("tokens   %d of %d players signed up into %s\n", made.load(), n, file.c_str());
+    return made == n ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: bench_crowd hostile|open|faults HOST:PORT [DIR] [options]\n");
     return 2;
@@ -394,7 +418,7 @@ int main(int argc, char** argv) {
     port = std::stoi(at.substr(colon + 1));
     std::string dir;
     int argi = 3;
-    if (mode == "faults") {
+    if (mode == "faults" || mode == "tokens") {
         if (argc < 4) return usage();
         dir = argv[argi++];
     }
@@ -405,6 +429,7 @@ int main(int argc, char** argv) {
     if (mode == "hostile")
         return hostile(static_cast<int>(get("--hostile", 15)), static_cast<int>(get("--clients", 24)),
                        get("--seconds", 20));
+    if (mode == "tokens") return tokens(dir, static_cast<int>(get("--players", 1000)));
     if (mode == "open") return openMany(static_cast<int>(get("--connections", 10000)), get("--hold", 10));
     if (mode == "faults")
         return faults(dir, static_cast<int>(get("--kills", 50)), static_cast<int>(get("--writers", 8)));

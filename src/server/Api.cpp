@@ -78,9 +78,9 @@ std::string Api::clientAddress(const http::Request& req) const {
 // throws becomes the answer.
 void Api::run(const Route& route, const http::Request& req, http::Response& res) {
     try {
-        if (!perAddress_.allow(clientAddress(req))) throw ApiError(429, "too many requests");
+        if (!perAddress_.allowFast(clientAddress(req))) throw ApiError(429, "too many requests");
         Call call{req, route.token ? authenticate(req) : Player{}};
-        if (route.token && !perPlayer_.allow(call.player.id)) throw ApiError(429, "too many requests");
+        if (route.token && !perPlayer_.allowFast(call.player.id)) throw ApiError(429, "too many requests");
         (this->*route.handler)(call, res);
     } catch (const ApiError& e) {
         res.error(e.status(), e.what());

@@ -1,7 +1,21 @@
 #pragma once
-// Token buckets kept in Redis, so every server process draws on the same ones: `perSecond` on average,
-// bursts up to `burst`, per key (a client address, a player). A rate of 0 lets everything through.
+// Request limits that every server process shares: at most `burst` requests per key (a client address,
+// a player) in any window of burst/rate seconds, counted in Redis so the servers' counts add up.
+//
+// Two ways to count, one rule:
+//   exact  (allow)      one Redis script per request: for what is rare and costly (replays to check).
+//   synced (allowFast)  each process counts in memory and adds its counts to Redis every `syncMs`
+//                       (one script for all keys), learning the others': no Redis call on the request's
+//                       path. A client can run ahead of the limit by what it sends to all servers within
+//                       one sync; without Redis each process goes on limiting on its own counts.
+// Windows slide: the last window's count weighs in by the part of it still inside the window ending now.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 
 namespace tw::server {
 
@@ -9,17 +23,40 @@ class RedisPool;
 
 class SharedRateLimiter {
 public:
-    // `prefix` names the buckets: KEY's bucket is "tw:rate:PREFIX:{KEY}".
-    SharedRateLimiter(RedisPool& pool, std::string prefix, double perSecond, double burst);
+    // `prefix` names the counts: KEY's are "tw:rate:PREFIX:{KEY}:WINDOW". A rate of 0 lets everything through.
+    SharedRateLimiter(RedisPool& pool, std::string prefix, double perSecond, double burst, int syncMs = 100);
+    ~SharedRateLimiter();
+    SharedRateLimiter(const SharedRateLimiter&) = delete;
+    SharedRateLimiter& operator=(const SharedRateLimiter&) = delete;
 
-    // True when the request may go on; false: answer 429. Throws StorageError without Redis.
+    // Exact: throws StorageError without Redis.
     bool allow(const std::string& key);
+    // Synced: never waits on Redis.
+    bool allowFast(const std::string& key);
+    // Adds this process's counts to Redis and reads the totals (the sync thread's work; tests call it).
+    void sync();
 
 private:
+    struct Count {
+        std::int64_t window = 0;
+        double before = 0;        // the last window's total, all servers
+        std::int64_t total = 0;   // this window's total at the last sync, all servers
+        std::int64_t pending = 0; // counted here since
+        bool stale = true;        // asked about since the last sync
+    };
+    std::int64_t windowNow(double& into) const;
+    std::string keyOf(const std::string& key, std::int64_t window) const;
+
     RedisPool& pool_;
     std::string prefix_;
-    double rate_;
-    double burst_;
+    double limit_;
+    double windowSeconds_;
+    int syncMs_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Count> counts_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread syncer_;
 };
 
 } // namespace tw::server

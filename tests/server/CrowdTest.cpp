@@ -131,28 +131,41 @@ TEST(ServerCrowd, HostileConnectionsLeaveRealClientsServed) {
     }
 }
 
-// The buckets live in Redis: two servers on one Redis give a client one burst between them, not two; a
-// trusted proxy's X-Forwarded-For names the client, anyone else's is ignored.
+// The counts live in Redis: two servers on one Redis give a client one allowance between them, not two
+// (each adds its counts every 100 ms, so the requests here come slower than that); a trusted proxy's
+// X-Forwarded-For names the client, anyone else's is ignored.
 TEST(ServerCrowd, RateLimitsAreSharedAndKeyedByTheForwardedClient) {
-    LiveServer s({"--rate", "0.5", "--burst", "4", "--trusted-proxy", "127.0.0.1"});
-    const int other = s.startAnotherServer({"--rate", "0.5", "--burst", "4", "--trusted-proxy", "127.0.0.1"});
-    const int untrusting = s.startAnotherServer({"--rate", "0.5", "--burst", "4"});
+    const std::vector<std::string> limit{"--rate", "0.1", "--burst", "4"}; // 4 in any 40 s
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), limit.begin(), limit.end());
+        return more;
+    };
+    LiveServer s(with({"--trusted-proxy", "127.0.0.1"}));
+    const int other = s.startAnotherServer(with({"--trusted-proxy", "127.0.0.1"}));
+    const int untrusting = s.startAnotherServer(limit);
     auto ok = [&](int port, const std::string& forwarded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         httplib::Client c("127.0.0.1", port);
         httplib::Headers h{{"X-Forwarded-For", "203.0.113.9, " + forwarded}};
         auto r = c.Get(("/v1/leaderboards/" + kBoard + "/top").c_str(), h);
         EXPECT_TRUE(r && (r->status == 200 || r->status == 429));
+        if (r && r->status == 429) {
+            EXPECT_TRUE(json::parse(r->body).contains("error"));
+        }
         return r && r->status == 200;
     };
     int a = 0, b = 0;
     for (int i = 0; i < 4; ++i) a += ok(s.port(), "198.51.100.1") + ok(other, "198.51.100.1");
-    for (int i = 0; i < 4; ++i) b += ok(s.port(), "198.51.100.2");
-    EXPECT_EQ(a, 4); // one burst over both servers
-    EXPECT_EQ(b, 4); // another client's own
+    for (int i = 0; i < 6; ++i) b += ok(s.port(), "198.51.100.2");
+    // One allowance over both servers (a window ending meanwhile may free one more), not one each.
+    EXPECT_GE(a, 4);
+    EXPECT_LE(a, 5);
+    EXPECT_GE(b, 4); // another client's own
+    EXPECT_LE(b, 5);
     // Behind no trusted proxy every request is the peer's (127.0.0.1), whatever it claims.
     int peer = 0;
     for (int i = 0; i < 8; ++i) peer += ok(untrusting, "198.51.100." + std::to_string(10 + i));
-    EXPECT_LE(peer, 4);
+    EXPECT_LE(peer, 5);
 }
 
 // Every line of /metrics is a comment or a sample of a family declared before it; the counts are

@@ -26,6 +26,9 @@ void installModules(Engine& engine, const AppOptions& options) {
         throw DataError("store: '" + storePath + "' is " + kind + ", not a progress file");
     auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
     store.open(storePath);
+    // Headless play runs thousands of frames a second: their commits are held to one per window frame of
+    // real time (what a kill may lose), instead of one per simulated frame.
+    if (options.headless) store.setCommitInterval(1.0 / 60);
     installLocalServices(engine, settings, options.headless);
     installInputModules(engine);
     installAudioModules(engine);

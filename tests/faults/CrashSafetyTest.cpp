@@ -1,5 +1,6 @@
 // The game killed with SIGKILL at random frames: the store must reopen cleanly every time, with each key
-// holding what was committed before the kill (the frame being run at the kill may be lost, nothing more).
+// holding what was committed before the kill. A headless run commits at most once per 1/60 s of real time,
+// so the file holds one whole frame of the run, no later than the one being run at the kill.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,15 +23,16 @@ namespace {
 constexpr int kTrials = 50;
 constexpr int kFramesPerRun = 400;
 
-// Frame k of trial t commits gold = Record = t * 1000 + k and a text that names the same number, then
-// prints the committed gold; the three keys change together in one transaction every frame.
+// Frame k of trial t sets gold = Record = t * 1000 + k and a text that names the same number, then
+// prints the gold; the three keys change together, in one transaction whenever the frame commits.
 std::string crashScript(int trial) {
     std::string s;
     for (int k = 1; k <= kFramesPerRun; ++k) {
         const std::string v = std::to_string(trial * 1000 + k);
         s += "put gold " + v + "\nput Record " + v + "\nput Music \"v" + v + "\"\nframes 1\nstore gold\n";
     }
-    return s;
+    // Then it goes on without writing, so the kill still finds it running.
+    return s + "run 600\n";
 }
 
 int valueOf(const std::string& line) {
@@ -83,7 +85,7 @@ TEST(CrashSafety, KilledAtRandomFramesTheStoreReopensWithWhatWasCommitted) {
         EXPECT_EQ(storeLines(log), "") << "after the kill at frame " << killAt;
         EXPECT_FALSE(store.inMemoryOnly());
         const int gold = store.getInt("gold", -1);
-        EXPECT_TRUE(gold == last || gold == last + 1) << "gold " << gold << ", last committed " << last;
+        EXPECT_TRUE(gold > trial * 1000 && gold <= last + 1) << "gold " << gold << ", last run " << last;
         EXPECT_EQ(store.getInt("Record", -1), gold) << "one frame's keys were split";
         EXPECT_EQ(store.getString("Music"), "v" + std::to_string(gold));
         EXPECT_NE(gold, previous);

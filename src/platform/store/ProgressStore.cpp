@@ -283,6 +283,15 @@ bool ProgressStore::flush() {
     return false;
 }
 
+void ProgressStore::commitPhase() {
+    if (commitInterval_ > 0 && !dirty_.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastCommit_ < std::chrono::duration<double>(commitInterval_)) return;
+        lastCommit_ = now;
+    }
+    commit();
+}
+
 void ProgressStore::commit() {
     // While another game has the file, what changes stays changed for the file this session gets later.
     if (inUse_ && !takeHoldWhenFree(false)) return;

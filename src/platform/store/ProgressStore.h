@@ -71,7 +71,10 @@ public:
     // what is lost) when the changed keys could not be written.
     bool flush();
     static constexpr int kExitWaitMs = 2000;
-    void commitPhase() override { commit(); }
+    // Each frame's commit, at most once per commit interval of real time (0: every frame, as a window's
+    // game runs, so a kill loses at most one frame; a headless run far faster than real time waits 1/60 s).
+    void commitPhase() override;
+    void setCommitInterval(double seconds) { commitInterval_ = seconds; }
 
     // The connection holding the store's table, for other platform modules that keep their own tables in
     // the same file (the local game-services provider). An in-memory database when the file could not be
@@ -103,6 +106,8 @@ public:
     }
 
 private:
+    double commitInterval_ = 0;
+    std::chrono::steady_clock::time_point lastCommit_{};
     enum class Kind : std::uint8_t { Int = 0, Text = 1 };
     struct Entry {
         Kind kind = Kind::Int;

@@ -191,6 +191,31 @@ TEST_F(ProgressStoreTest, UnchangedWritesCommitNothing) {
     EXPECT_EQ(empty.statementsExecuted(), opened);
 }
 
+// A frame's commit: every frame by default (a window's game); with an interval, at most once per interval
+// of real time, the keys changed meanwhile kept for the next one or for the exit.
+TEST_F(ProgressStoreTest, FrameCommitsKeepToTheCommitInterval) {
+    {
+        ProgressStore store(log);
+        store.open(path);
+        store.setInt("Score", 1);
+        store.commitPhase();
+        EXPECT_EQ(store.dirtyCount(), 0u);
+
+        store.setCommitInterval(3600);
+        store.setInt("Score", 2);
+        store.commitPhase(); // the first since the interval was set
+        EXPECT_EQ(store.dirtyCount(), 0u);
+        for (int frame = 3; frame < 100; ++frame) {
+            store.setInt("Score", frame);
+            store.commitPhase();
+        }
+        EXPECT_EQ(store.dirtyCount(), 1u) << "held until the hour is over";
+        EXPECT_TRUE(store.flush());
+        EXPECT_EQ(store.dirtyCount(), 0u);
+    }
+    session([](ProgressStore& s) { EXPECT_EQ(s.getInt("Score"), 99); });
+}
+
 // Callers skip their per-frame writes while the revision stands: it must move on every change of a value.
 TEST_F(ProgressStoreTest, RevisionMovesOnEveryChangeAndOnlyThen) {
     session([](ProgressStore& store) { store.setInt("gold", 5); });

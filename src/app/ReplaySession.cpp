@@ -38,6 +38,24 @@ std::unique_ptr<OutputFile> outputBeforeTheRun(const char* what, const std::stri
     }
 }
 
+// The store values a recorded run begins from, for the replay's header.
+std::vector<ReplayStartValue> startValues(const ProgressStore& store) {
+    std::vector<ReplayStartValue> out;
+    for (std::string_view key : kStoreKeys) {
+        if (!store.has(key)) continue;
+        if (store.isText(key)) out.push_back({std::string(key), store.getString(key)});
+        else out.push_back({std::string(key), store.getInt(key)});
+    }
+    return out;
+}
+
+void applyStartValues(ProgressStore& store, const std::vector<ReplayStartValue>& start) {
+    for (const auto& v : start) {
+        if (const auto* n = std::get_if<std::int32_t>(&v.value)) store.setInt(v.key, *n);
+        else store.setString(v.key, std::get<std::string>(v.value));
+    }
+}
+
 } // namespace
 
 void addReplayOptions(CLI::App& app, ReplayOptions& o) {
@@ -92,6 +110,8 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
         undeclared(replay_->axisNames, true);
         undeclared(replay_->buttonNames, false);
         if (!options_.tracePath.empty()) traceFile_ = outputBeforeTheRun("trace", options_.tracePath, "--trace");
+        // The run begins from the store values it was recorded from.
+        if (auto* store = engine.findModule<ProgressStore>()) applyStartValues(*store, replay_->start);
         engine_ = &engine;
         player_ = &ReplayPlayer::install(engine, std::move(*replay_));
         return;
@@ -99,7 +119,10 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
     if (options_.autopilot) Autopilot::install(engine, {.landscape = options_.autopilotLandscape});
     if (!options_.recordPath.empty()) recordFile_ = outputBeforeTheRun("replay", options_.recordPath, "--record");
     // Last, so it sees the input every other module has read at the start of a frame.
-    if (!options_.recordPath.empty() || evidence) recorder_ = &ReplayRecorder::install(engine, seed_, digest_);
+    if (!options_.recordPath.empty() || evidence) {
+        recorder_ = &ReplayRecorder::install(engine, seed_, digest_);
+        if (const auto* store = engine.findModule<ProgressStore>()) recorder_->setStart(startValues(*store));
+    }
     if (evidence) offerEvidence(engine, *services);
 }
 

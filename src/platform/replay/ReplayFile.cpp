@@ -1,10 +1,13 @@
 #include "platform/replay/ReplayFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Errors.h"
 #include "platform/data/SceneLoader.h"
@@ -35,6 +38,14 @@ void checkName(const std::string& name) {
             throw std::invalid_argument("replay: input name '" + name + "' holds white space");
 }
 
+const std::string& checkedToken(const std::string& t) {
+    if (t.size() > 128) throw std::invalid_argument("replay: a ticket or player is longer than 128 characters");
+    for (char c : t)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            throw std::invalid_argument("replay: ticket or player '" + t + "' holds '" + c + "'");
+    return t;
+}
+
 // Splits a line at single spaces; an empty word (two spaces, a trailing space) is kept and refused later.
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
@@ -55,10 +66,29 @@ public:
     Replay read() {
         Replay r;
         expectHeader();
+        r.physics = static_cast<int>(integer(field("physics", 1)[1], 0, 1000000, "physics version"));
+        if (r.physics != kPhysicsVersion)
+            fail("recorded on physics version " + std::to_string(r.physics) + "; this build has physics version " +
+                 std::to_string(kPhysicsVersion));
         r.seed = static_cast<std::uint32_t>(integer(field("seed", 1)[1], 0, 4294967295LL, "seed"));
         r.platform = plainName(field("platform", 1)[1]);
         r.sceneDigest = digest(field("scene", 1)[1]);
-        r.axisNames = names(field("axes", -1));
+        auto w = next("axes");
+        if (w[0] == "ticket") {
+            r.ticket = token(w, "ticket");
+            w = next("axes");
+        }
+        if (w[0] == "player") {
+            r.player = token(w, "player");
+            w = next("axes");
+        }
+        while (w[0] == "start") {
+            if (r.start.size() == Replay::kMaxStartValues)
+                fail("more than " + std::to_string(Replay::kMaxStartValues) + " start values");
+            r.start.push_back(startValue());
+            w = next("axes");
+        }
+        r.axisNames = names(keyed(w, "axes", -1));
         r.buttonNames = names(field("buttons", -1));
         std::int64_t total = 0;
         while (true) {
@@ -106,6 +136,7 @@ private:
         std::string_view l = text_.substr(pos_, nl - pos_);
         pos_ = nl + 1;
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        lastLine_ = l;
         return l;
     }
 
@@ -115,25 +146,67 @@ private:
             fail(std::string("the file ends early: expected ") + expected);
         }
         auto w = words(nextLine());
+        if (w[0] == "start") return w; // its text may hold spaces: read from the line itself
         for (auto word : w)
             if (word.empty()) fail("words are separated by one space");
         return w;
     }
 
     void expectHeader() {
+        const std::string expected = "tumbleway-replay " + std::to_string(Replay::kVersion);
         const auto w = next("the header");
-        if (w.size() != 2 || w[0] != "tumbleway-replay") fail("not a replay file (expected 'tumbleway-replay 1')");
-        if (w[1] != std::to_string(Replay::kVersion))
-            fail("replay version " + std::string(w[1]) + " is not supported (this game reads version 1)");
+        if (w.size() != 2 || w[0] != "tumbleway-replay") fail("not a replay file (expected '" + expected + "')");
+        if (w[1] == std::to_string(Replay::kVersion)) return;
+        if (w[1].size() > 9 || w[1].find_first_not_of("0123456789") != std::string_view::npos)
+            fail("not a replay file (expected '" + expected + "')");
+        throw DataError(name_ + " is a version-" + std::string(w[1]) + " replay; this build plays version " +
+                        std::to_string(Replay::kVersion));
     }
 
     // A line "KEY ..." with `count` words after the key (-1: any number).
-    std::vector<std::string_view> field(const char* key, int count) {
-        auto w = next(key);
+    std::vector<std::string_view> field(const char* key, int count) { return keyed(next(key), key, count); }
+    std::vector<std::string_view> keyed(std::vector<std::string_view> w, const char* key, int count) {
         if (w[0] != key) fail(std::string("expected '") + key + "', found '" + std::string(w[0]) + "'");
         if (count >= 0 && static_cast<int>(w.size()) != count + 1)
             fail(std::string("'") + key + "' takes " + std::to_string(count) + " value");
         return w;
+    }
+
+    // A ticket or a player: one word of at most 128 letters, digits, '-' or '_'.
+    std::string token(const std::vector<std::string_view>& w, const char* key) {
+        keyed(w, key, 1);
+        const std::string_view t = w[1];
+        if (t.size() > 128) fail(std::string("the ") + key + " is longer than 128 characters");
+        for (char c : t)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+                fail(std::string("the ") + key + " holds '" + c + "' (letters, digits, '-' and '_' only)");
+        return std::string(t);
+    }
+
+    // "start KEY VALUE": VALUE an integer, or a text as a JSON string (which may hold spaces).
+    ReplayStartValue startValue() {
+        const std::string_view line = lastLine_;
+        const std::size_t afterKey = line.find(' ', 6);
+        if (line.size() < 7 || afterKey == std::string_view::npos || afterKey == 6) fail("expected 'start KEY VALUE'");
+        ReplayStartValue v;
+        v.key = plainName(line.substr(6, afterKey - 6));
+        const std::string_view value = line.substr(afterKey + 1);
+        if (!value.empty() && value[0] == '"') {
+            nlohmann::json text;
+            try {
+                text = nlohmann::json::parse(value);
+            } catch (const nlohmann::json::exception&) {
+                fail("bad start text " + std::string(value));
+            }
+            if (!text.is_string()) fail("bad start text " + std::string(value));
+            v.value = text.get<std::string>();
+            return v;
+        }
+        const bool negative = !value.empty() && value[0] == '-';
+        const std::int64_t magnitude = integer(negative ? value.substr(1) : value, 0, 2147483648LL, "start value");
+        if (!negative && magnitude > 2147483647LL) fail("start value " + std::string(value) + " is out of range");
+        v.value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+        return v;
     }
 
     std::vector<std::string> names(const std::vector<std::string_view>& w) {
@@ -229,6 +302,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int line_ = 0;
+    std::string_view lastLine_;
 };
 
 } // namespace
@@ -257,9 +331,22 @@ std::string writeReplay(const Replay& r) {
     for (const auto& n : r.buttonNames) checkName(n);
     checkName(r.platform);
     std::string out = "tumbleway-replay " + std::to_string(Replay::kVersion) + "\n";
+    out += "physics " + std::to_string(r.physics) + "\n";
     out += "seed " + std::to_string(r.seed) + "\n";
     out += "platform " + r.platform + "\n";
     out += "scene " + digestText(r.sceneDigest) + "\n";
+    if (!r.ticket.empty()) out += "ticket " + checkedToken(r.ticket) + "\n";
+    if (!r.player.empty()) out += "player " + checkedToken(r.player) + "\n";
+    if (r.start.size() > Replay::kMaxStartValues) throw std::invalid_argument("replay: too many start values");
+    for (const auto& v : r.start) {
+        checkName(v.key);
+        out += "start " + v.key + " ";
+        if (const auto* n = std::get_if<std::int32_t>(&v.value)) out += std::to_string(*n);
+        else
+            out += nlohmann::json(std::get<std::string>(v.value))
+                       .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+        out += "\n";
+    }
     out += "axes";
     for (const auto& n : r.axisNames) out += " " + n;
     out += "\nbuttons";

@@ -1,10 +1,15 @@
 #pragma once
 // A recorded run: what it takes to play it again bit for bit. The file is text, one record per line:
 //
-//   tumbleway-replay 1
+//   tumbleway-replay 2
+//   physics 2                         the physics layer's version (kPhysicsVersion)
 //   seed 1
 //   platform standalone
 //   scene 5f0c3a1b9d2e4478            digest of the scene files (sceneDigest)
+//   ticket 9f2c...                    optional: the server's run ticket (online runs)
+//   player 41ab...                    optional: the player the ticket was issued to
+//   start gold 1200                   optional, repeated: a store value the run began from (an integer,
+//   start Music "off"                 or a text in JSON quotes)
 //   axes Horizontal                   declared input names, in order
 //   buttons Jump
 //   frame 0x1.1111111111111p-6 0x0p+0 1    real seconds, each axis, one 0/1 per button ("-" for none)
@@ -12,13 +17,16 @@
 //   repeat 59                         the frame above 59 more times, without its pointer events
 //   end 61                            the number of frames: a file cut short is refused
 //
-// Numbers are C hexadecimal floats, so every value reads back exactly.
+// Numbers are C hexadecimal floats, so every value reads back exactly. A file of another version, or
+// recorded on another physics version, is refused naming both versions.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/physics/PhysicsVersion.h"
 
 namespace tw {
 
@@ -42,12 +50,24 @@ struct ReplayFrame {
     }
 };
 
+// A store value a run began from: a signed 32-bit integer or a text.
+struct ReplayStartValue {
+    std::string key;
+    std::variant<std::int32_t, std::string> value;
+    bool operator==(const ReplayStartValue&) const = default;
+};
+
 struct Replay {
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     static constexpr std::int64_t kMaxFrames = 2147483647;
+    static constexpr std::size_t kMaxStartValues = 64;
+    int physics = kPhysicsVersion;
     std::uint32_t seed = 1;
     std::string platform = "standalone";
     std::uint64_t sceneDigest = 0;
+    std::string ticket; // empty: a run without a server's ticket
+    std::string player;
+    std::vector<ReplayStartValue> start;
     std::vector<std::string> axisNames;
     std::vector<std::string> buttonNames;
     std::vector<ReplayFrame> frames;
@@ -57,8 +77,8 @@ struct Replay {
     Replay firstFrames(std::int64_t count) const;
 };
 
-// The text of a replay. Throws std::invalid_argument for a name the format cannot hold (empty or with
-// white space) or a frame whose values do not match the names.
+// The text of a replay. Throws std::invalid_argument for a name, key, ticket or player the format cannot
+// hold (empty or with white space) or a frame whose values do not match the names.
 std::string writeReplay(const Replay& replay);
 // Reads a replay; throws DataError "NAME: line L: problem" for anything malformed.
 Replay readReplay(const std::string& name, std::string_view text);

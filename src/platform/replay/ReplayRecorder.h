@@ -19,6 +19,8 @@ public:
 
     void beginFrame() override;
     const Replay& replay() const { return replay_; }
+    // The store values the recorded run begins from (the replay's start lines).
+    void setStart(std::vector<ReplayStartValue> start) { replay_.start = std::move(start); }
     // Writes the replay to `file` and puts it in place; throws OutputError naming the path when it cannot.
     void save(OutputFile& file) const;
 

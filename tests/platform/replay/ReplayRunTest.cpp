@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../faults/ChildProcess.h"
+#include "platform/physics/PhysicsVersion.h"
 
 using namespace tw;
 using tw::test::ChildProcess;
@@ -82,6 +83,24 @@ TEST_F(ReplayRun, EachLandscapeReplaysToTheSameStateAndTheSameSeedRunsAlike) {
     }
 }
 
+// A replay carries the store values its run began from: a run on an opened store replays on an empty one.
+TEST_F(ReplayRun, AReplayBeginsFromTheStoreValuesItWasRecordedFrom) {
+    write("open.tws", "put Round 1\nput Round2 1\nput gold 77\n");
+    ASSERT_EQ(game({"--script", "open.tws"}).exitCode, 0);
+    std::filesystem::copy_file(path("run.db"), path("base.db"));
+    write("night.tws", landscapeScript(4));
+    const Result recorded = game({"--seed", "3", "--script", "night.tws", "--record", "night.twr", "--state-hash"});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    std::ifstream in(path("night.twr"));
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\nstart Round2 1\n"), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("\nstart gold 77\n"), std::string::npos) << text.substr(0, 300);
+    std::filesystem::remove(path("base.db"));
+    const Result replayed = game({"--replay", "night.twr", "--state-hash"});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(replayed.hash(), recorded.hash());
+}
+
 TEST_F(ReplayRun, TheAutopilotsRunReplaysWithoutIt) {
     const Result recorded = game({"--autopilot", "--frames", "2400", "--record", "pilot.twr", "--state-hash"});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
@@ -106,10 +125,14 @@ TEST_F(ReplayRun, AReplayOfAnotherSceneOrABrokenFileStopsWithExitTwo) {
     EXPECT_NE(other.err.find("replay: tiny.twr was recorded on another scene (digest "), std::string::npos)
         << other.err;
 
-    write("cut.twr", "tumbleway-replay 1\nseed 1\n");
+    write("cut.twr", "tumbleway-replay 2\nphysics " + std::to_string(kPhysicsVersion) + "\nseed 1\n");
     const Result cut = game({"--scene", "tiny.json", "--replay", "cut.twr"});
     EXPECT_EQ(cut.exitCode, 2);
-    EXPECT_NE(cut.err.find("cut.twr: line 3: the file ends early: expected platform"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("cut.twr: line 4: the file ends early: expected platform"), std::string::npos) << cut.err;
+    write("old.twr", "tumbleway-replay 1\nseed 1\nplatform standalone\nscene 00000000000000ff\naxes\nbuttons\nend 0\n");
+    const Result old = game({"--scene", "tiny.json", "--replay", "old.twr"});
+    EXPECT_EQ(old.exitCode, 2);
+    EXPECT_NE(old.err.find("old.twr is a version-1 replay; this build plays version 2"), std::string::npos) << old.err;
     const Result missing = game({"--scene", "tiny.json", "--replay", "nothing.twr"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("replay: cannot open 'nothing.twr'"), std::string::npos) << missing.err;

@@ -2,6 +2,8 @@
 
 #include "app/KeyPresses.h"
 
+#include <algorithm>
+
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
 #include "platform/data/Settings.h"
@@ -40,14 +42,18 @@ void WindowControls::hover(std::optional<Vec2> canvasPos) {
     if (auto* screen = engine_.findModule<ScreenModule>()) screen->setHover(canvasPos);
 }
 
-void WindowControls::frameDone() { keyboard_.frameDone(engine_.time().fixedStepCount()); }
+void WindowControls::frameDone() {
+    keyboard_.frameDone(engine_.time().fixedStepCount());
+    pauseQueued_ = false;
+}
 
 void WindowControls::focusLost() {
     keyboard_.releaseAll();
     const auto* settings = engine_.findModule<Settings>();
     if (settings && settings->has("window.pauseOnFocusLoss") && !settings->flag("window.pauseOnFocusLoss")) return;
-    // Only a running game: once paused (time scale 0) another click would resume it.
-    if (engine_.time().timeScale() > 0) clickFirst(kPausePaths);
+    // Only a running game: once paused (time scale 0), or with the pause's click still waiting for the
+    // next frame (the page hides and loses focus at once), another click would resume it.
+    if (engine_.time().timeScale() > 0 && !pauseQueued_) pauseQueued_ = clickFirst(kPausePaths);
 }
 
 WindowControls::Action WindowControls::key(const SDL_KeyboardEvent& k) {
@@ -69,6 +75,36 @@ WindowControls::Action WindowControls::key(const SDL_KeyboardEvent& k) {
 bool WindowControls::overlayTakes(float x, float y) {
     auto* overlay = engine_.findModule<ServiceOverlay>();
     return overlay && overlay->open() && overlay->click(x, y);
+}
+
+WindowControls::Action WindowControls::finger(const SDL_TouchFingerEvent& t, Uint32 type, Vec2 windowSize) {
+    auto* router = engine_.findModule<PointerRouter>();
+    if (!router) return Action::None;
+    // Fingers come as fractions of the window; the view box is in the middle of it.
+    const Vec2 inWindow{t.x * windowSize.x, t.y * windowSize.y};
+    const Vec2 at = canvasFromWindow(inWindow, windowSize);
+    auto held = std::find_if(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.first == t.fingerId; });
+    if (type != SDL_FINGERDOWN) {
+        if (held == fingers_.end()) return Action::None; // it went down on a provider's screen
+        if (type == SDL_FINGERMOTION) router->pointerMove(at, held->second);
+        else {
+            router->pointerUp(at, held->second);
+            fingers_.erase(held);
+        }
+        return Action::None;
+    }
+    if (held != fingers_.end()) return Action::None;
+    const Vec2 f = viewFraction(inWindow, windowSize);
+    if (fingers_.empty() && overlayTakes(f.x, f.y)) return Action::None;
+    hover(std::nullopt); // a finger hovers over nothing
+    hideOnScreen_ = false;
+    int pointer = 1; // the lowest free: a replay's pointers stay few
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& g) { return g.second == pointer; })) ++pointer;
+    fingers_.emplace_back(t.fingerId, pointer);
+    // A fingertip is about 44 points across: smaller buttons take a press that close.
+    const float fingertip = 44 * kCanvasHeight / std::max(fitView(windowSize).h, 1.0f);
+    router->pointerDown(router->fingerAim(at, fingertip), pointer);
+    return Action::None;
 }
 
 WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSize) {
@@ -114,29 +150,7 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
     }
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
-    case SDL_FINGERMOTION: {
-        if (!router) return Action::None;
-        // One finger is the pointer; others are ignored until it lifts.
-        // Fingers come as fractions of the window; the view box is in the middle of it.
-        const Vec2 inWindow{e.tfinger.x * windowSize.x, e.tfinger.y * windowSize.y};
-        const Vec2 at = canvasFromWindow(inWindow, windowSize);
-        const Vec2 f = viewFraction(inWindow, windowSize);
-        if (e.type == SDL_FINGERDOWN && !fingerHeld_ && overlayTakes(f.x, f.y)) return Action::None;
-        if (e.type == SDL_FINGERDOWN && !fingerHeld_) {
-            hover(std::nullopt); // a finger hovers over nothing
-            hideOnScreen_ = false;
-            fingerHeld_ = true;
-            finger_ = e.tfinger.fingerId;
-            router->pointerDown(at);
-        } else if (fingerHeld_ && e.tfinger.fingerId == finger_) {
-            if (e.type == SDL_FINGERMOTION) router->pointerMove(at);
-            else if (e.type == SDL_FINGERUP) {
-                fingerHeld_ = false;
-                router->pointerUp(at);
-            }
-        }
-        return Action::None;
-    }
+    case SDL_FINGERMOTION: return finger(e.tfinger, e.type, windowSize);
     default:
         if (gamepads_.handle(e)) hideOnScreen_ = true;
         if (e.type == SDL_CONTROLLERBUTTONDOWN) padButtonDown(engine_, gamepads_, e.cbutton);

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/input/Gamepad.h"
@@ -14,7 +16,7 @@ class Engine;
 class SceneObject;
 
 // Turns the window's events into the game's controls: keys and pads feed the input axes and buttons,
-// the mouse and fingers are the pointer, other keys click the buttons the scene's KeyShortcuts give them, and
+// the mouse is pointer 0 and each finger a pointer of its own (the stick and Jump each keep theirs), other keys click the buttons the scene's KeyShortcuts give them, and
 // losing focus during a run pauses it (unless the setting "window.pauseOnFocusLoss" is false), and the
 // sound ducks while the window is not in front.
 class WindowControls {
@@ -33,6 +35,8 @@ public:
     // After each engine frame.
     void frameDone();
     GamepadInput& gamepads() { return gamepads_; }
+    // Keys let go, and a running game paused (unless "window.pauseOnFocusLoss" is false).
+    void focusLost();
 
     // The pause control that losing focus clicks.
     static constexpr const char* kPausePaths[] = {"/Canvas/HUD/PauseMenu"};
@@ -42,18 +46,18 @@ private:
     bool overlayTakes(float x, float y);
     template <std::size_t N>
     bool clickFirst(const char* const (&paths)[N]);
-    void focusLost();
     // The mouse's place on the canvas for the hover highlight (none: it left, or a finger took over).
     void hover(std::optional<Vec2> canvasPos);
     Action key(const SDL_KeyboardEvent& key);
+    Action finger(const SDL_TouchFingerEvent& finger, Uint32 type, Vec2 windowSize);
 
     Engine& engine_;
     KeyboardInput keyboard_;
     GamepadInput gamepads_;
     bool hideOnScreen_ = false;
     bool mouseHeld_ = false;
-    SDL_FingerID finger_ = 0;
-    bool fingerHeld_ = false;
+    bool pauseQueued_ = false;                          // focusLost() clicked the pause and no frame has run since
+    std::vector<std::pair<SDL_FingerID, int>> fingers_; // the fingers down, and the pointer each is
 };
 
 } // namespace tw

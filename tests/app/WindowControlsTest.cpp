@@ -139,7 +139,9 @@ TEST_F(Controls, KeysClickTheReachableButtonsThatTheirShortcutsName) {
 TEST_F(Controls, LosingFocusPausesARunningGameOnlyUnlessTheSettingSaysNo) {
     auto& audio = engine.addModule(std::make_unique<AudioSystem>(engine));
     send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)); // again before a frame (a page hides and blurs): one click
     EXPECT_EQ(clicks("/Canvas/HUD/PauseMenu"), 1);
+    controls->frameDone();
     EXPECT_FALSE(audio.focused());
     send(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
     EXPECT_TRUE(audio.focused());
@@ -302,4 +304,37 @@ TEST_F(Controls, APadsAIsEnterAndItsBEscapeAndAClickingAIsUsedUp) {
     SDL_JoystickDetachVirtual(index);
     pump();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+TEST_F(Controls, EachFingerIsAPointerOfItsOwnBySdlsFingerId) {
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event f{};
+        f.type = type;
+        f.tfinger.fingerId = id;
+        f.tfinger.x = x / 960;
+        f.tfinger.y = y / 540;
+        send(f);
+    };
+    auto& router = engine.module<PointerRouter>();
+    // Finger 70 holds the lower-left button; finger 30 presses the menu's music button: the menu takes the
+    // first finger only, and finger 30's lift clicks nothing.
+    finger(SDL_FINGERDOWN, 70, 50, 500);
+    finger(SDL_FINGERDOWN, 30, 875, 75);
+    engine.frame(0.016);
+    EXPECT_EQ(router.pressed(1).get(), &at("/Canvas/Corner"));
+    EXPECT_TRUE(router.held(2));
+    finger(SDL_FINGERUP, 30, 875, 75);
+    EXPECT_EQ(clicks("/Canvas/Menu/Buttons/Music"), 0);
+    // Finger 70 moves and lifts on its button: its own click. A lift of a finger never seen is nothing.
+    finger(SDL_FINGERMOTION, 70, 60, 510);
+    finger(SDL_FINGERUP, 99, 60, 510);
+    EXPECT_EQ(clicks("/Canvas/Corner"), 0);
+    finger(SDL_FINGERUP, 70, 60, 510);
+    EXPECT_EQ(clicks("/Canvas/Corner"), 1);
+    // With both up, the next finger is pointer 1 again and reaches the menu.
+    finger(SDL_FINGERDOWN, 30, 875, 75);
+    engine.frame(0.016);
+    EXPECT_TRUE(router.held(1));
+    finger(SDL_FINGERUP, 30, 875, 75);
+    EXPECT_EQ(clicks("/Canvas/Menu/Buttons/Music"), 1);
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -281,7 +282,7 @@ private:
     }
 
     ReplayPointer pointer(const std::vector<std::string_view>& w) {
-        if (w.size() != 4) fail("expected 'pointer down|move|up X Y'");
+        if (w.size() != 4 && w.size() != 5) fail("expected 'pointer down|move|up X Y [POINTER]'");
         ReplayPointer p;
         if (w[1] == "down") p.kind = ReplayPointer::Kind::Down;
         else if (w[1] == "move") p.kind = ReplayPointer::Kind::Move;
@@ -290,6 +291,15 @@ private:
         const double x = number(w[2], "pointer x"), y = number(w[3], "pointer y");
         if (std::fabs(x) > 1e9 || std::fabs(y) > 1e9) fail("pointer position out of range");
         p.position = {static_cast<float>(x), static_cast<float>(y)};
+        if (w.size() == 5) {
+            const auto& word = w[4];
+            int id = 0;
+            const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), id);
+            if (ec != std::errc() || end != word.data() + word.size() || id < 1 || id > ReplayPointer::kMaxPointer)
+                fail("the pointer is a whole number from 1 to " + std::to_string(ReplayPointer::kMaxPointer) +
+                     ", not '" + std::string(word) + "'");
+            p.pointer = id;
+        }
         return p;
     }
 
@@ -363,7 +373,7 @@ std::string writeReplay(const Replay& r) {
         out += "\n";
         for (const auto& p : f.pointer)
             out += std::string("pointer ") + kindWord(p.kind) + " " + hexFloat(p.position.x) + " " +
-                   hexFloat(p.position.y) + "\n";
+                   hexFloat(p.position.y) + (p.pointer != 0 ? " " + std::to_string(p.pointer) : "") + "\n";
         if (f.repeat > 0) out += "repeat " + std::to_string(f.repeat) + "\n";
     }
     out += "end " + std::to_string(r.frameCount()) + "\n";

@@ -14,6 +14,7 @@
 //   buttons Jump
 //   frame 0x1.1111111111111p-6 0x0p+0 1    real seconds, each axis, one 0/1 per button ("-" for none)
 //   pointer down 0x1.9p+8 0x1.2cp+8        a pointer event queued for the frame above (down, move, up)
+//   pointer down 0x1.9p+8 0x1.2cp+8 2      the same by pointer 2 (a second finger); none written: pointer 0
 //   repeat 59                         the frame above 59 more times, without its pointer events
 //   end 61                            the number of frames: a file cut short is refused
 //
@@ -36,7 +37,9 @@ struct ReplayPointer {
     enum class Kind { Down, Move, Up };
     Kind kind = Kind::Down;
     Vec2 position{0};
+    int pointer = 0; // 0 the mouse, 1, 2, ... fingers
     bool operator==(const ReplayPointer&) const = default;
+    static constexpr int kMaxPointer = 63;
 };
 
 struct ReplayFrame {

@@ -37,9 +37,9 @@ void ReplayPlayer::beginFrame() {
     if (!router) return;
     for (const auto& p : current_->pointer) {
         switch (p.kind) {
-        case ReplayPointer::Kind::Down: router->pointerDown(p.position); break;
-        case ReplayPointer::Kind::Move: router->pointerMove(p.position); break;
-        case ReplayPointer::Kind::Up: router->pointerUp(p.position); break;
+        case ReplayPointer::Kind::Down: router->pointerDown(p.position, p.pointer); break;
+        case ReplayPointer::Kind::Move: router->pointerMove(p.position, p.pointer); break;
+        case ReplayPointer::Kind::Up: router->pointerUp(p.position, p.pointer); break;
         }
     }
 }

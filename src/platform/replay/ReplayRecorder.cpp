@@ -36,7 +36,7 @@ void ReplayRecorder::beginFrame() {
             const auto kind = e.kind == PointerRouter::Kind::Down   ? ReplayPointer::Kind::Down
                               : e.kind == PointerRouter::Kind::Move ? ReplayPointer::Kind::Move
                                                                     : ReplayPointer::Kind::Up;
-            f.pointer.push_back({kind, e.pos});
+            f.pointer.push_back({kind, e.pos, e.pointer});
         }
     }
     // A frame like the one before, with no pointer events, only counts.

@@ -12,7 +12,7 @@ namespace tw {
 // On-screen stick: a drag from the centre of its rectangle, within `radius` canvas units, gives the axis
 // `axisName` ("Horizontal") in [-1, 1] and `verticalAxis` likewise; it recentres on release. The optional
 // `handle` object (a knob) follows the drag. Feeds the Input module while it exists.
-class Joystick : public Behaviour, public InputSource, public PointerDragHandler {
+class Joystick : public Behaviour, public InputSource, public PointerDragHandler, public TouchControl {
 public:
     float radius = 100;
     std::string axisName = "Horizontal";
@@ -39,7 +39,7 @@ private:
 };
 
 // On-screen button: holds the input button `buttonName` while the press it took lasts.
-class TouchButton : public Behaviour, public InputSource {
+class TouchButton : public Behaviour, public InputSource, public TouchControl {
 public:
     std::string buttonName = "Jump";
 

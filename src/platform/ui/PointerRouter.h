@@ -19,8 +19,19 @@ public:
     virtual void onPointerDrag(Vec2 canvasPos) = 0;
 };
 
+// A component that keeps a finger of its own (the on-screen stick, a touch button): a press by one more
+// finger reaches it while other fingers hold other things.
+class TouchControl {
+public:
+    virtual ~TouchControl() = default;
+};
+
 // Routes pointer events to canvas objects in the pointer phase of the frame.
 //
+// - Each pointer (0: the mouse and the script's presses; 1, 2, ...: fingers) has a press of its own. A
+//   handler held by one pointer takes no press from another; a handler that is not a TouchControl (a menu
+//   button) takes a press only while no other pointer holds one that is not either: the menus take the
+//   first finger, the stick and Jump each keep their own.
 // - A press goes to the topmost raycast target (an Image with raycastTarget) under the pointer; canvases
 //   are stacked by sortOrder, then scene order, and inside a canvas a later object in hierarchy order is on
 //   top. The target hands the press to itself or its nearest ancestor that has a Button or a behaviour
@@ -35,9 +46,9 @@ public:
     explicit PointerRouter(Engine& engine) : engine_(engine) {}
 
     // Mouse and touch, in canvas units (see UiLayout.h for window pixels); handled in the next pointer phase.
-    void pointerDown(Vec2 canvasPos);
-    void pointerMove(Vec2 canvasPos);
-    void pointerUp(Vec2 canvasPos);
+    void pointerDown(Vec2 canvasPos, int pointer = 0);
+    void pointerMove(Vec2 canvasPos, int pointer = 0);
+    void pointerUp(Vec2 canvasPos, int pointer = 0);
 
     // The script driver's events at the object's centre. Each returns "" and queues its events when the
     // object would receive them, else the reason and queues nothing: "hidden", "not interactable",
@@ -51,11 +62,17 @@ public:
     // The topmost raycast target at a canvas point, and the handler it hands a press to.
     SceneObject* hitAt(Vec2 canvasPos) const;
     SceneObject* handlerAt(Vec2 canvasPos) const;
+    // Where a finger at `canvasPos` presses, for targets smaller than a fingertip: the point itself when
+    // it lands on a handler; else the nearest point of the target, grown to at least `minSize` each way
+    // around its centre, that holds it and that a press there reaches (the nearest centre among several);
+    // else the point itself.
+    Vec2 fingerAim(Vec2 canvasPos, float minSize) const;
 
-    // The handler holding the current press (empty when none), and the pointer's last position.
-    ObjectRef pressed() const { return pressed_; }
+    // The handler holding the pointer's press (empty when none or not held).
+    ObjectRef pressed(int pointer = 0) const;
+    bool held(int pointer = 0) const;
+    // Where the event being handled (or the last one) happened.
     Vec2 position() const { return position_; }
-    bool held() const { return held_; }
 
     void pointerPhase() override;
     void onSceneCleared() override;
@@ -64,25 +81,35 @@ public:
     struct Event {
         Kind kind;
         Vec2 pos;
+        int pointer = 0;
     };
     // The events waiting for the next pointer phase, in order (a replay records them).
     const std::vector<Event>& queued() const { return queue_; }
 
 private:
-    void down(Vec2 pos);
-    void move(Vec2 pos);
-    void up(Vec2 pos);
+    struct Press {
+        int pointer;
+        ObjectRef handler; // empty: the press landed on nothing, or was not taken
+    };
+    template <class F>
+    void eachReachable(F&& f) const;
+    std::vector<Press>::iterator find(int pointer);
+    bool takes(const SceneObject& handler) const;
+    void down(Vec2 pos, int pointer);
+    void move(Vec2 pos, int pointer);
+    void up(Vec2 pos, int pointer);
     template <class F>
     void deliver(SceneObject& handler, const char* callback, F&& each);
 
     Engine& engine_;
     std::vector<Event> queue_;
-    ObjectRef pressed_;
+    std::vector<Press> presses_;
     Vec2 position_{0};
-    bool held_ = false;
 };
 
 // True when the object takes pointer events itself (it has a Button or a behaviour).
 bool isPointerHandler(const SceneObject& object);
+// True when one of the object's components is a TouchControl.
+bool isTouchControl(const SceneObject& object);
 
 } // namespace tw

@@ -21,7 +21,9 @@ Replay sample() {
     r.axisNames = {"Horizontal", "Vertical"};
     r.buttonNames = {"Jump", "Fire"};
     ReplayFrame a{1.0 / 60, {0.1f, -1.0f}, {true, false}, {}, 0};
-    a.pointer = {{ReplayPointer::Kind::Down, {400.25f, -0.1f}}, {ReplayPointer::Kind::Up, {1e-7f, 3e8f}}};
+    a.pointer = {{ReplayPointer::Kind::Down, {400.25f, -0.1f}},
+                 {ReplayPointer::Kind::Down, {2, 3}, 2}, // a second finger
+                 {ReplayPointer::Kind::Up, {1e-7f, 3e8f}}};
     ReplayFrame b{1.0 / 3, {std::nextafter(0.0f, 1.0f), 0.0f}, {false, true}, {}, 41};
     r.frames = {a, b};
     r.ticket = "9f2c0d";
@@ -139,6 +141,12 @@ TEST(ReplayFile, MalformedFilesNameTheLineAndTheProblem) {
         {kHead + "frame 0x1p-6  0 1\n", "run.twr: line 8: words are separated by one space"},
         {kHead + "pointer down 0 0\n", "run.twr: line 8: a pointer event before the first frame"},
         {kHead + "frame 0.01 0 1\npointer tap 0 0\n", "run.twr: line 9: unknown pointer event 'tap'"},
+        {kHead + "frame 0.01 0 1\npointer up 0 0 0\n",
+         "run.twr: line 9: the pointer is a whole number from 1 to 63, not '0'"},
+        {kHead + "frame 0.01 0 1\npointer up 0 0 2x\n",
+         "run.twr: line 9: the pointer is a whole number from 1 to 63, not '2x'"},
+        {kHead + "frame 0.01 0 1\npointer up 0 0 64\n",
+         "run.twr: line 9: the pointer is a whole number from 1 to 63, not '64'"},
         {kHead + "frame 0.01 0 1\nrepeat 1\npointer up 0 0\n",
          "run.twr: line 10: a pointer event after a repeat belongs to no frame"},
         {kHead + "frame 0.01 0 1\nrepeat 0\n", "run.twr: line 9: repeat count 0 is out of range 1..2147483647"},

@@ -64,3 +64,55 @@ TEST_F(OnScreen, TouchButtonHoldsItsButtonWhilePressed) {
     engine.frame(0.02);
     EXPECT_FALSE(input->button("Jump"));
 }
+
+TEST_F(OnScreen, TwoFingersSteerAndJumpInEitherOrderEachKeepingItsOwn) {
+    // Finger 1 on the stick, pushed right; finger 2 on Jump; in both orders.
+    for (const bool stickFirst : {true, false}) {
+        SCOPED_TRACE(stickFirst ? "stick first" : "jump first");
+        auto& r = router();
+        if (stickFirst) r.pointerDown({300, 200}, 1);
+        r.pointerDown({1700, 200}, 2);
+        if (!stickFirst) r.pointerDown({300, 200}, 1);
+        engine.frame(0.02);
+        EXPECT_FLOAT_EQ(input->axis("Horizontal"), 1);
+        EXPECT_TRUE(input->button("Jump"));
+        // Each finger's moves go to its own control.
+        r.pointerMove({150, 200}, 1);
+        r.pointerMove({1650, 250}, 2);
+        engine.frame(0.02);
+        EXPECT_FLOAT_EQ(input->axis("Horizontal"), -0.5f);
+        EXPECT_TRUE(input->button("Jump"));
+        r.pointerUp({1650, 250}, 2);
+        engine.frame(0.02);
+        EXPECT_FALSE(input->button("Jump"));
+        EXPECT_FLOAT_EQ(input->axis("Horizontal"), -0.5f);
+        r.pointerUp({150, 200}, 1);
+        engine.frame(0.02);
+        EXPECT_EQ(input->axis("Horizontal"), 0);
+    }
+}
+
+TEST_F(OnScreen, AFingerSlidingOffItsControlKeepsItAndPressesNothingElse) {
+    auto& r = router();
+    r.pointerDown({250, 200}, 1);
+    r.pointerMove({1700, 200}, 1); // the stick's finger slides right across the Jump button
+    engine.frame(0.02);
+    EXPECT_FLOAT_EQ(input->axis("Horizontal"), 1);
+    EXPECT_FALSE(input->button("Jump"));
+    // A second finger on the stick that finger 1 holds takes nothing; Jump's finger sliding onto the stick
+    // leaves the stick alone and Jump held until it lifts.
+    r.pointerDown({150, 200}, 2);
+    r.pointerDown({1700, 200}, 3);
+    r.pointerMove({200, 200}, 3);
+    engine.frame(0.02);
+    EXPECT_FLOAT_EQ(input->axis("Horizontal"), 1);
+    EXPECT_TRUE(input->button("Jump"));
+    r.pointerUp({200, 200}, 3);
+    r.pointerUp({150, 200}, 2);
+    engine.frame(0.02);
+    EXPECT_FALSE(input->button("Jump"));
+    EXPECT_FLOAT_EQ(input->axis("Horizontal"), 1) << "the stick is still finger 1's";
+    r.pointerUp({1700, 200}, 1);
+    engine.frame(0.02);
+    EXPECT_EQ(input->axis("Horizontal"), 0);
+}

@@ -100,3 +100,40 @@ TEST_F(Routing, AHiddenPressedObjectStillGetsItsRelease) {
     engine.frame(0.02);
     EXPECT_EQ(seen("/C/A"), "down up ");
 }
+
+TEST_F(Routing, MenusTakeTheFirstPointerOnlyAndEachReleaseEndsItsOwnPress) {
+    router().pointerDown({50, 50}, 1);  // A
+    router().pointerDown({850, 50}, 2); // E, while A is held: nothing
+    router().pointerUp({850, 50}, 2);
+    engine.frame(0.02);
+    EXPECT_EQ(seen("/C/Group/E"), "");
+    EXPECT_EQ(router().pressed(1).get(), &at("/C/A"));
+    EXPECT_FALSE(router().held(2));
+    router().pointerUp({50, 50}, 1);
+    router().pointerDown({850, 50}, 2); // once A is let go, the next press is taken
+    router().pointerUp({850, 50}, 2);
+    engine.frame(0.02);
+    EXPECT_EQ(seen("/C/A"), "down up click ");
+    EXPECT_EQ(seen("/C/Group/E"), "down up click ");
+    EXPECT_EQ(seen("/C/B"), "");
+}
+
+TEST_F(Routing, AFingerNearASmallTargetPressesItUnlessSomethingCoversIt) {
+    // E is 100 wide at x 800..900; D at 500..600 lies under Deco. A fingertip of 160 units.
+    const struct {
+        Vec2 finger;
+        Vec2 aim;
+        const char* why;
+    } cases[] = {
+        {{850, 50}, {850, 50}, "on a target: where it is"},
+        {{925, 50}, {899, 50}, "beside E, within the fingertip: E's nearest point"},
+        {{950, 50}, {950, 50}, "farther than the fingertip: nowhere else"},
+        {{470, 50}, {470, 50}, "beside D, which Deco covers: not through the cover"},
+        {{850, 120}, {850, 99}, "above E, within the fingertip: E's nearest point"},
+    };
+    for (const auto& c : cases) {
+        const Vec2 aim = router().fingerAim(c.finger, 160);
+        EXPECT_NEAR(aim.x, c.aim.x, 0.01f) << c.why;
+        EXPECT_NEAR(aim.y, c.aim.y, 0.01f) << c.why;
+    }
+}

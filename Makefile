@@ -34,20 +34,25 @@ server: deps
 screenshots: release
 	./build-release/tumbleway --headless --script tests/e2e/screenshots.tws --store :memory: --seed 1
 
-# The browser build: emscripten and the libraries (built once, cached by version) come first.
+# The browser build: emscripten and the libraries (built once, cached by version) come first. The files
+# to deploy land in $(WEB_BUILD)/dist, each with a .gz and a .br beside it.
 WEB_BUILD ?= build-web
 web:
 	@deps=$$(scripts/build-web-deps) && deps=$$(echo "$$deps" | tail -n 1) && \
 	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    "-DTW_WEB_DEPS=$$deps" $(WEB_CMAKE_ARGS) >/dev/null && \
-	  NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	  NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) >$(WEB_BUILD)/build.log 2>&1 || \
+	  { tail -n 40 $(WEB_BUILD)/build.log; echo "make web: failed; the whole log is $(WEB_BUILD)/build.log"; exit 1; }
+	@tail -n 1 $(WEB_BUILD)/build.log
 
+# Serves $(WEB_BUILD)/dist only (HOST=0.0.0.0 lets a phone on the same network in; docs/web.md).
+HOST ?= 127.0.0.1
+PORT ?= 8080
 serve-web: web
-	@echo "serving $(WEB_BUILD) on http://127.0.0.1:8080/"
-	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 8080
+	scripts/serve-web $(WEB_BUILD)/dist --host $(HOST) --port $(PORT)
 
 test-web: web release
-	scripts/test-web $(WEB_BUILD) build-release
+	scripts/test-web $(WEB_BUILD)/dist build-release
 
 clean:
 	rm -rf $(BUILD) build-release $(WEB_BUILD)

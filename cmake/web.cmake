@@ -26,7 +26,9 @@ foreach(h glm nlohmann CLI stb)
   endif()
 endforeach()
 
-set(TW_WEB_FLAGS -fexceptions -ffp-contract=off -Wno-deprecated-experimental-coroutine)
+# -Oz (the wasm built for size) unless TW_WEB_OPT says otherwise; docs/web.md has the figures of both.
+set(TW_WEB_OPT -Oz CACHE STRING "Optimisation of the browser build's own code and its link")
+set(TW_WEB_FLAGS -fexceptions -ffp-contract=off -Wno-deprecated-experimental-coroutine ${TW_WEB_OPT})
 set(TW_WARNINGS -Wall -Wextra -Wpedantic)
 if(TUMBLEWAY_WERROR)
   list(APPEND TW_WARNINGS -Werror)
@@ -36,7 +38,7 @@ add_library(tw_web_sqlite STATIC ${TW_WEB_SQLITE}/src/sqlite3.c)
 target_include_directories(tw_web_sqlite SYSTEM PUBLIC ${TW_WEB_SQLITE}/src)
 target_compile_definitions(tw_web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
                            SQLITE_OMIT_WAL SQLITE_DEFAULT_MEMSTATUS=0)
-target_compile_options(tw_web_sqlite PRIVATE -ffp-contract=off -w)
+target_compile_options(tw_web_sqlite PRIVATE -ffp-contract=off -w ${TW_WEB_OPT})
 
 add_library(tw_web_libs INTERFACE)
 target_include_directories(tw_web_libs SYSTEM INTERFACE ${tw_sys} ${TW_WEB_SDL2}/include/SDL2)
@@ -75,25 +77,42 @@ add_library(tw_app STATIC ${tw_app_src})
 target_compile_options(tw_app PRIVATE ${TW_WARNINGS})
 target_link_libraries(tw_app PUBLIC tw_game)
 
-# The page: index.html and its script from web/, the program, and its data (the scene, the settings and
-# the label font, at the paths the desktop program finds them).
+# The page's data: the scene, the settings and the label font, at the paths the desktop program finds them.
+# The font is cut down to the characters the game can draw: printable ASCII and Latin-1, and every other
+# character in the content's texts and the sources' own strings ("Рекорд").
 set(TW_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf CACHE FILEPATH "The labels' font in the page")
+file(GLOB_RECURSE tw_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*.json)
+file(GLOB_RECURSE tw_game_text CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
+set(tw_font ${CMAKE_BINARY_DIR}/font/DejaVuSans.ttf)
+add_custom_command(OUTPUT ${tw_font}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/font
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/web-glyphs ${CMAKE_BINARY_DIR}/font/glyphs.txt ${tw_content} ${tw_game_text}
+  COMMAND pyftsubset ${TW_WEB_FONT} --text-file=${CMAKE_BINARY_DIR}/font/glyphs.txt
+          --unicodes=U+0020-007E,U+00A0-00FF --layout-features=kern,liga --no-hinting --desubroutinize
+          --output-file=${tw_font}
+  DEPENDS ${TW_WEB_FONT} ${tw_content} ${tw_game_text} ${CMAKE_SOURCE_DIR}/scripts/web-glyphs
+  COMMENT "The labels' font, cut down to the game's characters")
+add_custom_target(tw_web_font DEPENDS ${tw_font})
+
 add_executable(tumbleway ${CMAKE_SOURCE_DIR}/src/app/web/WebMain.cpp)
+add_dependencies(tumbleway tw_web_font)
 set_target_properties(tumbleway PROPERTIES SUFFIX ".js")
 target_compile_options(tumbleway PRIVATE ${TW_WARNINGS})
 target_link_libraries(tumbleway PRIVATE tw_app)
-target_link_options(tumbleway PRIVATE
-  -fexceptions -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
+target_link_options(tumbleway PRIVATE ${TW_WEB_OPT}
+  -fexceptions -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0 -sENVIRONMENT=web
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString']"
   # What SDL's browser backends call in emscripten's library (its own port would pull them in); read from
   # a file because the names start with '$'.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/sdl-library-funcs.txt"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content/scenes@/content/scenes"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content/settings.json@/content/settings.json"
-  "SHELL:--preload-file ${TW_WEB_FONT}@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
-file(GLOB tw_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*.json ${CMAKE_SOURCE_DIR}/content/scenes/*.json)
-set_property(TARGET tumbleway APPEND PROPERTY LINK_DEPENDS ${tw_content})
-foreach(f index.html tumbleway-page.js)
-  add_custom_command(TARGET tumbleway POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f})
-endforeach()
+  "SHELL:--preload-file ${tw_font}@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+set_property(TARGET tumbleway APPEND PROPERTY LINK_DEPENDS ${tw_content} ${tw_font})
+
+# build-web/dist: what to deploy (scripts/web-dist), remade after every build.
+file(GLOB tw_web_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+add_custom_target(tw_web_dist ALL
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/web-dist ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/web
+  DEPENDS tumbleway ${tw_web_files} ${CMAKE_SOURCE_DIR}/scripts/web-dist
+  COMMENT "The files to deploy, in dist/")

@@ -1,10 +1,13 @@
-// The page in Chromium headless, checked against the desktop program:
-// the menu shows; a script clicks Play and a landscape and plays; the page's picture matches the desktop's
-// picture of the same run; the page's replay gives the same state hash on the desktop, and a replay made on
-// the desktop gives the same hash in the page; a reload keeps the record. Prints the page's figures: time
-// to ready, mean frame while playing, compressed download.
+// The page in Chromium headless, served from a copy of dist/ by scripts/serve-web, checked against the
+// desktop program: the server sends compressed files with their types and cache rules and nothing outside
+// the folder; the menu shows; a script clicks Play and a landscape and plays; the page's picture matches the
+// desktop's picture of the same run; the page's replay gives the same state hash on the desktop, and a
+// replay made on the desktop gives the same hash in the page; a reload keeps the record; the page can be
+// installed, starts offline and takes a new build when one is deployed; on a phone two thumbs run and jump
+// at once, a hidden tab pauses and goes silent, and upright it asks to be turned. Prints the page's
+// figures: time to ready, mean frame while playing, the compressed download.
 import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -27,21 +30,57 @@ const check = (ok, what) => {
 const figure = (what, value, unit, goal) =>
   console.log(`${value <= goal ? 'met ' : 'over'} ${what}: ${value.toFixed(2)} ${unit} (goal: ${goal} ${unit})`);
 
-// The page's files, served as a web server would (the loader fetches the program by address).
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-  const file = path.join(webDir, path.normalize(name));
-  if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404);
-    res.end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-  fs.createReadStream(file).pipe(res);
+// A copy of dist/ served by the real server, so that a new build can be deployed into it.
+const site = path.join(work, 'site');
+fs.cpSync(webDir, site, { recursive: true });
+fs.writeFileSync(path.join(work, 'outside.txt'), 'not to be served');
+const serveWeb = path.join(path.dirname(new URL(import.meta.url).pathname), 'serve-web');
+let server = null;
+async function serve(port) {
+  server = spawn('python3', [serveWeb, site, '--port', String(port)], { env: { ...process.env, SERVE_WEB_QUIET: '1' },
+    stdio: ['ignore', 'pipe', 'inherit'] });
+  const line = await new Promise((ok, bad) => {
+    server.stdout.once('data', (d) => ok(String(d)));
+    server.once('exit', (code) => bad(new Error(`serve-web stopped (${code})`)));
+  });
+  return Number(line.match(/:(\d+)\/\s*$/)[1]);
+}
+async function stopServing() {
+  const done = new Promise((ok) => server.once('exit', ok));
+  server.kill();
+  await done;
+}
+const port = await serve(0);
+const origin = `http://127.0.0.1:${port}`;
+const base = `${origin}/`;
+const get = (p, encoding) => new Promise((ok, bad) => {
+  http.get({ host: '127.0.0.1', port, path: p, headers: encoding ? { 'Accept-Encoding': encoding } : {} }, (res) => {
+    const parts = [];
+    res.on('data', (c) => parts.push(c));
+    res.on('end', () => ok({ status: res.statusCode, headers: res.headers, body: Buffer.concat(parts) }));
+  }).on('error', bad);
 });
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const base = `http://127.0.0.1:${server.address().port}/index.html`;
+const names = JSON.parse(fs.readFileSync(path.join(site, 'index.html'), 'utf8').match(/<script id="files"[^>]*>(.*?)<\/script>/)[1]).names;
+for (const [p, encoding, status, type, coding, cache] of [
+  ['/', 'gzip, br', 200, 'text/html; charset=utf-8', 'br', 'no-cache'],
+  ['/' + names['tumbleway.wasm'], 'gzip', 200, 'application/wasm', 'gzip', 'public, max-age=31536000, immutable'],
+  ['/' + names['tumbleway.data'], '', 200, 'application/octet-stream', undefined, 'public, max-age=31536000, immutable'],
+  ['/sw.js', 'br;q=0, gzip', 200, 'text/javascript; charset=utf-8', 'gzip', 'no-cache'],
+  ['/manifest.webmanifest', 'br', 200, 'application/manifest+json', 'br', 'no-cache'],
+  ['/../outside.txt', 'br', 404], ['/%2e%2e/outside.txt', '', 404], ['/index.html.br', '', 404], ['/nothing.js', '', 404],
+]) {
+  const r = await get(p, encoding);
+  const ok = r.status === status && (status !== 200 || (r.headers['content-type'] === type &&
+    r.headers['content-encoding'] === coding && r.headers['cache-control'] === cache));
+  check(ok, `serve-web ${p} (${encoding || 'no encoding'}): ${r.status} ${r.headers['content-type'] || ''} ` +
+    `${r.headers['content-encoding'] || 'plain'}, ${r.headers['cache-control'] || ''}`);
+}
+{
+  const plain = await get('/' + names['tumbleway.wasm'], '');
+  const br = await get('/' + names['tumbleway.wasm'], 'br');
+  check(plain.body.equals(fs.readFileSync(path.join(site, names['tumbleway.wasm']))) &&
+    zlib.brotliDecompressSync(br.body).equals(plain.body), 'the wasm arrives whole, plain and as brotli');
+}
 
 const args = ['--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-domain-reliability',
@@ -100,6 +139,12 @@ try {
   check(first.readyMs < 60000, 'the page gets ready within a minute');
   figure('page ready after', first.readyMs, 'ms', 3000);
   check(first.logs.some((l) => l.startsWith('Seed: 1 (?seed=1 in the address')), 'the page plays the seed in its address');
+  const progress = await page.evaluate(() => document.getElementById('status').textContent);
+  const [, gotKb, totalKb] = progress.match(/([\d,]+) of ([\d,]+) KB/) || [];
+  check(gotKb !== undefined && gotKb === totalKb, `the progress line counted every byte: "${progress}"`);
+  const cdp = await page.createCDPSession();
+  const installErrors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
+  check(installErrors.length === 0, `the page can be installed as an app: ${JSON.stringify(installErrors.map((e) => e.errorId))}`);
 
   const menu = await script(page, 'frames 30\nprint Menu/Buttons\nprint LevelPanel\nprint Menu/Buttons/Exit');
   check(/Menu\/Buttons active=1/.test(menu) && /LevelPanel active=0/.test(menu), 'the menu shows');
@@ -143,6 +188,32 @@ try {
   const kept = await script(page, 'store Record');
   check(kept.includes(`store Record = ${record}`), `the record survives a reload (${kept.trim()})`);
 
+  // After one visit the game starts with no network; a new build deployed is taken at the next visit.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();
+  await page.waitForFunction(() => window.tumbleway && window.tumbleway.ready, { polling: 'raf', timeout: 60000 });
+  await stopServing();
+  await page.reload();
+  const offline = await page.waitForFunction(() => window.tumbleway && window.tumbleway.ready, { polling: 'raf', timeout: 60000 })
+    .then(() => true, () => false);
+  check(offline, 'with the server gone the page starts from its offline copy');
+  const html = path.join(site, 'index.html');
+  fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('</html>', '<!-- build 2 --></html>'));
+  for (const f of ['index.html.gz', 'index.html.br']) fs.rmSync(path.join(site, f));
+  const sw = path.join(site, 'sw.js');
+  fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const VERSION = 'tumbleway-[0-9a-f]+'/, "const VERSION = 'tumbleway-b2'"));
+  for (const f of ['sw.js.gz', 'sw.js.br']) fs.rmSync(path.join(site, f));
+  await serve(port);
+  await page.reload(); // the browser looks for a new worker on the way
+  await page.waitForFunction(async () => (await caches.keys()).join() === 'tumbleway-b2', { polling: 200, timeout: 60000 })
+    .catch(() => {});
+  await page.reload();
+  await page.waitForFunction(() => window.tumbleway && window.tumbleway.ready, { polling: 'raf', timeout: 60000 });
+  const updated = await page.evaluate(async () => ({ html: document.documentElement.outerHTML.includes('build 2'),
+    caches: (await caches.keys()).join() }));
+  check(updated.html && updated.caches === 'tumbleway-b2',
+    `a new build deployed is the one the next visit plays, the old copy dropped (caches: ${updated.caches})`);
+
   // A replay made on the desktop, played in the page: the same state hash.
   fs.writeFileSync(path.join(work, 'desktop.tws'), 'frames 20\nclick Buttons/Play\nframes 5\nclick Level2\nrun 4\n' +
     'hold Jump\nframes 3\nfree Jump\naxis Horizontal 1\nrun 2\naxis Horizontal 0\n');
@@ -165,7 +236,7 @@ try {
 
   // A phone held sideways and upright: touch drives the menu; the game keeps 16:9 with bars.
   const phone = await browser.newPage();
-  await phone.emulate({ viewport: { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true },
+  await phone.emulate({ viewport: { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
     userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
   await open(phone, '?seed=2');
   await script(phone, 'frames 60');
@@ -177,19 +248,94 @@ try {
   await new Promise((ok) => setTimeout(ok, 500));
   const tapped = await script(phone, 'print LevelPanel');
   check(/LevelPanel active=1/.test(tapped), 'a tap on Play opens the landscapes');
-  if (shots) await phone.screenshot({ path: path.join(shots, 'web-phone.png') });
+  if (shots) await phone.screenshot({ path: path.join(shots, 'web-phone-sideways.png') });
+
+  // Two thumbs: the stick's finger and Jump's, in both orders, and a finger that slides off its control.
+  const touch = await phone.createCDPSession();
+  const at = ([cx, cy]) => ({ x: box.x + cx / 1920 * box.w, y: box.y + (1 - cy / 1080) * box.h });
+  const fingers = new Map();
+  // Every finger down is in each event; one that is no longer there has lifted.
+  const send = (type) => touch.send('Input.dispatchTouchEvent', { type,
+    touchPoints: [...fingers].map(([id, p]) => ({ id, radiusX: 5, radiusY: 5, force: 1, ...at(p) })) });
+  const down = async (id, p) => { fingers.set(id, p); await send('touchStart'); };
+  const put = async (id, p) => { fingers.set(id, p); await send('touchMove'); };
+  const lift = async (id) => { fingers.delete(id); await send('touchEnd'); };
+  const player = async () => {
+    const out = await script(phone, 'print /Scene1/Player1');
+    await phone.evaluate(() => window.tumbleway.resume());
+    const [, x, y] = out.match(/position=\(([-\d.e]+), ([-\d.e]+)/) || [];
+    return { x: Number(x), y: Number(y) };
+  };
+  const wait = (ms) => new Promise((ok) => setTimeout(ok, ms));
+  const stick = [220, 220], right = [370, 220], jump = [1720, 200];
+  const ground = async () => {
+    await script(phone, 'frames 90');
+    await phone.evaluate(() => window.tumbleway.resume());
+  };
+  await script(phone, 'click Level1\nrun 1\nhide /Scene1/Mace\nhide /Scene1/Spike\nhide /Scene1/Rock');
+  await phone.evaluate(() => window.tumbleway.resume());
+  for (const order of ['stick, then Jump', 'Jump, then stick']) {
+    await ground();
+    const before = await player();
+    if (order.startsWith('stick')) { await down(1, stick); await put(1, right); await wait(100); await down(2, jump); }
+    else { await down(2, jump); await wait(50); await down(1, stick); await put(1, right); }
+    await wait(300);
+    const during = await player();
+    await lift(2);
+    await lift(1);
+    check(during.y > before.y + 0.3 && during.x > before.x + 0.1,
+      `two thumbs (${order}): a running jump, from (${before.x}, ${before.y}) to (${during.x}, ${during.y})`);
+  }
+  {
+    await ground();
+    const before = await player();
+    await down(1, stick);
+    await put(1, right);
+    await put(1, jump); // the stick's finger slides on over the Jump button
+    await wait(400);
+    const during = await player();
+    await lift(1);
+    check(Math.abs(during.y - before.y) < 0.05 && during.x > before.x + 0.1,
+      `the stick's finger sliding over Jump keeps steering and jumps nothing: (${before.x}, ${before.y}) to (${during.x}, ${during.y})`);
+  }
+
+  // A hidden tab: the run pauses and the sound stops; back in front the sound comes back.
+  const audio = () => phone.evaluate(() => { const c = window.Module.SDL2 && window.Module.SDL2.audioContext;
+    return c ? { state: c.state, time: c.currentTime } : null; });
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await wait(300);
+  const hiddenNow = await phone.evaluate(() => document.visibilityState);
+  const a0 = await audio();
+  await wait(1000);
+  const a1 = await audio();
+  await phone.bringToFront();
+  await wait(300);
+  const paused = await script(phone, 'timescale');
+  await phone.evaluate(() => window.tumbleway.resume());
+  const a2 = await audio();
+  check(hiddenNow === 'hidden' && a0 && a0.state === 'suspended' && a1.time === a0.time && /timescale = 0\b/.test(paused) &&
+    a2.state === 'running', `a hidden tab (${hiddenNow}): sound ${a0 && a0.state}, ${a0 && a1 ? (a1.time - a0.time).toFixed(3) : '?'} s ` +
+    `of audio played in 1 s, the run ${paused.trim()}; back in front: sound ${a2 && a2.state}`);
+  await other.close();
+
+  // Upright: the page asks to be turned.
+  await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false });
+  await wait(1000);
+  const turn = await phone.evaluate(() => { const t = document.getElementById('turn'); const r = t.getBoundingClientRect();
+    return { shown: getComputedStyle(t).display !== 'none', w: r.width, h: r.height, text: t.innerText.trim() }; });
+  check(turn.shown && turn.w === 390 && turn.h === 844 && /Turn your phone/.test(turn.text), `upright: "${turn.text}" over the whole screen`);
+  if (shots) await phone.screenshot({ path: path.join(shots, 'web-phone-upright.png') });
 } finally {
   await browser.close();
-  server.close();
+  if (server) server.kill();
   fs.rmSync(work, { recursive: true, force: true });
 }
 
+// What a first visit takes, as brotli.
 let size = 0;
-for (const f of fs.readdirSync(webDir)) {
-  if (!/\.(html|js|wasm|data)$/.test(f)) continue;
-  size += zlib.gzipSync(fs.readFileSync(path.join(webDir, f)), { level: 9 }).length;
-}
-figure('compressed download', size / 1048576, 'MB', 3);
+for (const f of fs.readdirSync(webDir)) if (f.endsWith('.br')) size += fs.statSync(path.join(webDir, f)).size;
+figure('compressed download (every file as brotli)', size / 1e6, 'MB', 1);
 if (failures) {
   console.log(`test-web: ${failures} check(s) failed`);
   process.exit(1);

@@ -1,9 +1,12 @@
-// The page around the game: the canvas kept at 16:9 in the window, sound started at the first touch or
-// key, and window.tumbleway for tests and tools.
+// The page around the game: the program, its wasm and its data fetched at once with one progress line
+// over all their bytes, the canvas kept at 16:9 in the window, sound started at the first touch or key and
+// stopped while the tab is hidden, full screen, progress written when the page goes away, the service
+// worker for offline starts, and window.tumbleway for tests and tools.
 (function () {
   'use strict';
   var canvas = document.getElementById('canvas');
   var status = document.getElementById('status');
+  var files = JSON.parse(document.getElementById('files').textContent);
 
   function fit() {
     var w = window.innerWidth, h = window.innerHeight;
@@ -17,30 +20,144 @@
   window.addEventListener('orientationchange', fit);
   fit();
 
-  // Browsers keep audio silent until the player touches the page or presses a key.
-  function startSound() {
-    var sdl = window.Module && Module.SDL2;
-    if (sdl && sdl.audioContext && sdl.audioContext.state !== 'running') sdl.audioContext.resume();
+  // Loading: every byte of the program, the wasm and the data counts, whatever the server compresses.
+  var total = files.sizes['tumbleway.js'] + files.sizes['tumbleway.wasm'] + files.sizes['tumbleway.data'];
+  var got = 0;
+  function progress(n) {
+    got += n;
+    var kb = function (b) { return Math.round(b / 1024).toLocaleString('en'); };
+    status.textContent = 'Loading… ' + kb(Math.min(got, total)) + ' of ' + kb(total) + ' KB';
   }
-  ['pointerdown', 'touchstart', 'keydown'].forEach(function (name) {
-    window.addEventListener(name, startSound, { capture: true });
+  function failed(what, e) {
+    status.textContent = 'The game could not load (' + what + '). Reload the page to try again.';
+    console.error('tumbleway: ' + what + ': ' + (e && e.message ? e.message : e));
+  }
+  // A fetch whose body is counted as it arrives (fetch(...) with the same mode as the page's preload).
+  function counted(name) {
+    return fetch(files.names[name], { credentials: 'same-origin' }).then(function (r) {
+      if (!r.ok) throw new Error(files.names[name] + ': HTTP ' + r.status);
+      if (!r.body || !window.TransformStream) return r.arrayBuffer().then(function (b) {
+        progress(b.byteLength); return new Response(b, { headers: r.headers }); });
+      var count = new TransformStream({ transform: function (chunk, out) { progress(chunk.byteLength); out.enqueue(chunk); } });
+      return new Response(r.body.pipeThrough(count), { headers: { 'Content-Type': r.headers.get('Content-Type') || '' } });
+    });
+  }
+  var wasm = counted('tumbleway.wasm');
+  // Compiled while it downloads.
+  var compiled = wasm.then(function (r) {
+    return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then(WebAssembly.compile);
   });
-  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
-  document.addEventListener('touchmove', function (e) { e.preventDefault(); }, { passive: false });
+  var data = counted('tumbleway.data').then(function (r) { return r.arrayBuffer(); });
 
   var started = false;
   window.Module = {
     canvas: canvas,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
-    setStatus: function (text) { status.textContent = text; },
-    onRuntimeInitialized: function () { started = true; status.style.display = 'none'; }
+    setStatus: function () {},
+    locateFile: function (name) { return files.names[name] || name; },
+    instantiateWasm: function (imports, done) {
+      compiled.then(function (m) { return WebAssembly.instantiate(m, imports).then(function (i) { done(i, m); }); })
+        .catch(function (e) { failed('the program', e); });
+      return {};
+    },
+    onRuntimeInitialized: function () { started = true; }
   };
+
+  // The data file is handed over when the program asks for it; the program starts once it is in.
+  data.then(function (buffer) {
+    Module.getPreloadedPackage = function () { return buffer; };
+    var s = document.createElement('script');
+    s.src = files.names['tumbleway.js'];
+    s.onload = function () { progress(files.sizes['tumbleway.js']); };
+    s.onerror = function () { failed('the program', new Error(s.src)); };
+    document.body.appendChild(s);
+  }).catch(function (e) { failed('the game data', e); });
 
   function call(name, type, args, argTypes) {
     if (!started) throw new Error('tumbleway: the game has not started yet');
     return Module.ccall(name, type, argTypes || [], args || []);
   }
+
+  // Browsers keep audio silent until the player touches the page or presses a key.
+  var audioWanted = false;
+  function audioContext() { var sdl = window.Module && Module.SDL2; return sdl && sdl.audioContext; }
+  function startSound() {
+    audioWanted = true;
+    var ctx = audioContext();
+    if (ctx && ctx.state !== 'running' && !document.hidden) ctx.resume();
+  }
+  ['pointerdown', 'touchstart', 'keydown'].forEach(function (name) {
+    window.addEventListener(name, startSound, { capture: true });
+  });
+  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+  document.addEventListener('touchmove', function (e) { if (e.target === canvas) e.preventDefault(); }, { passive: false });
+
+  // A hidden tab (or a phone turned upright, under the "turn your phone" screen): the run pauses and the
+  // sound stops; progress is written.
+  var upright = window.matchMedia('(orientation: portrait) and (max-width: 900px)');
+  function away() {
+    if (!started) return;
+    Module.ccall('tw_page_away', null, [], []);
+  }
+  function visibility() {
+    var ctx = audioContext();
+    if (document.hidden) {
+      away();
+      if (ctx && ctx.state === 'running') ctx.suspend();
+    } else if (ctx && audioWanted && ctx.state !== 'running') {
+      ctx.resume();
+    }
+  }
+  document.addEventListener('visibilitychange', visibility);
+  window.addEventListener('pagehide', away);
+  (upright.addEventListener ? upright.addEventListener.bind(upright, 'change') : upright.addListener.bind(upright))(
+    function (q) { if (q.matches) away(); });
+
+  // Full screen: a button on touch screens, F11 (or Alt+Enter) on a keyboard.
+  var fsButton = document.getElementById('fullscreen');
+  var root = document.documentElement;
+  function inFullscreen() { return !!(document.fullscreenElement || document.webkitFullscreenElement); }
+  function toggleFullscreen() {
+    if (inFullscreen()) return (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    var request = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (!request) return;
+    var p = request.call(root, { navigationUI: 'hide' });
+    if (p && p.then) p.then(function () {
+      if (screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(function () {});
+    }).catch(function () {});
+  }
+  function showFullscreenButton() {
+    var can = document.fullscreenEnabled || document.webkitFullscreenEnabled;
+    var touch = window.matchMedia('(pointer: coarse)').matches;
+    fsButton.style.display = can && touch && !inFullscreen() ? 'block' : 'none';
+  }
+  fsButton.addEventListener('click', toggleFullscreen);
+  document.addEventListener('fullscreenchange', showFullscreenButton);
+  document.addEventListener('webkitfullscreenchange', showFullscreenButton);
+  showFullscreenButton();
+  window.addEventListener('keydown', function (e) {
+    if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      if (!e.repeat) toggleFullscreen();
+    }
+  }, { capture: true });
+
+  // Once the game runs: the service worker keeps every file for offline starts, and the browser is asked
+  // to keep the progress.
+  function whenReady() {
+    status.style.display = 'none';
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').catch(function (e) { console.warn('tumbleway: no offline copy: ' + e.message); });
+    }
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
+    if (document.hidden) away();
+  }
+  (function waitReady() {
+    if (started && Module._tw_ready() === 1) whenReady();
+    else setTimeout(waitReady, 50);
+  })();
 
   window.tumbleway = {
     // True once the first frame has run.

@@ -233,6 +233,14 @@ EMSCRIPTEN_KEEPALIVE const char* tw_trace_replay(const char* text, double stateA
     return playReplay(text, true, static_cast<std::int64_t>(stateAt));
 }
 
+// The page goes out of sight (a hidden tab, the page closing, a phone turned upright): the run pauses as it
+// does when the window loses focus, and the progress is written now.
+EMSCRIPTEN_KEEPALIVE void tw_page_away() {
+    if (!page.controls) return;
+    page.controls->focusLost();
+    if (auto* store = page.engine->findModule<tw::ProgressStore>()) tw::BrowserStorage::afterFrame(*store);
+}
+
 EMSCRIPTEN_KEEPALIVE double tw_frame_ms() {
     if (page.spentCount == 0) return 0;
     double sum = 0;

@@ -16,10 +16,14 @@ void ScreenModule::attach(SDL_Renderer* renderer, RenderOptions options) {
 
 void ScreenModule::detach() {
     frame_.reset();
+    detachTarget();
+    renderer_ = nullptr;
+}
+
+void ScreenModule::detachTarget() {
     if (target_) SDL_DestroyTexture(target_);
     target_ = nullptr;
     targetW_ = targetH_ = 0;
-    renderer_ = nullptr;
 }
 
 bool ScreenModule::ensureTarget(int w, int h) {
@@ -50,7 +54,11 @@ void ScreenModule::drawNow() {
     const auto* router = engine_.findModule<PointerRouter>();
     SceneObject* hovered = hover_ && router ? router->handlerAt(*hover_) : nullptr;
     hovered_ = hovered ? hovered->ref() : ObjectRef{};
-    if (ensureTarget(view_.w, view_.h)) {
+    // A window of the view's own shape (the page keeps its canvas at 16:9) is drawn into straight: switching
+    // render targets every frame costs a blocking framebuffer check in WebGL. Only bars wider than a
+    // rounding pixel need the picture first in a target, to carry its edges out.
+    const bool bars = view_.x > 1 || view_.y > 1 || w - view_.x - view_.w > 1 || h - view_.y - view_.h > 1;
+    if (bars && ensureTarget(view_.w, view_.h)) {
         SDL_SetRenderTarget(renderer_, target_);
         frame_->draw(engine_, view_.w, view_.h, hideControls_, hovered);
         SDL_SetRenderTarget(renderer_, nullptr);
@@ -59,6 +67,7 @@ void ScreenModule::drawNow() {
         SDL_RenderCopy(renderer_, target_, nullptr, &view_);
         drawBars(w, h);
     } else {
+        if (target_) detachTarget();
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderSetViewport(renderer_, &view_);
         frame_->draw(engine_, view_.w, view_.h, hideControls_,

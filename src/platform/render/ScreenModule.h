@@ -45,11 +45,12 @@ public:
 
 private:
     bool ensureTarget(int w, int h);
+    void detachTarget();
     void drawBars(int w, int h);
 
     Engine& engine_;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* target_ = nullptr; // the view is drawn here first, then copied into the window with its bars
+    SDL_Texture* target_ = nullptr; // with bars: the view is drawn here first, then copied out with its bars
     int targetW_ = 0, targetH_ = 0;
     SDL_Rect view_{0, 0, 0, 0};
     std::optional<Vec2> hover_;

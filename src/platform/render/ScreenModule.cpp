@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/UiLayout.h"
@@ -55,9 +57,10 @@ void ScreenModule::drawNow() {
     SceneObject* hovered = hover_ && router ? router->handlerAt(*hover_) : nullptr;
     hovered_ = hovered ? hovered->ref() : ObjectRef{};
     // A window of the view's own shape (the page keeps its canvas at 16:9) is drawn into straight: switching
-    // render targets every frame costs a blocking framebuffer check in WebGL. Only bars wider than a
-    // rounding pixel need the picture first in a target, to carry its edges out.
-    const bool bars = view_.x > 1 || view_.y > 1 || w - view_.x - view_.w > 1 || h - view_.y - view_.h > 1;
+    // render targets every frame costs a blocking framebuffer check in WebGL. Only bars wider than the
+    // few pixels that rounding leaves need the picture first in a target, to carry its edges out.
+    constexpr int kThinBar = 4;
+    const bool bars = std::max({view_.x, view_.y, w - view_.x - view_.w, h - view_.y - view_.h}) > kThinBar;
     if (bars && ensureTarget(view_.w, view_.h)) {
         SDL_SetRenderTarget(renderer_, target_);
         frame_->draw(engine_, view_.w, view_.h, hideControls_, hovered);

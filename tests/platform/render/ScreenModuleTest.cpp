@@ -48,7 +48,10 @@ TEST(ScreenModule, TheViewKeepsItsShapeAndTheBarsCarryOnItsEdges) {
     struct Case {
         int w, h;
         SDL_Rect view;
-    } cases[] = {{400, 300, {0, 37, 400, 225}}, {500, 200, {72, 0, 356, 200}}, {320, 180, {0, 0, 320, 180}}};
+    } cases[] = {{400, 300, {0, 37, 400, 225}},
+                 {500, 200, {72, 0, 356, 200}},
+                 {320, 180, {0, 0, 320, 180}},
+                 {326, 180, {3, 0, 320, 180}}}; // bars of a few pixels: drawn straight, the clear colour
     for (const Case& c : cases) {
         Window win(c.w, c.h);
         ASSERT_TRUE(win.renderer) << SDL_GetError();
@@ -68,7 +71,10 @@ TEST(ScreenModule, TheViewKeepsItsShapeAndTheBarsCarryOnItsEdges) {
             EXPECT_EQ(win.at(c.w / 2, 2), 0xff0000u);
             EXPECT_EQ(win.at(c.w / 2, c.h - 2), 0x0000ffu);
         }
-        if (v.x > 0) {
+        if (v.x > 0 && v.x <= 4) {
+            EXPECT_EQ(win.at(0, v.y + 5), 0u);
+            EXPECT_EQ(win.at(c.w - 1, c.h - 2), 0u);
+        } else if (v.x > 0) {
             EXPECT_EQ(win.at(2, v.y + 5), 0xff0000u);
             EXPECT_EQ(win.at(2, c.h - 2), 0x00ff00u);
             EXPECT_EQ(win.at(c.w - 2, c.h - 2), 0xffffffu);

@@ -147,7 +147,7 @@
   // Once the game runs: the service worker keeps every file for offline starts, and the browser is asked
   // to keep the progress.
   function whenReady() {
-    status.style.display = 'none';
+    document.getElementById('splash').style.display = 'none';
     if ('serviceWorker' in navigator && window.isSecureContext) {
       navigator.serviceWorker.register('sw.js').catch(function (e) { console.warn('tumbleway: no offline copy: ' + e.message); });
     }

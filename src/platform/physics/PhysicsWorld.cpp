@@ -13,9 +13,10 @@ struct PhysicsVolume {
     Collider* collider = nullptr;
     std::size_t index = 0; // among its object's volumes: the order of ties
     bool trigger = false;
-    Footprint now, before; // where it is, and where it was at the last step
-    bool placed = true;    // put somewhere since the last step rather than moved: it pushes nothing
-    bool marked = false;   // in moved_
+    Vec3 offset{0}, half{0}; // its middle from the object's, and its half sizes, at the object's scale
+    Footprint now, before;   // where it is, and where it was at the last step
+    bool placed = true;      // put somewhere since the last step rather than moved: it pushes nothing
+    bool marked = false;     // in moved_
     PlaneSweep::Id id = 0;
 };
 
@@ -26,6 +27,7 @@ struct PhysicsObject {
     BoxCollider* bodyBox = nullptr; // the body's shape
     std::vector<std::unique_ptr<PhysicsVolume>> volumes;
     bool inWorld = false;
+    bool saidTilted = false; // the log said once that it is turned about x or z
     std::uint64_t version = 0;
     Vec3 scale{1};
 };
@@ -134,6 +136,8 @@ void PhysicsWorld::rebuild(SceneObject& object) {
         v->collider = c;
         v->index = entry->volumes.size();
         v->trigger = c->isTrigger;
+        v->offset = box->center * entry->scale;
+        v->half = halfSize(*box, entry->scale);
         entry->volumes.push_back(std::move(v));
     }
     if (rb) {
@@ -172,12 +176,14 @@ void PhysicsWorld::leave(PhysicsObject& entry) {
 void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object, bool placed) {
     const Vec3 pos = object.position();
     const Quat rot = object.rotation();
-    if (!turnsAboutYOnly(rot) && !entry.volumes.empty())
+    const bool unturned = rot == identityRotation();
+    if (!unturned && !entry.saidTilted && !turnsAboutYOnly(rot) && !entry.volumes.empty()) {
         engine_.log().write("physics: " + object.path() + ": turned about x or z; taken as its turn about y");
+        entry.saidTilted = true;
+    }
     for (auto& v : entry.volumes) {
-        auto* box = static_cast<BoxCollider*>(v->collider);
-        const Vec3 center = pos + rot * (box->center * entry.scale);
-        v->now = footprintOf(center, halfSize(*box, entry.scale), rot);
+        // Unturned (most volumes), the turn of the offset would give the offset itself.
+        v->now = footprintOf(pos + (unturned ? v->offset : rot * v->offset), v->half, rot);
         if (!entry.inWorld) continue;
         // A jump of more than kMaxMovePerStep since the last step is a placement.
         const float dx = (v->now.minX + v->now.maxX) * 0.5f - (v->before.minX + v->before.maxX) * 0.5f;

@@ -202,6 +202,8 @@ void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object, bool placed)
 void PhysicsWorld::sync() {
     // Nothing moved, was shown or hidden, and no physics component came since the last time.
     if (dirty_.empty() && SceneObject::latestTransformVersion() == syncedVersion_) return;
+    // Which objects carry physics and which hold which children decide whether a volume hangs below the body.
+    const bool carryChanged = !dirty_.empty() || SceneObject::hierarchyVersion() != carryCheckedAt_;
     dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
     std::vector<SceneObject*> rescaled;
     for (auto& [key, entry] : objects_) {
@@ -221,7 +223,18 @@ void PhysicsWorld::sync() {
     }
     for (SceneObject* o : rescaled) rebuild(*o);
     if (bodiesChanged_) chooseBody();
+    if (carryChanged || !rescaled.empty()) {
+        const SceneObject* b = body_ ? body_->object.get() : nullptr;
+        bodyCarriesVolumes_ = b && carriesVolumes(*b);
+        carryCheckedAt_ = SceneObject::hierarchyVersion();
+    }
     syncedVersion_ = SceneObject::latestTransformVersion();
+}
+
+bool PhysicsWorld::carriesVolumes(const SceneObject& object) const {
+    for (const SceneObject* child : object.children())
+        if (objects_.contains(objectKey(*child)) || carriesVolumes(*child)) return true;
+    return false;
 }
 
 std::optional<Footprint> PhysicsWorld::footprint(const Collider& c) const {
@@ -243,6 +256,7 @@ void PhysicsWorld::chooseBody() {
             engine_.log().write("physics: " + o->path() + " Rigidbody: a second moving body; it stands still");
     }
     body_ = chosen;
+    bodyCarriesVolumes_ = chosen && chosen->object.get() && carriesVolumes(*chosen->object.get());
 }
 
 void PhysicsWorld::fixedStep(float dt) {
@@ -318,8 +332,13 @@ void PhysicsWorld::moveTheBody(float dt) {
     }
     moveBody(b, paths_, dt);
 
+    // Moving the body moves nothing else the world follows when no volume hangs below it (its own go with
+    // it here): the world is then as up to date after the move as before it.
+    const bool synced = !bodyCarriesVolumes_ && SceneObject::latestTransformVersion() == syncedVersion_;
     o->setPosition({b.center.x - offset.x, b.center.y - offset.y, pos.z + v.z * dt});
+    if (!body_->volumes.empty()) place(*body_, *o, false);
     body_->version = o->transformVersion();
+    if (synced) syncedVersion_ = SceneObject::latestTransformVersion();
     rb.velocity_ = {b.velocity.x, b.velocity.y, v.z};
 }
 

@@ -61,6 +61,8 @@ private:
     void leave(PhysicsObject& entry);
     void place(PhysicsObject& entry, SceneObject& object, bool placed);
     void chooseBody();
+    // Some object below `object` has volumes of its own.
+    bool carriesVolumes(const SceneObject& object) const;
     void moveTheBody(float dt);
     void collectTouches();
 
@@ -78,7 +80,9 @@ private:
     std::vector<PhysicsVolume*> near_;
     std::vector<SolidPath> paths_;
     std::vector<Touch> touches_;
-    std::uint64_t syncedVersion_ = 0; // SceneObject::latestTransformVersion() when the world last followed
+    std::uint64_t syncedVersion_ = 0;  // SceneObject::latestTransformVersion() when the world last followed
+    bool bodyCarriesVolumes_ = false;  // an object with volumes lies below the body
+    std::uint64_t carryCheckedAt_ = 0; // the hierarchy version bodyCarriesVolumes_ was found at
 };
 
 } // namespace tw

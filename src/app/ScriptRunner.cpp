@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "app/HeadlessLoop.h"
-#include "app/KeyPresses.h"
 #include "app/TargetResolver.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
@@ -17,6 +16,7 @@
 #include "platform/services/LocalOutcomes.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
+#include "platform/ui/KeyRouter.h"
 #include "platform/ui/PointerRouter.h"
 
 namespace tw {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "game/controller/GPGSIds.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Routine.h"
 #include "platform/core/SceneObject.h"
-#include "platform/data/Describe.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Widgets.h"
 

@@ -1,6 +1,6 @@
 #pragma once
+#include "platform/core/Describe.h"
 #include "platform/core/Ref.h"
-#include "platform/data/Describe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tw {

@@ -1,7 +1,7 @@
 #include "game/controller/Types.h"
 
 #include "game/controller/GameCentr.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
-#include "platform/data/Describe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tw {

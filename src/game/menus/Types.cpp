@@ -6,7 +6,7 @@
 #include "game/menus/MenuButtons.h"
 #include "game/menus/PauseMenu.h"
 #include "game/menus/Record.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
-#include "platform/data/Describe.h"
+#include "platform/core/Describe.h"
 
 namespace tw {
 

@@ -3,8 +3,8 @@
 
 #include "game/controller/GameCentr.h"
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Routine.h"
-#include "platform/data/Describe.h"
 
 namespace tw {
 

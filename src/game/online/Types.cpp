@@ -4,7 +4,7 @@
 #include "game/online/LeaderboardView.h"
 #include "game/online/Post.h"
 #include "game/online/ShareAndRate.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 #include "game/controller/GameCentr.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
-#include "platform/data/Describe.h"
+#include "platform/core/Describe.h"
 
 namespace tw {
 

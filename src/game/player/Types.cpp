@@ -2,7 +2,7 @@
 
 #include "game/player/Rings.h"
 #include "game/player/persJump.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Component.h"
-#include "platform/data/Describe.h"
+#include "platform/core/Describe.h"
 #include "platform/physics/LayerMask.h"
 
 namespace tw {

@@ -3,8 +3,8 @@
 
 #include "game/world/WrapAround.h"
 #include "platform/audio/Audio.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Routine.h"
-#include "platform/data/Describe.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include "game/world/Obstacles.h"
 #include "game/world/Repeaters.h"
 #include "game/world/Spawners.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace tw {
 

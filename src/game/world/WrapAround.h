@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Math.h"
-#include "platform/data/Describe.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace tw {
 

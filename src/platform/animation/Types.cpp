@@ -1,7 +1,7 @@
 #include "platform/animation/Types.h"
 
 #include "platform/animation/Animation.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace tw {
 

@@ -8,8 +8,8 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/EngineModule.h"
-#include "platform/data/Describe.h"
 #include "platform/data/FieldCodecs.h"
 
 namespace tw {

@@ -2,7 +2,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace tw {
 

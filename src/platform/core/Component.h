@@ -14,7 +14,7 @@ class Routine;
 class Behaviour;
 
 // Anything attached to a SceneObject: behaviours and the platform's own components (colliders,
-// labels, audio sources ...). Each concrete type has one static describe() list (see data/Describe.h).
+// labels, audio sources ...). Each concrete type has one static describe() list (see core/Describe.h).
 class Component {
 public:
     virtual ~Component() = default;

@@ -8,11 +8,11 @@
 #include "platform/core/EngineModule.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Registry.h"
 #include "platform/core/RoutineRunner.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Time.h"
-#include "platform/data/Registry.h"
 
 namespace tw {
 

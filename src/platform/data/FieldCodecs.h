@@ -8,8 +8,8 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/data/LoadContext.h"
-#include "platform/data/TypeInfo.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/core/Ref.h"
-#include "platform/data/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/data/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #include "platform/input/Types.h"
 
 #include "platform/core/Engine.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 #include "platform/input/Input.h"
 
 namespace tw {

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Math.h"
-#include "platform/data/Describe.h"
 
 namespace tw {
 

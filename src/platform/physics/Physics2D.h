@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/EngineModule.h"
 #include "platform/core/Math.h"
-#include "platform/data/Describe.h"
 #include "platform/physics/DirtyObjects.h"
 #include "platform/physics/LayerMask.h"
 

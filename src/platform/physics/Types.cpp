@@ -1,7 +1,7 @@
 #include "platform/physics/Types.h"
 
 #include "platform/core/Engine.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 #include "platform/physics/Colliders.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/Physics2D.h"

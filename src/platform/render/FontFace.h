@@ -9,7 +9,7 @@ namespace tw {
 
 class Log;
 
-// One font file at any pixel size, drawn white on transparent. Natively SDL_ttf (TtfFace.cpp), in the
+// One font file at any pixel size, drawn white on transparent. Natively SDL_ttf (desktop/TtfFace.cpp), in the
 // browser stb_truetype (web/StbFace.cpp): the build picks one.
 class FontFace {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Ref.h"
-#include "platform/data/Describe.h"
 
 namespace tw {
 

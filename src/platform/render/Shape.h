@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Math.h"
-#include "platform/data/Describe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tw {

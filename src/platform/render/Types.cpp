@@ -1,6 +1,6 @@
 #include "platform/render/Types.h"
 
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RunnerPose.h"
 #include "platform/render/Shape.h"

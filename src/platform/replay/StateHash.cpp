@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "platform/core/Engine.h"
-#include "platform/data/TypeInfo.h"
+#include "platform/core/TypeInfo.h"
 #include "platform/store/ProgressStore.h"
 
 namespace tw {

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Ref.h"
-#include "platform/data/Describe.h"
 #include "platform/input/Input.h"
 #include "platform/ui/PointerRouter.h"
 

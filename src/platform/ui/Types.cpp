@@ -1,7 +1,7 @@
 #include "platform/ui/Types.h"
 
 #include "platform/core/Engine.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 #include "platform/ui/KeyShortcuts.h"
 #include "platform/ui/OnScreenInput.h"
 #include "platform/ui/PointerRouter.h"

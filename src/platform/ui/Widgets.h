@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Describe.h"
 #include "platform/core/Math.h"
-#include "platform/data/Describe.h"
 #include "platform/data/FieldCodecs.h"
 
 namespace tw {

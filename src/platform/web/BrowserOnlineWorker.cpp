@@ -1,6 +1,6 @@
 // The online provider's worker in the browser build: the page has no threads and no sockets of its own,
 // so a scene set up for the game-services server gets "no connection" for every request and the game
-// goes on as it does offline. (The desktop's worker, OnlineWorker.cpp, talks HTTP on a thread.)
+// goes on as it does offline. (The desktop's worker, desktop/OnlineWorker.cpp, talks HTTP on a thread.)
 #include "platform/services/OnlineWorker.h"
 
 namespace httplib {

@@ -6,7 +6,7 @@
 #include "game/menus/Types.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Types.h"
-#include "platform/data/Describe.h"
+#include "platform/core/Describe.h"
 #include "platform/data/Settings.h"
 #include "platform/input/Input.h"
 #include "platform/services/LocalServices.h"

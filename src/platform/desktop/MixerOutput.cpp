@@ -1,4 +1,4 @@
-#include "platform/audio/MixerOutput.h"
+#include "platform/desktop/MixerOutput.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

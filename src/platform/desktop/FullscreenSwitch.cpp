@@ -1,4 +1,4 @@
-#include "app/FullscreenSwitch.h"
+#include "platform/desktop/FullscreenSwitch.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

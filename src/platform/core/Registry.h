@@ -8,8 +8,8 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "platform/data/Describe.h"
-#include "platform/data/TypeInfo.h"
+#include "platform/core/Describe.h"
+#include "platform/core/TypeInfo.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <type_traits>
 
+#include "platform/core/TypeInfo.h"
 #include "platform/data/FieldCodecs.h"
-#include "platform/data/TypeInfo.h"
 
 namespace tw {
 

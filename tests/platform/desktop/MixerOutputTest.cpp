@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/audio/Audio.h"
-#include "platform/audio/MixerOutput.h"
 #include "platform/core/Log.h"
+#include "platform/desktop/MixerOutput.h"
 
 using namespace tw;
 

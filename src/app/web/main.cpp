@@ -1,9 +1,8 @@
-// The game in a browser page: the canvas is the window, the page's animation frames drive the engine, the
-// progress file lives in IndexedDB, and window.tumbleway (web/tumbleway.js) reaches the functions below.
-#include <SDL.h>
+// The game in a browser page (platform/web/PageLoop): the boot, the script driver and the replays, which
+// window.tumbleway (web/tumbleway.js) reaches through the functions below.
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -16,44 +15,31 @@
 #include "app/ReplaySession.h"
 #include "app/ScriptReader.h"
 #include "app/ScriptRunner.h"
-#include "app/WindowControls.h"
-#include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/data/SceneLoader.h"
-#include "platform/render/FrameRenderer.h"
-#include "platform/render/ScreenModule.h"
 #include "platform/render/ScreenshotWriter.h"
 #include "platform/replay/ReplayFile.h"
 #include "platform/replay/ReplayPlayer.h"
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/web/BrowserStorage.h"
-#include "platform/web/SdlAudioOutput.h"
+#include "platform/web/PageLoop.h"
 
 namespace tw {
 namespace {
 
 constexpr const char* kScene = "/content/scenes/main.json";
 constexpr const char* kSettings = "/content/settings.json";
-constexpr int kMeanFrames = 120;
 
 struct Page {
     Log bootLog; // lines written before the engine exists
     std::unique_ptr<Engine> engine;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    ScreenModule* screen = nullptr;
+    PageLoop loop; // after the engine: its controls go first
     ReplayRecorder* recorder = nullptr;
-    std::unique_ptr<WindowControls> controls;
     std::unique_ptr<HeadlessLoop> scriptLoop;
     std::unique_ptr<ScriptRunner> scriptRunner;
     std::ostringstream scriptOut;
-    bool ready = false;
-    bool held = false; // after a script: the picture stands still until resume()
-    double last = 0;   // ms of the previous frame
-    double spent[kMeanFrames] = {};
-    int spentCount = 0, spentAt = 0;
-    int cssWidth = 0, cssHeight = 0;
     std::string text; // what the last call below returned
 };
 Page page;
@@ -70,47 +56,6 @@ std::uint32_t seedFromAddress() {
     });
     // clang-format on
     return static_cast<std::uint32_t>(seed);
-}
-
-// The canvas follows its box in the page (web/index.html keeps the box at 16:9).
-void followCanvasSize() {
-    double w = 0, h = 0;
-    emscripten_get_element_css_size("#canvas", &w, &h);
-    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
-    if (iw <= 0 || ih <= 0 || (iw == page.cssWidth && ih == page.cssHeight)) return;
-    page.cssWidth = iw;
-    page.cssHeight = ih;
-    SDL_SetWindowSize(page.window, iw, ih);
-}
-
-void drawHeld() {
-    followCanvasSize();
-    page.screen->drawNow();
-}
-
-void tick() {
-    Engine& engine = *page.engine;
-    const double start = emscripten_get_now();
-    SDL_Event e;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(page.window, &w, &h);
-    while (SDL_PollEvent(&e)) page.controls->handle(e, {static_cast<float>(w), static_cast<float>(h)});
-    page.screen->setOnScreenControlsHidden(page.controls->onScreenControlsHidden());
-    if (page.held) {
-        drawHeld();
-        page.last = start;
-        return;
-    }
-    followCanvasSize();
-    const double real = page.last > 0 ? (start - page.last) / 1000.0 : 1.0 / 60;
-    page.last = start;
-    engine.frame(real);
-    page.controls->frameDone();
-    if (auto* store = engine.findModule<ProgressStore>()) BrowserStorage::afterFrame(*store);
-    page.spent[page.spentAt] = emscripten_get_now() - start;
-    page.spentAt = (page.spentAt + 1) % kMeanFrames;
-    if (page.spentCount < kMeanFrames) ++page.spentCount;
-    page.ready = true;
 }
 
 void startGame() {
@@ -132,11 +77,7 @@ void startGame() {
     installModules(engine, options);
     loadSceneFile(engine, kScene);
 
-    if (auto* audio = engine.findModule<AudioSystem>())
-        if (auto out = SdlAudioOutput::open(engine.log())) audio->setOutput(std::move(out));
-    page.screen = &engine.addModule(std::make_unique<ScreenModule>(engine));
-    page.screen->attach(page.renderer, defaultRenderOptions(engine, "/content/scenes"));
-    page.controls = std::make_unique<WindowControls>(engine);
+    page.loop.attach(engine);
     // Last, so it sees the input every other module has read at the start of a frame.
     page.recorder = &ReplayRecorder::install(engine, config.seed, sceneDigest(readSceneFile(kScene)));
 
@@ -144,7 +85,7 @@ void startGame() {
     page.scriptRunner = std::make_unique<ScriptRunner>(engine, *page.scriptLoop, page.scriptOut);
     auto writer = std::make_shared<ScreenshotWriter>(engine, defaultRenderOptions(engine, "/content/scenes"));
     page.scriptRunner->setScreenshotter([writer](const std::string& path) { writer->write(path); });
-    emscripten_set_main_loop(tick, 0, 0);
+    page.loop.run();
 }
 
 } // namespace
@@ -154,7 +95,7 @@ using tw::page;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int tw_ready() { return page.ready ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int tw_ready() { return page.loop.ready() ? 1 : 0; }
 
 // Runs the script's lines on the running game (frames at the script's own frame time, not drawn); the
 // picture then shows the end state and stands still until tw_resume(). Returns the output lines, and
@@ -162,24 +103,18 @@ EMSCRIPTEN_KEEPALIVE int tw_ready() { return page.ready ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE const char* tw_script(const char* text) {
     page.scriptOut.str("");
     page.scriptOut.clear();
-    page.screen->setDrawing(false);
-    try {
-        page.scriptRunner->run(tw::ScriptReader::read(text));
-    } catch (const std::exception& e) {
-        page.scriptOut << "error: " << e.what() << "\n";
-    }
-    page.screen->setDrawing(true);
-    if (auto* store = page.engine->findModule<tw::ProgressStore>()) tw::BrowserStorage::afterFrame(*store);
-    page.held = true;
-    tw::drawHeld();
+    page.loop.hold([text] {
+        try {
+            page.scriptRunner->run(tw::ScriptReader::read(text));
+        } catch (const std::exception& e) {
+            page.scriptOut << "error: " << e.what() << "\n";
+        }
+    });
     page.text = page.scriptOut.str();
     return page.text.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void tw_resume() {
-    page.held = false;
-    page.last = 0;
-}
+EMSCRIPTEN_KEEPALIVE void tw_resume() { page.loop.resume(); }
 
 EMSCRIPTEN_KEEPALIVE const char* tw_state_hash() {
     page.text = tw::digestText(tw::gameStateHash(*page.engine));
@@ -235,31 +170,13 @@ EMSCRIPTEN_KEEPALIVE const char* tw_trace_replay(const char* text, double stateA
 
 // The page goes out of sight (a hidden tab, the page closing, a phone turned upright): the run pauses as it
 // does when the window loses focus, and the progress is written now.
-EMSCRIPTEN_KEEPALIVE void tw_page_away() {
-    if (!page.controls) return;
-    page.controls->focusLost();
-    if (auto* store = page.engine->findModule<tw::ProgressStore>()) tw::BrowserStorage::afterFrame(*store);
-}
+EMSCRIPTEN_KEEPALIVE void tw_page_away() { page.loop.away(); }
 
-EMSCRIPTEN_KEEPALIVE double tw_frame_ms() {
-    if (page.spentCount == 0) return 0;
-    double sum = 0;
-    for (int i = 0; i < page.spentCount; ++i) sum += page.spent[i];
-    return sum / page.spentCount;
-}
+EMSCRIPTEN_KEEPALIVE double tw_frame_ms() { return page.loop.meanFrameMs(); }
 }
 
 int main() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "tumbleway: cannot start the page's video: %s\n", SDL_GetError());
-        return 1;
-    }
-    page.window = SDL_CreateWindow("Tumbleway", 0, 0, 1280, 720, SDL_WINDOW_ALLOW_HIGHDPI);
-    page.renderer = page.window ? SDL_CreateRenderer(page.window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    if (!page.renderer) {
-        std::fprintf(stderr, "tumbleway: cannot draw on the page: %s\n", SDL_GetError());
-        return 1;
-    }
+    if (!page.loop.open()) return 1;
     tw::BrowserStorage::mount(page.bootLog, [] {
         try {
             tw::startGame();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
-#include "platform/data/Registry.h"
+#include "platform/core/Registry.h"
 
 using namespace tw;
 

@@ -1,6 +1,6 @@
-#include "app/WindowControls.h"
+#include "platform/window/WindowControls.h"
 
-#include "app/KeyPresses.h"
+#include "platform/ui/KeyRouter.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "app/CommandLine.h"
+#include "app/desktop/CommandLine.h"
 
 using namespace tw;
 

@@ -1,4 +1,4 @@
-#include "app/LaunchPaths.h"
+#include "app/desktop/LaunchPaths.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "app/desktop/CommandLine.h"
 #include "platform/core/Errors.h"
 #include "platform/core/OutputFile.h"
 

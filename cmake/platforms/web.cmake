@@ -1,5 +1,5 @@
 # The browser build: the same engine, behaviours and scene as the desktop program, compiled to WebAssembly
-# with emscripten, with the page's backends (src/platform/web, src/app/web). Configured by `make web`:
+# with emscripten, with the page's backends (src/platform/web) and start-up (src/app/web). Configured by `make web`:
 #   emcmake cmake -S . -B build-web -DTW_WEB_DEPS="SDL2=...;SQLITE=..."
 # where TW_WEB_DEPS is the last line scripts/build-web-deps prints (the libraries it built and cached).
 enable_language(C)
@@ -44,12 +44,9 @@ add_library(tw_web_libs INTERFACE)
 target_include_directories(tw_web_libs SYSTEM INTERFACE ${tw_sys} ${TW_WEB_SDL2}/include/SDL2)
 target_link_libraries(tw_web_libs INTERFACE ${TW_WEB_SDL2}/lib/libSDL2.a tw_web_sqlite)
 
-# The desktop's SDL_ttf, SDL_image, libpng, SDL_mixer and HTTP worker have browser stand-ins in src/platform/web; the command
-# line, the window loop and main() give way to the page's loop in src/app/web.
-file(GLOB_RECURSE tw_platform_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
-list(REMOVE_ITEM tw_platform_src ${CMAKE_SOURCE_DIR}/src/platform/render/TtfFace.cpp
-     ${CMAKE_SOURCE_DIR}/src/platform/render/PngFile.cpp ${CMAKE_SOURCE_DIR}/src/platform/render/PngEncoder.cpp
-     ${CMAKE_SOURCE_DIR}/src/platform/audio/MixerOutput.cpp ${CMAKE_SOURCE_DIR}/src/platform/services/OnlineWorker.cpp)
+# The engine with src/platform/web (the page's stand-ins for the desktop's SDL_ttf, SDL_image, libpng,
+# SDL_mixer and HTTP worker, and its loop), the app with src/app/web (the page's start-up and main()).
+tw_platform_sources(tw_platform_src web)
 add_library(tw_platform STATIC ${tw_platform_src})
 target_include_directories(tw_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(tw_platform PRIVATE ${TW_WARNINGS} PUBLIC ${TW_WEB_FLAGS})
@@ -57,22 +54,15 @@ target_compile_definitions(tw_platform PUBLIC
   TW_SOURCE_DIR="/" TW_VERSION="${PROJECT_VERSION}" GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
 target_link_libraries(tw_platform PUBLIC tw_web_libs)
 # Emscripten's EM_ASM macros name their arguments $0, $1 and may take none.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/web/BrowserStorage.cpp ${CMAKE_SOURCE_DIR}/src/app/web/WebMain.cpp
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/web/BrowserStorage.cpp ${CMAKE_SOURCE_DIR}/src/app/web/main.cpp
   PROPERTIES COMPILE_OPTIONS "-Wno-dollar-in-identifier-extension;-Wno-gnu-zero-variadic-macro-arguments")
 
-set(tw_game_src "")
-foreach(folder ${TW_GAME_FOLDERS})
-  file(GLOB_RECURSE tw_found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
-  list(APPEND tw_game_src ${tw_found})
-endforeach()
+tw_game_sources(tw_game_src)
 add_library(tw_game STATIC ${tw_game_src})
 target_compile_options(tw_game PRIVATE ${TW_WARNINGS})
 target_link_libraries(tw_game PUBLIC tw_platform)
 
-file(GLOB tw_app_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
-foreach(f main App CommandLine WindowApp WindowLoop)
-  list(REMOVE_ITEM tw_app_src ${CMAKE_SOURCE_DIR}/src/app/${f}.cpp)
-endforeach()
+tw_app_sources(tw_app_src web)
 add_library(tw_app STATIC ${tw_app_src})
 target_compile_options(tw_app PRIVATE ${TW_WARNINGS})
 target_link_libraries(tw_app PUBLIC tw_game)
@@ -94,7 +84,7 @@ add_custom_command(OUTPUT ${tw_font}
   COMMENT "The labels' font, cut down to the game's characters")
 add_custom_target(tw_web_font DEPENDS ${tw_font})
 
-add_executable(tumbleway ${CMAKE_SOURCE_DIR}/src/app/web/WebMain.cpp)
+add_executable(tumbleway ${CMAKE_SOURCE_DIR}/src/app/web/main.cpp)
 add_dependencies(tumbleway tw_web_font)
 set_target_properties(tumbleway PROPERTIES SUFFIX ".js")
 target_compile_options(tumbleway PRIVATE ${TW_WARNINGS})

@@ -1,4 +1,4 @@
-#include "app/App.h"
+#include "app/desktop/App.h"
 
 #include <atomic>
 #include <csignal>
@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include "app/AllTypes.h"
-#include "app/CommandLine.h"
 #include "app/ContentPaths.h"
 #include "app/HeadlessLoop.h"
-#include "app/LaunchPaths.h"
 #include "app/Modules.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptReader.h"
 #include "app/ScriptRunner.h"
-#include "app/WindowApp.h"
+#include "app/desktop/CommandLine.h"
+#include "app/desktop/LaunchPaths.h"
+#include "app/desktop/WindowApp.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/core/OutputFile.h"

@@ -1,4 +1,4 @@
-#include "app/KeyPresses.h"
+#include "platform/ui/KeyRouter.h"
 
 #include "platform/core/Engine.h"
 #include "platform/input/Gamepad.h"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../platform/ui/UiFixture.h"
-#include "app/WindowControls.h"
+#include "../ui/UiFixture.h"
 #include "platform/audio/Audio.h"
 #include "platform/data/Settings.h"
 #include "platform/input/Input.h"
@@ -9,6 +8,7 @@
 #include "platform/render/ScreenModule.h"
 #include "platform/services/ServiceOverlay.h"
 #include "platform/ui/PointerRouter.h"
+#include "platform/window/WindowControls.h"
 
 using namespace tw;
 using tw::test::rectAt;

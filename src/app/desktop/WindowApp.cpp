@@ -1,11 +1,11 @@
-#include "app/WindowApp.h"
+#include "app/desktop/WindowApp.h"
 
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
-#include "app/CommandLine.h"
-#include "app/WindowLoop.h"
+#include "app/desktop/CommandLine.h"
+#include "app/desktop/WindowLoop.h"
 #include "platform/render/ScreenshotWriter.h"
 
 namespace tw {

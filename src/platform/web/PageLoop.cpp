@@ -1,0 +1,117 @@
+#include "platform/web/PageLoop.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+
+#include "platform/audio/Audio.h"
+#include "platform/core/Engine.h"
+#include "platform/render/FrameRenderer.h"
+#include "platform/render/ScreenModule.h"
+#include "platform/store/ProgressStore.h"
+#include "platform/web/BrowserStorage.h"
+#include "platform/web/SdlAudioOutput.h"
+#include "platform/window/WindowControls.h"
+
+namespace tw {
+
+PageLoop::PageLoop() = default;
+PageLoop::~PageLoop() = default;
+
+bool PageLoop::open() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "tumbleway: cannot start the page's video: %s\n", SDL_GetError());
+        return false;
+    }
+    window_ = SDL_CreateWindow("Tumbleway", 0, 0, 1280, 720, SDL_WINDOW_ALLOW_HIGHDPI);
+    renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!renderer_) {
+        std::fprintf(stderr, "tumbleway: cannot draw on the page: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void PageLoop::attach(Engine& engine) {
+    engine_ = &engine;
+    if (auto* audio = engine.findModule<AudioSystem>())
+        if (auto out = SdlAudioOutput::open(engine.log())) audio->setOutput(std::move(out));
+    screen_ = &engine.addModule(std::make_unique<ScreenModule>(engine));
+    screen_->attach(renderer_, defaultRenderOptions(engine, "/content/scenes"));
+    controls_ = std::make_unique<WindowControls>(engine);
+}
+
+void PageLoop::run() {
+    emscripten_set_main_loop_arg([](void* self) { static_cast<PageLoop*>(self)->tick(); }, this, 0, 0);
+}
+
+// The canvas follows its box in the page (web/index.html keeps the box at 16:9).
+void PageLoop::followCanvasSize() {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size("#canvas", &w, &h);
+    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+    if (iw <= 0 || ih <= 0 || (iw == cssWidth_ && ih == cssHeight_)) return;
+    cssWidth_ = iw;
+    cssHeight_ = ih;
+    SDL_SetWindowSize(window_, iw, ih);
+}
+
+void PageLoop::drawHeld() {
+    followCanvasSize();
+    screen_->drawNow();
+}
+
+void PageLoop::tick() {
+    Engine& engine = *engine_;
+    const double start = emscripten_get_now();
+    SDL_Event e;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    while (SDL_PollEvent(&e)) controls_->handle(e, {static_cast<float>(w), static_cast<float>(h)});
+    screen_->setOnScreenControlsHidden(controls_->onScreenControlsHidden());
+    if (held_) {
+        drawHeld();
+        last_ = start;
+        return;
+    }
+    followCanvasSize();
+    const double real = last_ > 0 ? (start - last_) / 1000.0 : 1.0 / 60;
+    last_ = start;
+    engine.frame(real);
+    controls_->frameDone();
+    if (auto* store = engine.findModule<ProgressStore>()) BrowserStorage::afterFrame(*store);
+    spent_[spentAt_] = emscripten_get_now() - start;
+    spentAt_ = (spentAt_ + 1) % kMeanFrames;
+    if (spentCount_ < kMeanFrames) ++spentCount_;
+    ready_ = true;
+}
+
+void PageLoop::hold(const std::function<void()>& work) {
+    screen_->setDrawing(false);
+    work();
+    screen_->setDrawing(true);
+    if (auto* store = engine_->findModule<ProgressStore>()) BrowserStorage::afterFrame(*store);
+    held_ = true;
+    drawHeld();
+}
+
+void PageLoop::resume() {
+    held_ = false;
+    last_ = 0;
+}
+
+void PageLoop::away() {
+    if (!controls_) return;
+    controls_->focusLost();
+    if (auto* store = engine_->findModule<ProgressStore>()) BrowserStorage::afterFrame(*store);
+}
+
+double PageLoop::meanFrameMs() const {
+    if (spentCount_ == 0) return 0;
+    double sum = 0;
+    for (int i = 0; i < spentCount_; ++i) sum += spent_[i];
+    return sum / spentCount_;
+}
+
+} // namespace tw

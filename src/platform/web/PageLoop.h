@@ -1,0 +1,61 @@
+#pragma once
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+
+namespace tw {
+
+class Engine;
+class ScreenModule;
+class WindowControls;
+
+// The page's side of the game: the canvas is SDL's window, its events go through WindowControls, the
+// page's animation frames drive the engine, the sound goes through SdlAudioOutput and the progress file
+// is kept in IndexedDB after each frame (BrowserStorage).
+class PageLoop {
+public:
+    PageLoop();
+    ~PageLoop();
+    PageLoop(const PageLoop&) = delete;
+    PageLoop& operator=(const PageLoop&) = delete;
+
+    // SDL's video on the canvas; false after one line on stderr.
+    bool open();
+    // Lends the engine the canvas's renderer and the sound device, and reads the canvas's events for it.
+    void attach(Engine& engine);
+    // From now on each animation frame is one engine frame.
+    void run();
+
+    // Runs `work` (a script's frames, not drawn); the picture then shows the end state and stands still
+    // until resume().
+    void hold(const std::function<void()>& work);
+    void resume();
+    // The page went out of sight: keys let go, a running game paused as when a window loses focus, and
+    // the progress written now. Nothing before attach().
+    void away();
+    // True once a frame has run.
+    bool ready() const { return ready_; }
+    // The mean time spent in the last frames, in milliseconds (0 before the first).
+    double meanFrameMs() const;
+
+private:
+    static constexpr int kMeanFrames = 120;
+    void tick();
+    void followCanvasSize();
+    void drawHeld();
+
+    Engine* engine_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    ScreenModule* screen_ = nullptr;
+    std::unique_ptr<WindowControls> controls_;
+    bool ready_ = false;
+    bool held_ = false; // after a script: the picture stands still until resume()
+    double last_ = 0;   // ms of the previous frame
+    double spent_[kMeanFrames] = {};
+    int spentCount_ = 0, spentAt_ = 0;
+    int cssWidth_ = 0, cssHeight_ = 0;
+};
+
+} // namespace tw

@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps play test bench build release clean server screenshots web serve-web test-web
+.PHONY: deps play test bench build release clean server cluster screenshots web serve-web test-web
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,10 @@ bench: deps
 # The game-services server and its Redis (scripts/run-server; ARGS="--listen HOST:PORT --data DIR").
 server: deps
 	scripts/run-server $(ARGS)
+
+# The same as a cluster on loopback (scripts/run-cluster; ARGS="--servers N --verifiers M --listen HOST:PORT --data DIR").
+cluster: deps
+	scripts/run-cluster $(ARGS)
 
 # Redraws the pictures in docs/screenshots with the end-to-end script that makes them.
 screenshots: release

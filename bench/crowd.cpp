@@ -11,6 +11,7 @@
 //   bench_crowd faults HOST:PORT DIR [--kills K] [--writers W]
 //       W writers sign up and raise achievements while, K times, one process of the cluster in DIR
 //       (its pid files) is SIGKILLed; afterwards every acknowledged write is read back.
+#include <hiredis/hiredis.h>
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -37,6 +38,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "server/redis/RedisConnection.h"
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -117,7 +120,7 @@ int hostile(int n, int clients, double seconds) {
             "",
         };
         std::string greedy;
-        for (int i = 0; i < 200; ++i) greedy += "GET /v1/leaderboards/" + kBoard + "/top?limit=100 HTTP/1.1\r\n\r\n";
+        for (int i = 0; i < 4; ++i) greedy += "GET /v1/leaderboards/" + kBoard + "/top?limit=100 HTTP/1.1\r\n\r\n";
         while (!done) {
             for (std::size_t i = 0; i < fds.size() && !done; ++i) {
                 // The server answered (a refusal) or closed: open again.
@@ -275,6 +278,33 @@ int openMany(int n, double hold) {
 
 // ---- faults --------------------------------------------------------------------------------------
 
+// DIR/cluster.env as names and values.
+std::map<std::string, std::string> clusterEnv(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    std::ifstream in(std::filesystem::path(dir) / "cluster.env");
+    for (std::string line; std::getline(in, line);)
+        if (auto eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
+}
+
+// The pid file name of the master the first Sentinel that answers names ("redis-1"), or "".
+std::string masterName(const std::map<std::string, std::string>& env) {
+    for (int i = 0; i < 3; ++i) {
+        try {
+            auto it = env.find("sentinel_port_" + std::to_string(i));
+            if (it == env.end()) continue;
+            tw::server::RedisConnection s("127.0.0.1", std::stoi(it->second), "", 300);
+            tw::server::Reply r = s.command({"SENTINEL", "GET-MASTER-ADDR-BY-NAME", "tumbleway"});
+            if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2) continue;
+            const std::string port = tw::server::text(r.r->element[1]);
+            for (int k = 0; k < 3; ++k)
+                if (auto p = env.find("redis_port_" + std::to_string(k)); p != env.end() && p->second == port)
+                    return "redis-" + std::to_string(k);
+        } catch (const tw::server::StorageError&) {}
+    }
+    return {};
+}
+
 int faults(const std::string& dir, int kills, int writers) {
     struct Acked {
         std::string token;
@@ -318,18 +348,29 @@ int faults(const std::string& dir, int kills, int writers) {
         });
     std::mt19937 rng(12345);
     std::vector<std::string> killed;
+    const std::map<std::string, std::string> env = clusterEnv(dir);
     for (int k = 0; k < kills; ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(1500, 3500)(rng)));
-        std::vector<std::filesystem::path> pids;
-        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(dir) / "pids"))
-            if (e.path().extension() == ".pid") pids.push_back(e.path());
-        if (pids.empty()) break;
-        std::sort(pids.begin(), pids.end());
-        const auto victim = pids[std::uniform_int_distribution<std::size_t>(0, pids.size() - 1)(rng)];
-        std::ifstream in(victim);
+        // A kind first (each as likely), then one of its processes: the Redis master is a kind of its own.
+        const std::string master = masterName(env);
+        std::map<std::string, std::vector<std::string>> kinds;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(dir) / "pids")) {
+            if (e.path().extension() != ".pid") continue;
+            const std::string name = e.path().stem().string();
+            std::string kind = name.substr(0, name.find('-'));
+            if (kind == "redis") kind = name == master ? "master" : "replica";
+            kinds[kind].push_back(name);
+        }
+        if (kinds.empty()) break;
+        auto it =
+            std::next(kinds.begin(), std::uniform_int_distribution<long>(0, static_cast<long>(kinds.size()) - 1)(rng));
+        auto& names = it->second;
+        std::sort(names.begin(), names.end());
+        const std::string victim = names[std::uniform_int_distribution<std::size_t>(0, names.size() - 1)(rng)];
+        std::ifstream in(std::filesystem::path(dir) / "pids" / (victim + ".pid"));
         int pid = 0;
         in >> pid;
-        if (pid > 0 && ::kill(pid, SIGKILL) == 0) killed.push_back(victim.stem().string());
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0) killed.push_back(it->first);
     }
     std::this_thread::sleep_for(std::chrono::seconds(3));
     done = true;
@@ -368,7 +409,7 @@ int faults(const std::string& dir, int kills, int writers) {
         if (progress < a.progress) ++lost;
     }
     std::map<std::string, int> byKind;
-    for (const auto& k : killed) byKind[k.substr(0, k.find('-'))]++;
+    for (const auto& k : killed) byKind[k]++;
     std::string kinds;
     for (const auto& [k, count] : byKind) kinds += " " + k + " " + std::to_string(count);
     std::printf("faults   %zu SIGKILLs (%s ) under %d writers\n", killed.size(), kinds.c_str(), writers);
@@ -389,7 +430,11 @@ int tokens(const std::string& file, int n) {
         ts.emplace_back([&] {
             auto c = client();
             for (int i; (i = next++) < n;) {
-                const std::string token = signUp(c, "Reader " + std::to_string(i));
+                std::string token;
+                for (int attempt = 0; attempt < 5 && token.empty(); ++attempt) {
+                    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    token = signUp(c, "Reader " + std::to_string(i));
+                }
                 if (token.empty()) continue;
                 ++made;
                 std::lock_guard lock(m);

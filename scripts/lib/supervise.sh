@@ -20,14 +20,16 @@ free_port() {
 
 supervisors=()
 # supervise NAME FUNCTION ARGS...: runs FUNCTION (which execs the process) and runs it again whenever it
-# ends, until stop_all; the running process's pid is in $data/pids/NAME.pid.
+# ends, until stop_all; the running process's pid is in $data/pids/NAME.pid. $restart_pause (default
+# 0.2 s) is the wait before starting it again.
 supervise() {
   local name="$1"
   shift
   (
     child=""
     trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null; wait "$child" 2>/dev/null; exit 0' TERM
-    pause=0.2
+    base="${restart_pause:-0.2}"
+    pause="$base"
     while :; do
       started=$SECONDS
       "$@" &
@@ -38,7 +40,7 @@ supervise() {
       [ -f "$data/stopping" ] && exit 0
       echo "$(date -u +%H:%M:%S) $name (pid $child) ended with status $code; starting it again" >> "$data/restarts.log"
       # One that dies at once again and again waits longer each time, up to 5 s.
-      if (( SECONDS - started < 2 )); then pause=$(awk "BEGIN { p = $pause * 2; print (p > 5 ? 5 : p) }"); else pause=0.2; fi
+      if (( SECONDS - started < 2 )); then pause=$(awk "BEGIN { p = $pause * 2; print (p > 5 ? 5 : p) }"); else pause="$base"; fi
       sleep "$pause"
     done
   ) &

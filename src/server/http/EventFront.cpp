@@ -191,6 +191,7 @@ void EventFront::run() {
                 if (what & (EPOLLERR | EPOLLHUP)) close(c);
                 else if (what & EPOLLOUT) onWritable(c);
                 else if (what & EPOLLIN) onReadable(c);
+                else if (what & EPOLLRDHUP) watch(c, c.events & ~static_cast<std::uint32_t>(EPOLLRDHUP)); // seen once
             }
         }
         if (Clock::now() - lastSweep > std::chrono::milliseconds(250)) {

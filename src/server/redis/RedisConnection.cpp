@@ -38,6 +38,11 @@ RedisConnection::RedisConnection(const std::string& host, int port, const std::s
     }
 }
 
+void RedisConnection::setTimeout(int ms) {
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    redisSetTimeout(ctx_, tv);
+}
+
 RedisConnection::~RedisConnection() {
     if (ctx_) redisFree(ctx_);
 }

@@ -46,6 +46,8 @@ public:
     // A script by its digest; `readOnly` scripts run with EVALSHA_RO, which a replica takes.
     Reply script(const char* body, const std::vector<std::string>& keys, const std::vector<std::string>& args,
                  bool readOnly = false);
+    // How long a command may wait for its answer from now on.
+    void setTimeout(int ms);
     // Pipelining: commands appended, then their replies read.
     void append(const std::vector<std::string>& args);
     void drain(std::size_t replies);

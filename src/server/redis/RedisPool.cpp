@@ -111,7 +111,10 @@ std::unique_ptr<RedisConnection> RedisPool::connect(Role role) {
 
 void RedisPool::waitForReplicas(RedisConnection& c) {
     if (target_.waitReplicas <= 0) return;
+    // WAIT answers within its own limit: the connection must not give up before it.
+    c.setTimeout(target_.waitMs + timeoutMs_);
     Reply r = c.command({"WAIT", std::to_string(target_.waitReplicas), std::to_string(target_.waitMs)});
+    c.setTimeout(timeoutMs_);
     if (r.r->type != REDIS_REPLY_INTEGER || r.r->integer < target_.waitReplicas)
         throw StorageError("redis: the write reached " + text(r.r) + " of " + std::to_string(target_.waitReplicas) +
                            " replicas in time");

@@ -38,6 +38,7 @@ supervise() {
       code=0
       wait "$child" || code=$?
       [ -f "$data/stopping" ] && exit 0
+      kill -0 $$ 2>/dev/null || exit 0 # the script that started it is gone: nobody would stop it again
       echo "$(date -u +%H:%M:%S) $name (pid $child) ended with status $code; starting it again" >> "$data/restarts.log"
       # One that dies at once again and again waits longer each time, up to 5 s.
       if (( SECONDS - started < 2 )); then pause=$(awk "BEGIN { p = $pause * 2; print (p > 5 ? 5 : p) }"); else pause="$base"; fi
@@ -49,7 +50,7 @@ supervise() {
 
 stop_all() {
   trap - TERM INT
-  touch "$data/stopping"
+  touch "$data/stopping" 2>/dev/null || true
   local s
   for s in "${supervisors[@]}"; do kill -TERM "$s" 2>/dev/null || true; done
   for s in "${supervisors[@]}"; do wait "$s" 2>/dev/null || true; done

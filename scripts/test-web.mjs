@@ -274,21 +274,30 @@ try {
   };
   await script(phone, 'click Level1\nrun 1\nhide /Scene1/Mace\nhide /Scene1/Spike\nhide /Scene1/Rock');
   await phone.evaluate(() => window.tumbleway.resume());
+  // The player on the road (not on something it lands on), and the first sample in the air and further on
+  // while both thumbs are down (the page's frames come as the machine allows).
+  const onRoad = async () => {
+    let p = null;
+    for (let i = 0; i < 8 && !(p && Math.abs(p.y + 3) < 0.05); i++) { await ground(); p = await player(); }
+    return p;
+  };
+  const sample = async (until) => {
+    let p = null;
+    for (let i = 0; i < 10 && !(p && until(p)); i++) { await wait(100); p = await player(); }
+    return p;
+  };
   for (const order of ['stick, then Jump', 'Jump, then stick']) {
-    await ground();
-    const before = await player();
+    const before = await onRoad();
     if (order.startsWith('stick')) { await down(1, stick); await put(1, right); await wait(100); await down(2, jump); }
     else { await down(2, jump); await wait(50); await down(1, stick); await put(1, right); }
-    await wait(300);
-    const during = await player();
+    const during = await sample((p) => p.y > before.y + 0.3 && p.x > before.x + 0.1);
     await lift(2);
     await lift(1);
     check(during.y > before.y + 0.3 && during.x > before.x + 0.1,
       `two thumbs (${order}): a running jump, from (${before.x}, ${before.y}) to (${during.x}, ${during.y})`);
   }
   {
-    await ground();
-    const before = await player();
+    const before = await onRoad();
     await down(1, stick);
     await put(1, right);
     await put(1, jump); // the stick's finger slides on over the Jump button
@@ -325,7 +334,15 @@ try {
   const turn = await phone.evaluate(() => { const t = document.getElementById('turn'); const r = t.getBoundingClientRect();
     return { shown: getComputedStyle(t).display !== 'none', w: r.width, h: r.height, text: t.innerText.trim() }; });
   check(turn.shown && turn.w === 390 && turn.h === 844 && /Turn your phone/.test(turn.text), `upright: "${turn.text}" over the whole screen`);
-  if (shots) await phone.screenshot({ path: path.join(shots, 'web-phone-upright.png') });
+  if (shots) { // a phone that opens the page upright
+    const upright = await browser.newPage();
+    await upright.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+      isLandscape: false }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+    await open(upright, '?seed=2');
+    await wait(500);
+    await upright.screenshot({ path: path.join(shots, 'web-phone-upright.png') });
+    await upright.close();
+  }
 } finally {
   await browser.close();
   if (server) server.kill();

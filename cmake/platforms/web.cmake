@@ -26,8 +26,9 @@ foreach(h glm nlohmann CLI stb)
   endif()
 endforeach()
 
-# -Oz (the wasm built for size) unless TW_WEB_OPT says otherwise; docs/web.md has the figures of both.
-set(TW_WEB_OPT -Oz CACHE STRING "Optimisation of the browser build's own code and its link")
+# The game's code at -O2: -Oz saves 110 KB of brotli but doubles its time per frame (docs/web.md has the
+# figures of -Oz, -O2 and -O3). SQLite, which runs only at a commit, is built for size.
+set(TW_WEB_OPT -O2 CACHE STRING "Optimisation of the browser build's own code and its link")
 set(TW_WEB_FLAGS -fexceptions -ffp-contract=off -Wno-deprecated-experimental-coroutine ${TW_WEB_OPT})
 set(TW_WARNINGS -Wall -Wextra -Wpedantic)
 if(TUMBLEWAY_WERROR)
@@ -38,7 +39,7 @@ add_library(tw_web_sqlite STATIC ${TW_WEB_SQLITE}/src/sqlite3.c)
 target_include_directories(tw_web_sqlite SYSTEM PUBLIC ${TW_WEB_SQLITE}/src)
 target_compile_definitions(tw_web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
                            SQLITE_OMIT_WAL SQLITE_DEFAULT_MEMSTATUS=0)
-target_compile_options(tw_web_sqlite PRIVATE -ffp-contract=off -w ${TW_WEB_OPT})
+target_compile_options(tw_web_sqlite PRIVATE -ffp-contract=off -w -Oz)
 
 add_library(tw_web_libs INTERFACE)
 target_include_directories(tw_web_libs SYSTEM INTERFACE ${tw_sys} ${TW_WEB_SDL2}/include/SDL2)

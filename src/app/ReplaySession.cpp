@@ -49,14 +49,14 @@ std::vector<ReplayStartValue> startValues(const ProgressStore& store) {
     return out;
 }
 
+} // namespace
+
 void applyStartValues(ProgressStore& store, const std::vector<ReplayStartValue>& start) {
     for (const auto& v : start) {
         if (const auto* n = std::get_if<std::int32_t>(&v.value)) store.setInt(v.key, *n);
         else store.setString(v.key, std::get<std::string>(v.value));
     }
 }
-
-} // namespace
 
 void addReplayOptions(CLI::App& app, ReplayOptions& o) {
     auto* record = app.add_option("--record", o.recordPath, "Record the run as a replay file");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Errors.h"
 #include "platform/replay/ReplayFile.h"
@@ -36,6 +37,10 @@ struct ReplayOptions {
 
 // Adds the four options to the command line.
 void addReplayOptions(CLI::App& app, ReplayOptions& options);
+
+class ProgressStore;
+// A replay's run begins from the store values it was recorded from (desktop and page alike).
+void applyStartValues(ProgressStore& store, const std::vector<ReplayStartValue>& start);
 
 // One launch's replay work, in the order the launch calls it.
 class ReplaySession {

@@ -148,6 +148,7 @@ const char* playReplay(const char* text, bool trace, std::int64_t stateAt) {
         options.seed = config.seed;
         tw::installModules(engine, options);
         tw::loadSceneFile(engine, tw::kScene);
+        tw::applyStartValues(engine.module<tw::ProgressStore>(), replay.start);
         auto& player = tw::ReplayPlayer::install(engine, std::move(replay));
         if (trace) {
             std::ostringstream out;

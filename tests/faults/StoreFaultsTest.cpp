@@ -511,6 +511,9 @@ struct NotAStore {
     std::function<bool(const std::string& at)> make; // false: cannot be made here (not root)
 };
 
+// ctest names the cases by this, not by their bytes.
+void PrintTo(const NotAStore& c, std::ostream* os) { *os << c.name; }
+
 const NotAStore kNotStores[] = {
     {"Folder", "a folder", [](const std::string& at) { return fs::create_directory(at); }},
     {"Fifo", "a named pipe (FIFO)", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},

@@ -72,6 +72,9 @@ int run(LaunchOptions& o) {
     config.platform = o.app.platform;
     session.configure(config);
     Engine engine(config);
+    // Headless runs print every line for the scripts that read them; a window keeps its terminal to the
+    // problems unless asked. The log keeps every line either way.
+    if (windowed && !o.verbose) engine.log().setEchoProblemsOnly(true);
     registerAllTypes(engine.registry());
     installModules(engine, o.app);
     // Made before the scene is read: with --screenshot, the picture's font is looked for meanwhile.

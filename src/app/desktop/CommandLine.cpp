@@ -28,6 +28,7 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostre
     CLI::App app{"Tumbleway: an endless runner over four landscapes.", "tumbleway"};
     app.set_version_flag("--version", std::string("tumbleway ") + TW_VERSION);
     app.add_flag("--headless", o.headlessAsked, "Run without a window or sound device, at a fixed frame time");
+    app.add_flag("--verbose", o.verbose, "In a window, print every log line, not only warnings and errors");
     app.add_option("--scene", o.app.scenePath, "Scene file (default content/scenes/main.json)");
     app.add_option("--settings", o.app.settingsPath, "Settings file (default content/settings.json)");
     app.add_option("--store", o.app.storePath, "Progress store file (default $XDG_DATA_HOME/tumbleway/progress.db)");

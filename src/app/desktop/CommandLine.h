@@ -19,6 +19,7 @@ struct LaunchOptions {
     std::string screenshotPath;         // --screenshot PATH
     ReplayOptions replay;               // --record, --replay, --state-hash, --autopilot
     bool seedGiven = false;             // --seed was on the command line (its value is app.seed)
+    bool verbose = false;               // --verbose: a window's terminal shows every log line, not only problems
 };
 
 // The outcome of parsing: either options to run with, or an exit code (after --help, --version or a bad

@@ -14,7 +14,12 @@ void Post::OnAndroidTextSharingClick() {
 void ShareAndRate::OnAndroidTextSharingClick() { startRoutine(ShareAndroidText()); }
 
 void ShareAndRate::RateUs() {
-    engine().module<Services>().addresses().open(engine().module<Settings>().text("store.link"));
+    // The store's own link opens the store app, which only a phone has; a desktop or a page gets the
+    // store's web page instead.
+    const std::string& platform = engine().platform();
+    const bool storeApp = platform == "android" || platform == "ios";
+    const Settings& settings = engine().module<Settings>();
+    engine().module<Services>().addresses().open(settings.text(storeApp ? "store.link" : "store.pageAddress"));
     payOnce(sc->rating, 300);
 }
 

@@ -20,7 +20,7 @@ void DelayedRepeater::Sec() {
 void DelayedRepeater::reportOnce(bool& flag, const char* missing) {
     if (flag) return;
     flag = true;
-    engine().log().write("scene: " + object().path() + " " + typeName() + ": no " + missing + " on the object to play");
+    engine().log().warn("scene: " + object().path() + " " + typeName() + ": no " + missing + " on the object to play");
 }
 
 void Plane::update() {

@@ -31,7 +31,7 @@ bool TimedSpawner::spawnOnce() {
 void TimedSpawner::reportOnce(const std::string& problem) {
     if (reported_) return;
     reported_ = true;
-    engine().log().write("scene: " + object().path() + " " + typeName() + ": " + problem);
+    engine().log().warn("scene: " + object().path() + " " + typeName() + ": " + problem);
 }
 
 void ShakingSpawner::start() {

@@ -10,8 +10,8 @@ SceneObject* copyTemplate(Component& owner, const ObjectRef& templ, const char* 
         return &owner.engine().scene().instantiate(*original, position, eulerDegrees(angles));
     if (!reported) {
         reported = true;
-        owner.engine().log().write("scene: " + owner.object().path() + " " + owner.typeName() + ": template '" + field +
-                                   "' " + (templ.empty() ? "is not assigned" : "is gone") + ", nothing created");
+        owner.engine().log().warn("scene: " + owner.object().path() + " " + owner.typeName() + ": template '" + field +
+                                  "' " + (templ.empty() ? "is not assigned" : "is gone") + ", nothing created");
     }
     return nullptr;
 }

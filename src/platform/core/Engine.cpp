@@ -126,7 +126,7 @@ void Engine::reportError(Component& c, const char* callback, const char* message
 }
 
 void Engine::reportError(const std::string& where, const char* message) {
-    log_.write("error: " + where + ": " + message);
+    log_.warn("error: " + where + ": " + message);
 }
 
 void Engine::componentAdded(Component& c) {

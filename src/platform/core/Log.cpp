@@ -4,9 +4,10 @@
 
 namespace tw {
 
-void Log::write(std::string_view text) {
-    if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-    lines_.push_back({frame_, std::string(text)});
+void Log::add(std::string_view text, bool problem) {
+    if (echo_ && (problem || !echoProblemsOnly_))
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    lines_.push_back({frame_, std::string(text), problem});
     if (lines_.size() > kCapacity) {
         std::size_t drop = lines_.size() - kCapacity / 2;
         lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(drop));

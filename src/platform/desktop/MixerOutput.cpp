@@ -18,19 +18,19 @@ int mixerVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0
 
 std::unique_ptr<MixerOutput> MixerOutput::open(Log& log) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log.write(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
+        log.warn(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
         return nullptr;
     }
     // No device listed at all (a machine without sound): silence, without the drivers' own complaints.
     if (SDL_GetNumAudioDevices(0) == 0) {
-        log.write(std::string("audio: no sound device (") + SDL_GetCurrentAudioDriver() +
-                  " lists none); playing silently");
+        log.warn(std::string("audio: no sound device (") + SDL_GetCurrentAudioDriver() +
+                 " lists none); playing silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     // The clips are mono 16-bit at the synthesiser's rate; SDL converts to whatever the device wants.
     if (Mix_OpenAudio(AudioSystem::kSampleRate, AUDIO_S16SYS, 1, 1024) != 0) {
-        log.write(std::string("audio: no sound device (") + Mix_GetError() + "); playing silently");
+        log.warn(std::string("audio: no sound device (") + Mix_GetError() + "); playing silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }

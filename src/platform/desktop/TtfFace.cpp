@@ -59,12 +59,12 @@ private:
 
 std::unique_ptr<FontFace> FontFace::open(const std::string& path, Log& log) {
     if (TTF_Init() != 0) {
-        log.write(std::string("render: text unavailable: ") + TTF_GetError());
+        log.warn(std::string("render: text unavailable: ") + TTF_GetError());
         return nullptr;
     }
     auto face = std::make_unique<TtfFace>(path);
     if (!face->font(32)) {
-        log.write("render: cannot open font '" + path + "': " + TTF_GetError());
+        log.warn("render: cannot open font '" + path + "': " + TTF_GetError());
         return nullptr; // the face's destructor balances TTF_Init
     }
     return face;

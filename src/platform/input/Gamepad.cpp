@@ -29,7 +29,7 @@ void GamepadInput::open(int deviceIndex) {
     if (pads_.count(id)) return;
     SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
     if (!pad) {
-        log_.write(std::string("input: cannot open game controller: ") + SDL_GetError());
+        log_.warn(std::string("input: cannot open game controller: ") + SDL_GetError());
         return;
     }
     pads_[id] = pad;

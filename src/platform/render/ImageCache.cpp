@@ -24,7 +24,7 @@ SDL_Texture* ImageCache::get(const std::string& file) {
         if (!t) error = SDL_GetError();
         SDL_FreeSurface(s);
     }
-    if (!t) log_.write("render: cannot load image '" + path + "': " + error);
+    if (!t) log_.warn("render: cannot load image '" + path + "': " + error);
     else SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     textures_[file] = t;
     return t;

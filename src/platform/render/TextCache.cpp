@@ -50,7 +50,7 @@ bool TextCache::ready() {
     if (findFont_) {
         const std::string path = findFont_();
         findFont_ = nullptr;
-        if (path.empty()) log_.write("render: no font found (set render.font); labels are not drawn");
+        if (path.empty()) log_.warn("render: no font found (set render.font); labels are not drawn");
         else face_ = FontFace::open(path, log_);
     }
     return face_ != nullptr;

@@ -38,19 +38,19 @@ void LocalAddressOpener::open(const std::string& address) {
     const bool control = std::any_of(address.begin(), address.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
     if (control) {
-        log_.write("services: refused to open an address with control characters");
+        log_.warn("services: refused to open an address with control characters");
         return;
     }
     const std::string scheme = schemeOf(address);
     if (scheme.empty() || std::find(schemes_.begin(), schemes_.end(), scheme) == schemes_.end()) {
         std::string allowed;
         for (const auto& s : schemes_) allowed += (allowed.empty() ? "" : ", ") + s;
-        log_.write("services: refused to open '" + address + "': scheme '" + scheme + "' is not one of " + allowed);
+        log_.warn("services: refused to open '" + address + "': scheme '" + scheme + "' is not one of " + allowed);
         return;
     }
     if (!launch_) return;
     if (std::string problem = launch_(address); !problem.empty())
-        log_.write("services: cannot open '" + address + "': " + problem);
+        log_.warn("services: cannot open '" + address + "': " + problem);
 }
 
 } // namespace tw

@@ -145,11 +145,11 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
             generation,
             [this, ok, id, shown, problem, unsaved, tokenProblem] {
                 if (!tokenProblem.empty())
-                    log_.write("services: the token file " + tokenFile_.path() + " " + tokenProblem +
-                               "; it is not read and is left as it is");
-                if (!unsaved.empty()) log_.write("services: cannot keep the sign-in: " + unsaved);
+                    log_.warn("services: the token file " + tokenFile_.path() + " " + tokenProblem +
+                              "; it is not read and is left as it is");
+                if (!unsaved.empty()) log_.warn("services: cannot keep the sign-in: " + unsaved);
                 if (!ok) {
-                    log_.write("services: sign-in failed: " + problem);
+                    log_.warn("services: sign-in failed: " + problem);
                     return;
                 }
                 signedIn_ = true;
@@ -227,7 +227,7 @@ void OnlineGameServices::sendScore(const std::string& leaderboard, std::int64_t 
                 BoardState& b = boards_[leaderboard];
                 b.inFlight = false;
                 if (best) b.best = b.best ? std::max(*b.best, *best) : *best;
-                if (!ok) log_.write("services: score not kept: " + problem);
+                if (!ok) log_.warn("services: score not kept: " + problem);
                 answer(std::move(waiting), ok);
             },
             nullptr);

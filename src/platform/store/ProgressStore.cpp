@@ -64,13 +64,13 @@ bool ProgressStore::holdFile() {
     case StoreLock::Outcome::InUse:
         inUse_ = true;
         nextHoldTry_ = std::chrono::steady_clock::now() + kHoldRetry;
-        log_.write("store: " + path_ + " is in use by another running game" +
-                   (holder.empty() ? std::string() : " (process " + holder + ")") +
-                   "; this one keeps its progress in memory and saves what it changes there when that game closes");
+        log_.warn("store: " + path_ + " is in use by another running game" +
+                  (holder.empty() ? std::string() : " (process " + holder + ")") +
+                  "; this one keeps its progress in memory and saves what it changes there when that game closes");
         break;
     case StoreLock::Outcome::Unchecked:
-        log_.write("store: " + path_ + " " + problem +
-                   "; it is kept as it is for the next launch and progress is kept in memory for this session");
+        log_.warn("store: " + path_ + " " + problem +
+                  "; it is kept as it is for the next launch and progress is kept in memory for this session");
         break;
     }
     keepToMemory();
@@ -117,7 +117,7 @@ void ProgressStore::prepareOrDrop() {
     try {
         prepareStatements(db_);
     } catch (const DatabaseError& error) {
-        log_.write("store: cannot prepare the statements of " + path_ + ": " + describeStoreError(error));
+        log_.warn("store: cannot prepare the statements of " + path_ + ": " + describeStoreError(error));
         dropStatements();
     }
 }
@@ -125,8 +125,8 @@ void ProgressStore::prepareOrDrop() {
 bool ProgressStore::reopenIfReplaced() {
     const std::string change = StoreFile::changedSince(identity_, db_, path_);
     if (change.empty()) return false;
-    log_.write("store: " + path_ + " " + change + " while the game ran; this session's " +
-               std::to_string(values_.size()) + " values go to a fresh store there");
+    log_.warn("store: " + path_ + " " + change + " while the game ran; this session's " +
+              std::to_string(values_.size()) + " values go to a fresh store there");
     dropStatements();
     db_.close();
     lock_.release();                            // after SQLite let the old file go
@@ -192,8 +192,8 @@ void ProgressStore::load(Database& db) {
     }
     select.reset();
     if (malformed)
-        log_.write("store: " + db.path() + ": ignored " + std::to_string(malformed) +
-                   " malformed rows (they are replaced when their keys are written)");
+        log_.warn("store: " + db.path() + ": ignored " + std::to_string(malformed) +
+                  " malformed rows (they are replaced when their keys are written)");
 }
 
 void ProgressStore::close() {
@@ -268,8 +268,8 @@ bool ProgressStore::flush() {
         while (!takeHoldWhenFree(true) && !dirty_.empty() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (inUse_ && !dirty_.empty()) {
-            log_.write("store: " + keys(dirty_.size()) + " could not be written to " + path_ +
-                       " at exit: another running game still has it; this session's progress is lost");
+            log_.warn("store: " + keys(dirty_.size()) + " could not be written to " + path_ +
+                      " at exit: another running game still has it; this session's progress is lost");
             return false;
         }
     }
@@ -278,8 +278,8 @@ bool ProgressStore::flush() {
     commit();
     db_.setBusyTimeout(0);
     if (dirty_.empty()) return true;
-    log_.write("store: " + keys(dirty_.size()) + " could not be written to " + path_ +
-               " at exit; this session's last progress is lost");
+    log_.warn("store: " + keys(dirty_.size()) + " could not be written to " + path_ +
+              " at exit; this session's last progress is lost");
     return false;
 }
 
@@ -317,8 +317,8 @@ void ProgressStore::commit() {
         }
         if (!failing_) {
             failing_ = true;
-            log_.write("store: cannot commit " + keys(dirty_.size()) + " to " + path_ + ": " +
-                       describeStoreError(error) + "; they stay in memory and the commit is retried");
+            log_.warn("store: cannot commit " + keys(dirty_.size()) + " to " + path_ + ": " +
+                      describeStoreError(error) + "; they stay in memory and the commit is retried");
         }
         return;
     }

@@ -241,8 +241,8 @@ StoreFile::Opened StoreFile::open(const std::string& path, const Loader& load) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const std::string at = path + suffix;
         if (const std::string kind = unusableKind(at); !kind.empty()) {
-            log_.write("store: " + at + " is " + kind + ", not a progress file; it is left as it is and " +
-                       "progress is kept in memory for this session");
+            log_.warn("store: " + at + " is " + kind + ", not a progress file; it is left as it is and " +
+                      "progress is kept in memory for this session");
             return inMemory();
         }
     }
@@ -254,29 +254,28 @@ StoreFile::Opened StoreFile::open(const std::string& path, const Loader& load) {
     if (result == Result::Opened) return opened;
 
     if (result == Result::Unavailable) {
-        log_.write("store: " + path + " cannot be used now: " + problem +
-                   "; it is kept as it is for the next launch and progress is kept in memory for this session");
+        log_.warn("store: " + path + " cannot be used now: " + problem +
+                  "; it is kept as it is for the next launch and progress is kept in memory for this session");
         return inMemory();
     }
     if (!existed || !present(path)) {
-        log_.write("store: the progress file " + path + " " + problem +
-                   "; progress is kept in memory for this session");
+        log_.warn("store: the progress file " + path + " " + problem + "; progress is kept in memory for this session");
         return inMemory();
     }
 
     std::string aside;
     std::string moveError;
     if (!moveAside(path, aside, moveError)) {
-        log_.write("store: " + path + " " + problem + ", and it cannot be moved aside (" + moveError +
-                   "); progress is kept in memory for this session");
+        log_.warn("store: " + path + " " + problem + ", and it cannot be moved aside (" + moveError +
+                  "); progress is kept in memory for this session");
         return inMemory();
     }
-    log_.write("store: " + path + " " + problem + "; moved it aside to " + aside + " and started a fresh store");
+    log_.warn("store: " + path + " " + problem + "; moved it aside to " + aside + " and started a fresh store");
 
     std::string freshProblem;
     if (tryOpen(path, load, opened.db, freshProblem) == Result::Opened) return opened;
-    log_.write("store: a fresh progress file " + path + " " + freshProblem +
-               "; progress is kept in memory for this session");
+    log_.warn("store: a fresh progress file " + path + " " + freshProblem +
+              "; progress is kept in memory for this session");
     return inMemory();
 }
 
@@ -354,7 +353,7 @@ StoreFile::Opened StoreFile::inMemory() {
         opened.db = Database::memory();
         opened.db.exec(std::string("BEGIN;") + kCreateLayout + "COMMIT;");
     } catch (const DatabaseError& error) {
-        log_.write("store: cannot create an in-memory database: " + describeStoreError(error));
+        log_.warn("store: cannot create an in-memory database: " + describeStoreError(error));
         opened.db.close();
     }
     return opened;

@@ -19,7 +19,7 @@ struct DeviceLock {
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(Log& log) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log.write(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
+        log.warn(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
         return nullptr;
     }
     std::unique_ptr<SdlAudioOutput> out(new SdlAudioOutput());
@@ -32,7 +32,7 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(Log& log) {
     want.userdata = out.get();
     out->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
     if (!out->device_) {
-        log.write(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
+        log.warn(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }

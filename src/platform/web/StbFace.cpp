@@ -191,7 +191,7 @@ private:
 std::unique_ptr<FontFace> FontFace::open(const std::string& path, Log& log) {
     auto face = std::make_unique<StbFace>();
     if (!face->load(path)) {
-        log.write("render: cannot open font '" + path + "'");
+        log.warn("render: cannot open font '" + path + "'");
         return nullptr;
     }
     return face;

@@ -15,7 +15,11 @@
 
 namespace tw {
 
-WindowControls::WindowControls(Engine& engine) : engine_(engine), gamepads_(engine.log()) {
+WindowControls::WindowControls(Engine& engine)
+    : engine_(engine),
+      gamepads_(engine.log()),
+      // A phone shows its stick and Jump button from the start; anything else only after a finger.
+      hideOnScreen_(engine.platform() != "android" && engine.platform() != "ios") {
     if (auto* input = engine_.findModule<Input>()) {
         input->addSource(&keyboard_);
         input->addSource(&gamepads_);
@@ -139,7 +143,6 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
         }
         const Vec2 at = canvasFromWindow({e.button.x, e.button.y}, windowSize);
         if (e.type == SDL_MOUSEBUTTONDOWN) {
-            hideOnScreen_ = false;
             mouseHeld_ = true;
             router->pointerDown(at);
         } else if (mouseHeld_) {

@@ -30,7 +30,8 @@ public:
     // `windowSize` in the same units as mouse coordinates (window points).
     Action handle(const SDL_Event& event, Vec2 windowSize);
 
-    // True from a key or pad use until the next mouse or finger press: the on-screen stick and button hide.
+    // True until a finger touches the window (from the start on a phone), and again from a key or pad use
+    // until the next finger: the on-screen stick and button hide. A mouse never shows them.
     bool onScreenControlsHidden() const { return hideOnScreen_; }
     // After each engine frame.
     void frameDone();

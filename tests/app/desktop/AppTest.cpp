@@ -162,8 +162,9 @@ TEST_F(AppRun, AWindowRunsSeedComesFromTheClockAndIsLoggedAndRecorded) {
     };
     auto windowed = [&](const std::string& name, const std::string& args) {
         const std::string cmd = "cd '" + dir.string() + "' && { SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                                TW_BINARY + "' --store store.db --scene scene.json --record " + name + ".twr " + args +
-                                " > " + name + ".txt 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Seed: ' " + name +
+                                TW_BINARY + "' --verbose --store store.db --scene scene.json --record " + name +
+                                ".twr " + args + " > " + name +
+                                ".txt 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Seed: ' " + name +
                                 ".txt && break; sleep 0.1; done; kill -TERM $pid; wait $pid; }";
         [[maybe_unused]] const int status = std::system(cmd.c_str());
         auto after = [](const std::string& text, const std::string& mark) {
@@ -183,6 +184,7 @@ TEST_F(AppRun, AWindowRunsSeedComesFromTheClockAndIsLoggedAndRecorded) {
     EXPECT_NE(first.logged, second.logged);
     EXPECT_EQ(given.logged, "4242");
     EXPECT_EQ(given.recorded, "4242");
+    // The seed line is not a problem: only --verbose shows it in a window.
     // Headless keeps seed 1.
     EXPECT_EQ(run("--headless --scene scene.json --frames 2 --record headless.twr"), 0);
     EXPECT_NE(read("headless.twr").find("\nseed 1\n"), std::string::npos);

@@ -277,7 +277,14 @@ TEST_F(GameCentrTest, MarksShowForFlagsOfExactlyOne) {
 }
 
 // Each of the four watched players ends the run, the fourth one included.
-class LossTest : public GameFixture, public ::testing::WithParamInterface<ObjectRef GameCentr::*> {};
+struct WatchedPlayer {
+    const char* name;
+    ObjectRef GameCentr::*field;
+};
+// ctest names the cases by the field, not by the bytes of a member pointer.
+void PrintTo(const WatchedPlayer& p, std::ostream* os) { *os << p.name; }
+
+class LossTest : public GameFixture, public ::testing::WithParamInterface<WatchedPlayer> {};
 
 TEST_P(LossTest, DestroyedPlayerEndsTheTimeScore) {
     engine.frame(0.02);
@@ -285,7 +292,7 @@ TEST_P(LossTest, DestroyedPlayerEndsTheTimeScore) {
     run(1.5, 0.25);
     EXPECT_EQ(gc->Score_Player, 1);
     EXPECT_FALSE(gc->onDeath);
-    engine.scene().destroy(*(gc->*GetParam()));
+    engine.scene().destroy(*(gc->*GetParam().field));
     engine.frame(0.25); // removed at the end of this frame
     EXPECT_FALSE(gc->onDeath);
     engine.frame(0.25); // found gone
@@ -298,7 +305,11 @@ TEST_P(LossTest, DestroyedPlayerEndsTheTimeScore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, LossTest,
-                         ::testing::Values(&GameCentr::pers, &GameCentr::pers1, &GameCentr::pers2, &GameCentr::pers3));
+                         ::testing::Values(WatchedPlayer{"pers", &GameCentr::pers},
+                                           WatchedPlayer{"pers1", &GameCentr::pers1},
+                                           WatchedPlayer{"pers2", &GameCentr::pers2},
+                                           WatchedPlayer{"pers3", &GameCentr::pers3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameCentrTest, PlayerDestroyedInTheMenuStillCountsAsLoss) {
     engine.frame(0.02);

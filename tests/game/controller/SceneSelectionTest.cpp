@@ -117,6 +117,9 @@ struct UnlockCase {
     const char* achievement;
 };
 
+// ctest names the cases by this, not by their bytes.
+void PrintTo(const UnlockCase& c, std::ostream* os) { *os << c.name; }
+
 const UnlockCase kUnlocks[] = {
     {"Scene3", &GameCentr::BuyScene1BT, &GameCentr::round, "Round", 1000, &GameCentr::v1, &GameCentr::Rounds1, "night"},
     {"Scene4", &GameCentr::BuyScene2BT, &GameCentr::round2, "Round2", 2000, &GameCentr::v2, &GameCentr::Rounds2,

@@ -16,7 +16,9 @@ struct OnlineServicesRig : test::SceneFixture {
     ProgressStore* store = nullptr;
     Services* services = nullptr;
 
-    explicit OnlineServicesRig(const std::function<void(nlohmann::json&)>& edit = {}) : SceneFixture("services.json") {
+    explicit OnlineServicesRig(const std::function<void(nlohmann::json&)>& edit = {},
+                               std::string platform = "standalone")
+        : SceneFixture("services.json", {.echoLog = false, .platform = std::move(platform)}) {
         registerAllTypes(engine.registry());
         nlohmann::json j = gameSettingsJson();
         if (edit) edit(j);

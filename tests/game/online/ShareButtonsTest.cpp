@@ -20,7 +20,7 @@ const char* kScene = R"({"objects": [
 ]})";
 
 struct ShareRig : OnlineServicesRig {
-    ShareRig() {
+    explicit ShareRig(std::string platform = "standalone") : OnlineServicesRig({}, std::move(platform)) {
         if (!engine.registry().has<GameCentr>()) engine.registry().add<GameCentr>("GameCentr");
         load(kScene);
         frames(1);
@@ -96,15 +96,29 @@ TEST(ShareAndRate, ShareClickNeverPaysEvenWhenSharingIsZero) {
     EXPECT_EQ(startedSheets(rig.calls()), 2) << "the sheet opens all the same";
 }
 
-TEST(ShareAndRate, RateUsOpensTheStoreLinkAndPaysThreeHundredOnce) {
-    ShareRig rig;
-    for (int click = 0; click < 3; ++click) rig.shareAndRate().RateUs();
-    EXPECT_EQ(rig.gc().gold, 300);
-    EXPECT_EQ(rig.gc().rating, 1);
-    EXPECT_EQ(rig.store->getInt(keys::gold), 300);
-    const std::string link = rig.engine.module<Settings>().text("store.link");
-    EXPECT_EQ(rig.calls(), std::vector<std::string>(3, "open " + link));
-    EXPECT_EQ(rig.newLog(), std::vector<std::string>{}) << "the store scheme is allowed";
+TEST(ShareAndRate, RateUsOpensTheStorePageAndPaysThreeHundredOnce) {
+    // A phone opens the store app through its link; a desktop or a page has none and gets the https page.
+    const struct {
+        const char* platform;
+        const char* address;
+    } cases[] = {{"android", "store.link"},
+                 {"ios", "store.link"},
+                 {"standalone", "store.pageAddress"},
+                 {"webgl", "store.pageAddress"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform);
+        ShareRig rig(c.platform);
+        for (int click = 0; click < 3; ++click) rig.shareAndRate().RateUs();
+        EXPECT_EQ(rig.gc().gold, 300);
+        EXPECT_EQ(rig.gc().rating, 1);
+        EXPECT_EQ(rig.store->getInt(keys::gold), 300);
+        const std::string address = rig.engine.module<Settings>().text(c.address);
+        EXPECT_EQ(rig.calls(), std::vector<std::string>(3, "open " + address));
+        if (std::string(c.address) == "store.pageAddress") {
+            EXPECT_EQ(address.rfind("https://", 0), 0u);
+        }
+        EXPECT_EQ(rig.newLog(), std::vector<std::string>{}) << "the address is allowed";
+    }
 }
 
 TEST(ShareText, PaidRewardsStayPaidAndTheIosClickDoesNothing) {

@@ -409,6 +409,9 @@ void makeGoodStore(const std::string& path) {
     for (int i = 0; i < 50; ++i) store.setString("key" + std::to_string(i), std::string(60, 'v'));
 }
 
+// ctest names the cases by this, not by their bytes.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 const BadFile kBadFiles[] = {
     {"RandomBytes", "not an SQLite database", [](const std::string& p) { writeFile(p, randomBytes(4096, 1)); }},
     {"SqliteHeaderThenGarbage", "database",
@@ -486,6 +489,9 @@ struct NotAFile {
     const char* suffix;                              // where it stands: the store's path or a companion's
     std::function<bool(const std::string& at)> make; // false: this machine cannot make it (not root)
 };
+
+// ctest names the cases by this, not by their bytes.
+void PrintTo(const NotAFile& c, std::ostream* os) { *os << c.name; }
 
 const NotAFile kNotFiles[] = {
     {"Folder", "a folder", "", [](const std::string& at) { return fs::create_directory(at); }},
@@ -718,6 +724,9 @@ struct Replacement {
     std::function<void(const std::string& path)> act;
 };
 
+// ctest names the cases by this, not by their bytes.
+void PrintTo(const Replacement& c, std::ostream* os) { *os << c.name; }
+
 const Replacement kReplacements[] = {
     {"Removed", "was removed",
      [](const std::string& p) {
@@ -846,6 +855,9 @@ struct CommitFault {
     std::function<void(ProgressStore& store, Database& other, const std::string& path)> inject;
     std::function<void(ProgressStore& store, Database& other)> clear;
 };
+
+// ctest names the cases by this, not by their bytes.
+void PrintTo(const CommitFault& c, std::ostream* os) { *os << c.name; }
 
 const CommitFault kCommitFaults[] = {
     // A connection that may not write (what a read-only file gives; works as root, which ignores chmod).

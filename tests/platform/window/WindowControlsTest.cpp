@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "../ui/UiFixture.h"
 #include "platform/audio/Audio.h"
 #include "platform/data/Settings.h"
@@ -8,6 +10,7 @@
 #include "platform/render/ScreenModule.h"
 #include "platform/services/ServiceOverlay.h"
 #include "platform/ui/PointerRouter.h"
+#include "platform/ui/Types.h"
 #include "platform/window/WindowControls.h"
 
 using namespace tw;
@@ -90,6 +93,37 @@ struct Controls : ::testing::Test, tw::test::UiFixture {
 
 } // namespace
 
+TEST(OnScreenControls, ShowOnlyAfterAFingerOrOnAPhone) {
+    // Each row: the platform, the events in order, whether the stick and Jump button are hidden after.
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.5f;
+    const SDL_Event mouse = mouseEvent(SDL_MOUSEBUTTONDOWN, 10, 10);
+    const SDL_Event key = keyEvent(SDL_KEYDOWN, SDL_SCANCODE_D, SDLK_d);
+    const struct {
+        const char* name;
+        const char* platform;
+        std::vector<SDL_Event> events;
+        bool hidden;
+    } cases[] = {
+        {"a desktop at launch", "standalone", {}, true},
+        {"a desktop after a mouse click", "standalone", {mouse}, true},
+        {"a desktop after a finger", "standalone", {finger}, false},
+        {"a finger, then keys", "standalone", {finger, key}, true},
+        {"a phone at launch", "android", {}, false},
+        {"a phone after keys", "ios", {key}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine({.echoLog = false, .platform = c.platform});
+        installUiModules(engine);
+        WindowControls controls(engine);
+        for (const SDL_Event& e : c.events) controls.handle(e, {960, 540});
+        EXPECT_EQ(controls.onScreenControlsHidden(), c.hidden);
+    }
+}
+
 TEST_F(Controls, KeysDriveTheAxisAndJumpAndHideTheOnScreenControlsUntilThePointerIsUsed) {
     send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_D, SDLK_d));
     EXPECT_FLOAT_EQ(input().axis("Horizontal"), 1);
@@ -113,9 +147,7 @@ TEST_F(Controls, KeysDriveTheAxisAndJumpAndHideTheOnScreenControlsUntilThePointe
         frame();
         EXPECT_FALSE(input().button("Jump")) << sym;
     }
-    // A mouse press brings the on-screen controls back; losing focus lets every key go.
-    send(mouseEvent(SDL_MOUSEBUTTONDOWN, 10, 10));
-    EXPECT_FALSE(controls->onScreenControlsHidden());
+    // Losing focus lets every key go.
     send(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_FLOAT_EQ(input().axis("Horizontal"), 0);
 }

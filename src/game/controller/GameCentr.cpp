@@ -176,6 +176,7 @@ void GameCentr::tickTimeScore() {
     if (Score_ring >= kPointsPerCoin) {
         Score_ring -= kPointsPerCoin;
         addSaturated(gold, 1);
+        ++goldFromPlay_;
     }
     storeGold();
     timer_ = 0; // the part beyond one second is dropped
@@ -261,6 +262,7 @@ Routine GameCentr::survival() {
         if (client.isSignedIn()) {
             client.reportProgress(ids().*achievement, 100.0);
             addSaturated(gold, kSurvivalGold);
+            goldFromPlay_ += kSurvivalGold;
             storeGold();
         }
     }
@@ -282,12 +284,18 @@ void GameCentr::onManualSignIn(Engine& engine, bool success) {
 
 Routine GameCentr::ShowAdsCOR() {
     co_await wait(1.0);
-    AdsBt->setActive(true);
+    // A run started within that second hid the button already; showing it now would put it over the run.
+    if (!Starts) AdsBt->setActive(true);
 }
 
 void GameCentr::ADSButton() {
     AdService& ads = engine().module<Services>().ads();
     if (!ads.isReady(kRewardedVideo)) return;
+    if (Starts && !onDeath && scaleBeforeVideo_ < 0) {
+        // The video covers the run: the run waits for it.
+        scaleBeforeVideo_ = engine().time().timeScale();
+        engine().time().setTimeScale(0);
+    }
     Ref<GameCentr> self(objectRef(), this);
     ads.show(kRewardedVideo, [self](ShowResult result) {
         if (GameCentr* gc = self.get()) gc->onVideoResult(result);
@@ -295,6 +303,10 @@ void GameCentr::ADSButton() {
 }
 
 void GameCentr::onVideoResult(ShowResult result) {
+    if (scaleBeforeVideo_ >= 0) {
+        engine().time().setTimeScale(scaleBeforeVideo_);
+        scaleBeforeVideo_ = -1;
+    }
     if (result != ShowResult::Finished) return;
     addSaturated(gold, kVideoGold);
     storeGold();

@@ -65,6 +65,9 @@ public:
 
     bool ADS() const { return ADS_; }
     float timer() const { return timer_; }
+    // Gold that playing earned since the controller was made (coins of the time score, survival
+    // rewards): the run's own gold, without what a video, a share or a purchase moved.
+    std::int64_t goldFromPlay() const { return goldFromPlay_; }
 
     // Pieces of the frame step, in their order; public so the store traffic can be measured on its own.
     void detectLoss();
@@ -90,6 +93,9 @@ private:
 
     bool ADS_ = false;
     float timer_ = 0;
+    std::int64_t goldFromPlay_ = 0;
+    // The time scale a video shown during a run paused; negative while none is shown.
+    float scaleBeforeVideo_ = -1;
     // What writeCounters() last wrote and the store's revision just after; the stored record as last read.
     struct Counters {
         std::int32_t score, round, round2, rating, sharing;

@@ -20,10 +20,10 @@ void LossReport::update() {
     if (!runSeen_) {
         // The first frame of the run, before its first point: what the run is measured against.
         runSeen_ = true;
-        goldAtStart_ = sc->gold;
+        goldAtStart_ = sc->goldFromPlay();
         recordAtStart_ = sc->Record;
     }
-    const std::int64_t earned = static_cast<std::int64_t>(sc->gold) - goldAtStart_;
+    const std::int64_t earned = sc->goldFromPlay() - goldAtStart_;
     score->setText("Score: ", sc->Score_Player);
     record->setText("Record: ", sc->Record);
     gold->setText("Gold earned: ", earned);

@@ -9,7 +9,8 @@ namespace tw {
 
 class GameCentr;
 
-// The loss screen's report of the run: its score, the record, the gold earned in it, and `newRecord`
+// The loss screen's report of the run: its score, the record, the gold its play earned (a video's or a
+// share's gold is not the run's), and `newRecord`
 // shown when the run beat the record it started with. It reads the controller every frame; the labels
 // sit on the loss panel and show with it. Its own object stays active through the run, since the gold
 // and the record must be seen as the run starts.
@@ -26,7 +27,7 @@ public:
 
 private:
     bool runSeen_ = false;
-    std::int32_t goldAtStart_ = 0;
+    std::int64_t goldAtStart_ = 0;
     std::int32_t recordAtStart_ = 0;
 };
 

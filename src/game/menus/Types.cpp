@@ -4,8 +4,10 @@
 #include "game/menus/CanvasManager.h"
 #include "game/menus/LossReport.h"
 #include "game/menus/MenuButtons.h"
+#include "game/menus/OwnedMark.h"
 #include "game/menus/PauseMenu.h"
 #include "game/menus/Record.h"
+#include "game/menus/RetryRun.h"
 #include "platform/core/Registry.h"
 
 namespace tw {
@@ -23,6 +25,9 @@ void registerMenusTypes(Registry& registry) {
     registry.add<ShowOnlyTargetPlatform>("ShowOnlyTargetPlatform");
     registry.add<scrollobjects>("scrollobjects");
     registry.add<LossReport>("LossReport");
+    registry.add<RetryRun>("RetryRun");
+    registry.add<OwnedMark>("OwnedMark");
+    registry.add<RetryStart>("RetryStart");
 }
 
 } // namespace tw

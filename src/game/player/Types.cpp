@@ -1,5 +1,6 @@
 #include "game/player/Types.h"
 
+#include "game/player/Juice.h"
 #include "game/player/Rings.h"
 #include "game/player/persJump.h"
 #include "platform/core/Registry.h"
@@ -11,6 +12,10 @@ void registerPlayerTypes(Registry& r) {
     r.add<collectRing>("collectRing");
     r.add<spawnRing>("spawnRing");
     r.add<Projectile>("Projectile");
+    r.add<SparkBurst>("SparkBurst");
+    r.add<RingSparks>("RingSparks");
+    r.add<LossEffects>("LossEffects");
+    r.add<Tumble>("Tumble");
 }
 
 } // namespace tw

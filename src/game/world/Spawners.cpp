@@ -9,8 +9,13 @@ namespace tw {
 void TimedSpawner::start() { startRoutine(spawn()); }
 
 Routine TimedSpawner::spawn() {
-    co_await wait(row_.firstWait);
-    while (spawnOnce() && row_.repeat > 0) co_await wait(row_.repeat);
+    co_await wait(spreadWait(row_.firstWait));
+    while (spawnOnce() && row_.repeat > 0) co_await wait(spreadWait(row_.repeat));
+}
+
+double TimedSpawner::spreadWait(double seconds) {
+    if (!(spread > 0)) return seconds;
+    return seconds + engine().random().range(0.0f, spread);
 }
 
 bool TimedSpawner::spawnOnce() {

@@ -11,7 +11,9 @@ namespace tw {
 // The numbers of one timed spawner: its routine `spawn` waits `firstWait`, copies its template at
 // `position` turned by `turn` (world, top level), plays its sound, and waits `repeat` before the next
 // copy (`repeat` 0: one copy, then the routine ends). Shaking spawners turn the camera while their
-// sound plays, by up to `offsetY` degrees about its own y (constructor value).
+// sound plays, by up to `offsetY` degrees about its own y (constructor value). The scene's `spread`
+// lengthens every wait by a draw of up to that many seconds from the run's random source, so that runs
+// differ; 0 (the constructor value) keeps the table's times and draws nothing.
 struct SpawnRow {
     std::string_view type;
     const char* templateField;
@@ -42,11 +44,13 @@ class TimedSpawner : public Behaviour {
 public:
     ObjectRef templ; // described under the row's template field
     ClipRef sound;   // described under the row's sound field, when it has one
+    float spread = 0;
 
     explicit TimedSpawner(const SpawnRow& row) : row_(row) {}
     static void describe(Describe<TimedSpawner>& d, const SpawnRow& row) {
         d.field(row.templateField, &TimedSpawner::templ);
         if (row.soundField) d.field(row.soundField, &TimedSpawner::sound);
+        d.field("spread", &TimedSpawner::spread);
     }
     void start() override;
     const SpawnRow& row() const { return row_; }
@@ -61,6 +65,7 @@ protected:
 private:
     Routine spawn();
     bool spawnOnce();
+    double spreadWait(double seconds);
 
     const SpawnRow& row_;
     bool copyReported_ = false;
@@ -81,7 +86,8 @@ public:
             .field(row.soundField, &TimedSpawner::sound)
             .field("_camera", &ShakingSpawner::_camera)
             .field("offsetX", &ShakingSpawner::offsetX)
-            .field("offsetY", &ShakingSpawner::offsetY);
+            .field("offsetY", &ShakingSpawner::offsetY)
+            .field("spread", &TimedSpawner::spread);
     }
     void start() override;
     void fixedUpdate() override;
@@ -101,7 +107,9 @@ public:
 
     explicit MoveMonster1(const SpawnRow& row) : TimedSpawner(row) {}
     static void describe(Describe<MoveMonster1>& d, const SpawnRow&) {
-        d.field("monsters", &MoveMonster1::monsters).field("run", &TimedSpawner::sound);
+        d.field("monsters", &MoveMonster1::monsters)
+            .field("run", &TimedSpawner::sound)
+            .field("spread", &TimedSpawner::spread);
     }
 
 protected:

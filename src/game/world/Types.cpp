@@ -4,6 +4,7 @@
 #include "game/world/Obstacles.h"
 #include "game/world/Repeaters.h"
 #include "game/world/Spawners.h"
+#include "game/world/WarningCue.h"
 #include "platform/core/Registry.h"
 
 namespace tw {
@@ -13,6 +14,7 @@ void registerWorldTypes(Registry& registry) {
     registerObstacleTypes(registry);
     registerSpawnerTypes(registry);
     registerRepeaterTypes(registry);
+    registry.add<WarningCue>("WarningCue");
 }
 
 } // namespace tw

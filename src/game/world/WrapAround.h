@@ -22,20 +22,31 @@ struct WrapRow {
 };
 
 // The one wrap-around step, shared by every scenery layer and wrap-around obstacle: one C++ class,
-// registered once per row under the row's type name.
+// registered once per row under the row's type name. The scene's `spread` (world units, 0 by default)
+// places each copy up to that much further right than the restart position, by a draw from the run's
+// random source; `firstSpread` moves the scene's own object right by up to that much before its first
+// frame. Both keep the row's numbers when 0 and then draw nothing.
 class WrapAround : public Behaviour {
 public:
     float speed;
     ObjectRef templ; // described under the row's own field name ("bg1", "Mace" ...)
+    float spread = 0;
+    float firstSpread = 0;
 
     explicit WrapAround(const WrapRow& row) : speed(row.speed), row_(row) {}
     static void describe(Describe<WrapAround>& d, const WrapRow& row) {
-        d.field("speed", &WrapAround::speed).field(row.templateField, &WrapAround::templ);
+        d.field("speed", &WrapAround::speed)
+            .field(row.templateField, &WrapAround::templ)
+            .field("spread", &WrapAround::spread)
+            .field("firstSpread", &WrapAround::firstSpread);
     }
+    void start() override;
     void update() override;
     const WrapRow& row() const { return row_; }
 
 private:
+    float draw(float upTo);
+
     const WrapRow& row_;
     bool reported_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ public:
     bool reloadPending() const { return reloadRequested_; }
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
+    // What one load of the scene leaves for the next (the landscape a retry plays): process state, kept
+    // across reloads like the time scale, never stored.
+    std::map<std::string, std::int64_t, std::less<>>& carried() { return carried_; }
 
     // Runs one behaviour callback; an exception is logged as one line and the frame goes on.
     template <class F>
@@ -119,6 +123,7 @@ private:
     bool reloadRequested_ = false;
     bool quitRequested_ = false;
     std::string platform_;
+    std::map<std::string, std::int64_t, std::less<>> carried_;
 };
 
 template <class T>

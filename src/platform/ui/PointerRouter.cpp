@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/ui/PressGuard.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
 
@@ -171,6 +172,7 @@ void PointerRouter::down(Vec2 p, int pointer) {
     if (auto old = find(pointer); old != presses_.end()) presses_.erase(old);
     SceneObject* h = handlerAt(p);
     if (h && !takes(*h)) h = nullptr;
+    if (h && !pressAllowed(*h)) h = nullptr; // swallowed: its release clicks nothing either
     presses_.push_back({pointer, h ? h->ref() : ObjectRef()});
     if (!h) return;
     deliver(*h, "onPointerDown", [](Component& c) {

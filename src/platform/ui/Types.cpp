@@ -5,6 +5,7 @@
 #include "platform/ui/KeyShortcuts.h"
 #include "platform/ui/OnScreenInput.h"
 #include "platform/ui/PointerRouter.h"
+#include "platform/ui/PressGuard.h"
 #include "platform/ui/Sprites.h"
 #include "platform/ui/Widgets.h"
 
@@ -20,6 +21,7 @@ void registerUiTypes(Registry& registry) {
     registry.add<Joystick>("Joystick");
     registry.add<TouchButton>("TouchButton");
     registry.add<KeyShortcut>("KeyShortcut");
+    registry.add<PressGuard>("PressGuard");
     registry.addSection(SpriteTable::kSection, [](Engine& engine, const Json& section, LoadContext& ctx) {
         SpriteTable* table = engine.findModule<SpriteTable>();
         if (!table) throw FieldError("the UI modules are not installed");

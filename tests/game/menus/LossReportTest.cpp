@@ -3,9 +3,12 @@
 #include "app/AllTypes.h"
 #include "app/Modules.h"
 #include "game/controller/GameCentr.h"
+#include "game/player/Juice.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
+#include "platform/ui/KeyShortcuts.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/Widgets.h"
 
@@ -60,13 +63,115 @@ TEST(LossReport, NewRecordOnlyWhenTheRunBeatTheRecordItStartedWith) {
     }
 }
 
-// Gold counts from the run's start: what the menu brought before it is not earned in the run.
-TEST(LossReport, GoldEarnedCountsFromTheStartOfTheRun) {
+// Gold counts from the run's start and only what playing earned: a video watched during the run is
+// not the run's gold, nor is what the menu brought before it.
+TEST(LossReport, GoldEarnedIsThePlaysOwnFromTheStartOfTheRun) {
     Game game;
     game.engine.frame(1.0 / 60);
     game.gc().gold = 500; // bought, shared, watched before playing
     game.startRun();
-    game.gc().gold += 7; // coins and rewards of the run
+    game.gc().Score_ring = 99; // the next tick of the time score turns it into a coin
+    game.gc().onVideoResult(ShowResult::Finished);
+    for (int i = 0; i < 70; ++i) game.engine.frame(1.0 / 60);
+    EXPECT_EQ(game.gc().gold, 531);
+    EXPECT_EQ(game.text("/Canvas/Lose_Buttons/RunGold"), "Gold earned: 1");
+}
+
+// The video's button is revealed a second after the launch only when no run started in that second.
+TEST(LossReport, VideoButtonStaysHiddenInARunStartedWithinTheFirstSecond) {
+    Game game;
+    game.startRun(); // three frames after the launch
+    for (int i = 0; i < 120; ++i) game.engine.frame(1.0 / 60);
+    EXPECT_FALSE(game.at("/Canvas/Menu/AdsBt").activeSelf());
+    Game idle;
+    for (int i = 0; i < 70; ++i) idle.engine.frame(1.0 / 60);
+    EXPECT_TRUE(idle.at("/Canvas/Menu/AdsBt").activeSelf()) << "in the menu it still shows after a second";
+}
+
+// From a loss to playing again: one press of Enter, Space or R, or a click on "Play again", once the
+// screen has been up 400 ms; a press in those first 400 ms does nothing, and Escape or "Menu" leads to
+// the menu instead. Landscapes 1 and 2 are always open.
+TEST(LossReport, PlayAgainStartsTheSameLandscapeInOnePressAfterTheScreenSettled) {
+    const struct {
+        const char* name;
+        const char* level;
+        const char* root;
+        const char* key; // null: a click on the button
+        bool playsAgain;
+    } cases[] = {
+        {"Enter in the hills", "/Canvas/LevelPanel/Level1", "/Scene1", "Enter", true},
+        {"Space at sea", "/Canvas/LevelPanel/Level2", "/Scene2", "Space", true},
+        {"R in the hills", "/Canvas/LevelPanel/Level1", "/Scene1", "R", true},
+        {"a click at sea", "/Canvas/LevelPanel/Level2", "/Scene2", nullptr, true},
+        {"Escape: the menu", "/Canvas/LevelPanel/Level1", "/Scene1", "Escape", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game;
+        game.engine.frame(1.0 / 60);
+        for (const char* button : {"/Canvas/Menu/Buttons/Play", c.level}) {
+            ASSERT_EQ(game.engine.module<PointerRouter>().click(game.at(button)), "") << button;
+            game.engine.frame(1.0 / 60);
+        }
+        int frames = 0;
+        while (!game.gc().onDeath && frames++ < 60 * 30) game.engine.frame(1.0 / 60); // standing still
+        ASSERT_TRUE(game.gc().onDeath);
+        auto press = [&] {
+            if (c.key) game.engine.module<KeyShortcuts>().press(c.key);
+            else game.engine.module<PointerRouter>().click(game.at("/Canvas/Lose_Buttons/Retry"));
+        };
+        press(); // at once: too soon
+        for (int i = 0; i < 3; ++i) game.engine.frame(1.0 / 60);
+        EXPECT_TRUE(game.at("/Canvas/Lose_Buttons").activeSelf()) << "a press in the first 400 ms counts for nothing";
+        for (int i = 0; i < 24; ++i) game.engine.frame(1.0 / 60);
+        press();
+        int toRun = 0;
+        while (toRun < 10 && (game.at("/Canvas/Lose_Buttons").activeSelf() || !game.gc().Starts)) {
+            game.engine.frame(1.0 / 60);
+            ++toRun;
+            if (!c.playsAgain && game.at("/Canvas/Menu/GameName").activeSelf()) break;
+        }
+        EXPECT_EQ(game.gc().Starts, c.playsAgain);
+        EXPECT_EQ(game.at(c.root).activeSelf(), c.playsAgain);
+        EXPECT_EQ(game.at("/Canvas/Menu/GameName").activeSelf(), !c.playsAgain);
+        EXPECT_LE(toRun, 3) << "frames from the press to the new run (or the menu)";
+        EXPECT_FLOAT_EQ(game.engine.time().timeScale(), 1.0f);
+    }
+}
+
+// A loss is seen: the runner's figure tumbles out of the picture and the camera shakes for a moment,
+// then rests where it was; a ring picked up leaves sparks that go by themselves.
+TEST(LossReport, ALossShakesTheCameraAndTheRunnerTumblesARingSparkles) {
+    Game game;
+    game.startRun();
+    SceneObject& ring = game.engine.scene().createObject("Ring");
+    ring.setTag("ring");
+    game.at("/Scene1/Player1").getComponent<RingSparks>()->onTriggerEnter(ring);
     game.engine.frame(1.0 / 60);
-    EXPECT_EQ(game.text("/Canvas/Lose_Buttons/RunGold"), "Gold earned: 7");
+    auto live = [&](const std::string& name) {
+        int n = 0;
+        game.engine.scene().forEach([&](const SceneObject& o) { n += o.name() == name && !o.destroyPending(); });
+        return n;
+    };
+    EXPECT_EQ(live("RingSpark"), 1);
+    for (int i = 0; i < 40; ++i) game.engine.frame(1.0 / 60);
+    EXPECT_EQ(live("RingSpark"), 0);
+
+    const Vec3 rest = game.at("/Main Camera").localPosition();
+    bool shook = false;
+    int frames = 0;
+    while (!game.gc().onDeath && frames++ < 60 * 30) {
+        game.engine.frame(1.0 / 60);
+        shook = shook || game.at("/Main Camera").localPosition() != rest;
+    }
+    ASSERT_TRUE(game.gc().onDeath);
+    int tumbling = 0;
+    game.engine.scene().forEach([&](const SceneObject& o) { tumbling += o.getComponent<Tumble>() != nullptr; });
+    EXPECT_EQ(tumbling, 1);
+    for (int i = 0; i < 30; ++i) {
+        game.engine.frame(1.0 / 60);
+        shook = shook || game.at("/Main Camera").localPosition() != rest;
+    }
+    EXPECT_TRUE(shook);
+    EXPECT_EQ(game.at("/Main Camera").localPosition(), rest) << "back at rest after the shake";
 }

@@ -2,6 +2,7 @@
 
 #include "app/AllTypes.h"
 #include "app/Modules.h"
+#include "game/controller/GameCentr.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/ui/PointerRouter.h"
@@ -115,4 +116,33 @@ TEST_F(MenusScene, TheLevelPanelsBackBringsTheWholeMenuBack) {
     EXPECT_FALSE(at("/Canvas/LevelPanel")->activeSelf());
     for (const char* p : menu) EXPECT_TRUE(at(p)->activeSelf()) << p;
     EXPECT_EQ(router.whyUnreachable(*at("/Canvas/Menu/Buttons/Play")), "");
+}
+
+// The shop says what it sells and what the player owns: both Buy buttons read "Owned" once bought, and
+// the characters page shows every runner with its state.
+TEST_F(MenusScene, TheShopShowsWhatIsOwned) {
+    engine.frame(1.0 / 60);
+    auto open = [&](const char* p) {
+        ASSERT_EQ(engine.module<PointerRouter>().click(*at(p)), "") << p;
+        engine.frame(1.0 / 60);
+        engine.frame(1.0 / 60);
+    };
+    open("/Canvas/Menu/Buttons/Shop");
+    auto text = [&](const char* p) { return at(p)->getComponent<Label>()->text; };
+    const char* buy3 = "/Canvas/ShopPanel/Page1/Buy3";
+    const char* buy4 = "/Canvas/ShopPanel/Page1/Buy4";
+    EXPECT_EQ(text(buy3), "Buy: 1000");
+    EXPECT_EQ(text(buy4), "Buy: 2000");
+    EXPECT_EQ(text("/Canvas/ShopPanel/Page2/Owned1"), "Owned");
+    EXPECT_EQ(text("/Canvas/ShopPanel/Page2/Owned2"), "Owned");
+    EXPECT_EQ(text("/Canvas/ShopPanel/Page2/Owned3"), "With Night: 1000 gold");
+    auto& gc = *at("/GameCentr")->getComponent<GameCentr>();
+    gc.gold = 1000;
+    gc.BuyScene1BT();
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(text(buy3), "Owned");
+    EXPECT_EQ(text(buy4), "Buy: 2000");
+    open("/Canvas/ShopPanel/Shop2"); // the characters page
+    EXPECT_EQ(text("/Canvas/ShopPanel/Page2/Owned3"), "Owned");
+    EXPECT_EQ(text("/Canvas/ShopPanel/Page2/Owned4"), "With Desert: 2000 gold");
 }

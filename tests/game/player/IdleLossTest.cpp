@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "app/OpenedGame.h"
@@ -33,5 +34,17 @@ TEST(IdlePlayer, LosesBetweenThreeAndTwentyFiveSecondsInEveryLandscapeOnAnySeed)
             EXPECT_GE(seconds, 3) << "landscape " << landscape << " seed " << seed << " (-1: never lost)";
             EXPECT_LE(seconds, 25) << "landscape " << landscape << " seed " << seed;
         }
+    }
+}
+
+// Runs differ: over six seeds the idle player's loss comes at more than one moment in every landscape
+// (the obstacles' timing draws on the run's seed), and a seed played twice loses at the same moment.
+TEST(IdlePlayer, LosesAtDifferentMomentsOnDifferentSeedsAndAtTheSameOnTheSameSeed) {
+    for (int landscape = 1; landscape <= 4; ++landscape) {
+        SCOPED_TRACE("landscape " + std::to_string(landscape));
+        std::set<double> moments;
+        for (std::uint32_t seed = 1; seed <= 6; ++seed) moments.insert(idleLossSeconds(landscape, seed, 30));
+        EXPECT_GT(moments.size(), 1u);
+        EXPECT_EQ(idleLossSeconds(landscape, 4, 30), idleLossSeconds(landscape, 4, 30));
     }
 }

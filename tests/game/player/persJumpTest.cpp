@@ -144,3 +144,74 @@ TEST_F(PlayerFixture, AMissingBodyIsReportedWithTheObjectsPath) {
 }
 
 } // namespace
+
+// A press in the air is kept for 100 ms until the next contact step; a press up to 80 ms after the last
+// contact, while falling, still jumps. Physics steps of 20 ms, driven one by one.
+TEST_F(PlayerFixture, APressJustBeforeLandingOrJustOffAnEdgeStillJumps) {
+    load(playerScene(R"(, { "name": "Rock" })"));
+    engine.frame(0);
+    const Contact rock{&at("/Rock")};
+    const struct {
+        const char* name;
+        bool pressBeforeLanding; // else: the press comes after leaving the rock
+        int stepsBetween;        // physics steps from the press to the landing, or from the last contact to the press
+        bool jumps;
+    } cases[] = {
+        {"pressed 20 ms before landing", true, 1, true},
+        {"pressed 100 ms before landing", true, 5, true},
+        {"pressed 120 ms before landing: dropped", true, 6, false},
+        {"pressed in the step the rock was left", false, 1, true},
+        {"pressed 20 ms after the edge", false, 2, true},
+        {"pressed 80 ms after the edge", false, 5, true},
+        {"pressed 100 ms after the edge: too late", false, 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Standing on the rock for a while, the button free.
+        script.release("Jump");
+        for (int i = 0; i < 3; ++i) {
+            player().fixedUpdate();
+            player().onCollisionStay(rock);
+        }
+        const Vec3 falling{0, -2, 0};
+        if (c.pressBeforeLanding) {
+            for (int i = 0; i < 10; ++i) player().fixedUpdate(); // in the air, well past the grace
+            script.hold("Jump");
+            body().setVelocity(falling);
+            player().fixedUpdate();
+            script.release("Jump");
+            for (int i = 1; i < c.stepsBetween; ++i) player().fixedUpdate();
+            body().setVelocity(falling);
+            player().fixedUpdate();
+            player().onCollisionStay(rock); // the landing
+        } else {
+            for (int i = 1; i < c.stepsBetween; ++i) player().fixedUpdate();
+            body().setVelocity(falling);
+            script.hold("Jump");
+            player().fixedUpdate();
+            player().fixedUpdate(); // no contact came in the step of the press
+        }
+        EXPECT_EQ(body().velocity().y, c.jumps ? 10.0f : -2.0f);
+    }
+}
+
+TEST_F(PlayerFixture, APressWhileStandingJumpsInTheContactStepOnlyAndAJumpIsNotRepeatedInTheAir) {
+    load(playerScene(R"(, { "name": "Rock" })"));
+    engine.frame(0);
+    const Contact rock{&at("/Rock")};
+    player().fixedUpdate();
+    player().onCollisionStay(rock);
+    body().setVelocity({0, 0, 0});
+    script.hold("Jump");
+    player().fixedUpdate();
+    EXPECT_EQ(body().velocity().y, 0.0f) << "touching: the physics step leaves the jump to the contact step";
+    player().onCollisionStay(rock);
+    EXPECT_EQ(body().velocity().y, 10.0f);
+    // Off the rock and rising: a second press is no grace jump.
+    script.release("Jump");
+    player().fixedUpdate();
+    body().setVelocity({0, 4, 0});
+    script.hold("Jump");
+    player().fixedUpdate();
+    EXPECT_EQ(body().velocity().y, 4.0f);
+}

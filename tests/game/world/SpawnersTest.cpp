@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -172,4 +173,37 @@ TEST_F(SpawnerFixture, TheShakeFollowsTheSoundAndSnapsBackAfterIt) {
     EXPECT_TRUE(moved);
     engine.frame(0.02); // the first step after the sound: back to no rotation
     EXPECT_EQ(camera->localRotation(), identityRotation());
+}
+
+// With a spread, each wait grows by a draw of up to that many seconds from the run's random source: the
+// same seed repeats the times, other seeds move them, and none comes early or past its range.
+TEST_F(SpawnerFixture, SpreadLengthensEveryWaitWithinItsRangeByTheRunsSeed) {
+    auto times = [&](std::uint32_t seed) {
+        engine.loadScene();
+        engine.random().seed(seed);
+        build("spawnDummy");
+        behaviour->spread = 4;
+        const double start = engine.time().time();
+        std::vector<double> t = creationTimes(60, 0.05);
+        for (double& at : t) at -= start;
+        return t;
+    };
+    std::vector<std::vector<double>> runs;
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::vector<double> t = times(seed);
+        ASSERT_GE(t.size(), 2u);
+        EXPECT_GE(t[0], 18.0);
+        EXPECT_LE(t[0], 18.0 + 4 + 0.1);
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            EXPECT_GE(t[i] - t[i - 1], 18.0 - 0.1);
+            EXPECT_LE(t[i] - t[i - 1], 18.0 + 4 + 0.1);
+        }
+        const std::vector<double> again = times(seed);
+        ASSERT_EQ(again.size(), t.size());
+        for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(again[i], t[i], 1e-6) << "the same seed, the same times";
+        runs.push_back(t);
+    }
+    std::sort(runs.begin(), runs.end());
+    EXPECT_NE(runs.front(), runs.back());
 }

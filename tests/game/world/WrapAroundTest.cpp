@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -5,6 +6,7 @@
 #include "WorldFixture.h"
 #include "game/world/Layers.h"
 #include "game/world/Obstacles.h"
+#include "platform/core/Random.h"
 
 using namespace tw;
 using tw::test::expectNear;
@@ -159,4 +161,47 @@ TEST_F(WrapFixture, TheEagleCopyIsTurnedSoItsSpeedSignDecidesItsWorldDirection) 
     EXPECT_TRUE(first.alive());
     run(0.4, 0.1);
     EXPECT_FALSE(first.alive());
+}
+
+// The scene's spread draws each copy's place from the run's random source: the same seed the same place,
+// six seeds more than one place, never outside the range; at 0 nothing is drawn at all.
+TEST_F(WrapFixture, SpreadAndFirstSpreadDrawFromTheRunsSeedWithinTheirRange) {
+    const WrapRow& row = kWrapObstacleRows[rowIndex(kWrapObstacleRows, "MoveMace")];
+    auto wrapOnce = [&](std::uint32_t seed, float spread, float firstSpread) {
+        engine.loadScene();
+        engine.random().seed(seed);
+        build(row, {row.threshold + 20, 0, 0}, 0);
+        dynamic_cast<WrapAround&>(*templ->components()[0]).spread = spread;
+        mover->spread = spread;
+        mover->firstSpread = firstSpread;
+        engine.frame(kDt); // start: the first spread moves the placed tile
+        const float placed = tile->position().x;
+        tile->setPosition({std::nextafter(row.threshold, -1e9f), 0, 0});
+        engine.frame(kDt);
+        SceneObject* copy = findLive("Tile");
+        return std::pair{placed, copy ? copy->position().x : std::nanf("")};
+    };
+    std::vector<float> restarts, starts;
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        const auto [placed, restart] = wrapOnce(seed, 6, 2);
+        EXPECT_GE(placed, row.threshold + 20);
+        EXPECT_LE(placed, row.threshold + 22);
+        EXPECT_GE(restart, row.restart.x);
+        EXPECT_LE(restart, row.restart.x + 6);
+        EXPECT_EQ(wrapOnce(seed, 6, 2), std::pair(placed, restart)) << "the same seed, the same run";
+        restarts.push_back(restart);
+        starts.push_back(placed);
+    }
+    std::sort(restarts.begin(), restarts.end());
+    std::sort(starts.begin(), starts.end());
+    EXPECT_LT(restarts.front(), restarts.back());
+    EXPECT_LT(starts.front(), starts.back());
+
+    // At 0 the table's restart, and the random source untouched.
+    const auto [placed, restart] = wrapOnce(5, 0, 0);
+    EXPECT_EQ(placed, row.threshold + 20);
+    EXPECT_EQ(restart, row.restart.x);
+    Random fresh(5);
+    EXPECT_EQ(engine.random().range(0.0f, 1.0f), fresh.range(0.0f, 1.0f));
 }

@@ -447,6 +447,18 @@ TEST_F(StoreFaults, DiskFullAtLaunchLeavesTheGoodFileWhereItIs) {
 
 // ---- A sound file that cannot be opened just now: kept where it is, read again at the next launch ----
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 struct NotNow {
     const char* name;
     const char* limits; // ulimit options, or none
@@ -465,6 +477,9 @@ class StoreFaultsNotNow : public StoreFaults, public ::testing::WithParamInterfa
 
 TEST_P(StoreFaultsNotNow, KeepsTheFileWithOneLineAndTheNextLaunchReadsIt) {
     const NotNow& c = GetParam();
+    // A sanitized game needs descriptors of its own before main() (its runtime's), so six are too few to
+    // reach the store at all; the plain build runs this row.
+    if (*c.limits && kSanitizedBuild) GTEST_SKIP() << "a sanitized build cannot start with " << c.limits;
     std::string why;
     fs::path dir = folder.path / "store";
     fs::create_directories(dir);

@@ -110,25 +110,26 @@ async function open(page, query = '?seed=1') {
 const script = (page, text) => page.evaluate((t) => window.tumbleway.script(t), text);
 
 // How far two PNG pictures of the same size are apart: the mean difference per channel (0-255) and the
-// share of pixels where some channel differs by more than 48.
-async function compare(page, a, b) {
+// share of pixels where some channel differs by more than 48, over the top `share` of the rows.
+async function compare(page, a, b, share = 1) {
   const url = (f) => 'data:image/png;base64,' + fs.readFileSync(f).toString('base64');
-  return page.evaluate(async (ua, ub) => {
+  return page.evaluate(async (ua, ub, share) => {
     const load = (u) => new Promise((ok, bad) => { const i = new Image(); i.onload = () => ok(i); i.onerror = bad; i.src = u; });
     const [ia, ib] = await Promise.all([load(ua), load(ub)]);
     if (ia.width !== ib.width || ia.height !== ib.height) return { size: `${ia.width}x${ia.height} vs ${ib.width}x${ib.height}` };
     const pixels = (img) => { const c = document.createElement('canvas'); c.width = img.width; c.height = img.height;
       const g = c.getContext('2d'); g.drawImage(img, 0, 0); return g.getImageData(0, 0, c.width, c.height).data; };
     const pa = pixels(ia), pb = pixels(ib);
+    const end = Math.floor(ia.height * share) * ia.width * 4;
     let sum = 0, far = 0;
-    for (let i = 0; i < pa.length; i += 4) {
+    for (let i = 0; i < end; i += 4) {
       let worst = 0;
       for (let k = 0; k < 3; k++) { const d = Math.abs(pa[i + k] - pb[i + k]); sum += d; worst = Math.max(worst, d); }
       if (worst > 48) far++;
     }
-    const n = pa.length / 4;
+    const n = end / 4;
     return { mean: sum / (n * 3), far: far / n };
-  }, url(a), url(b));
+  }, url(a), url(b), share);
 }
 
 try {
@@ -163,7 +164,8 @@ try {
   const nativeOut = native('--replay', 'page.twr', '--store', path.join(work, 'native.db'), '--state-hash',
     '--screenshot', path.join(work, 'native.png'));
   check(hashOf(nativeOut) === pageHash, `the page's replay on the desktop: ${hashOf(nativeOut)} (page ${pageHash})`);
-  const diff = await compare(page, path.join(work, 'page.png'), path.join(work, 'native.png'));
+  // Above the touch controls: the headless desktop draws the stick and Jump, which a page with a mouse hides.
+  const diff = await compare(page, path.join(work, 'page.png'), path.join(work, 'native.png'), 0.6);
   check(diff.mean !== undefined && diff.mean < 8 && diff.far < 0.03,
     `the page's picture against the desktop's: mean difference ${diff.mean?.toFixed(2)}, ` +
     `${((diff.far ?? 1) * 100).toFixed(2)} % of pixels far apart${diff.size ? ' (' + diff.size + ')' : ''}`);
@@ -267,7 +269,7 @@ try {
     return { x: Number(x), y: Number(y) };
   };
   const wait = (ms) => new Promise((ok) => setTimeout(ok, ms));
-  const stick = [220, 220], right = [370, 220], jump = [1720, 200];
+  const stick = [220, 220], right = [370, 220], jump = [1750, 50];
   const ground = async () => {
     await script(phone, 'frames 90');
     await phone.evaluate(() => window.tumbleway.resume());

@@ -647,8 +647,10 @@ TEST_F(StoreFaults, TwoFirstLaunchesAtOnceNeverTakeTheNewFileForDamaged) {
         ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << b.stderrText();
         for (const std::string& err : {a.stderrText(), b.stderrText()})
             for (const std::string& line : storeLinesOf(err))
+                // A launch that meets the other mid-creation may find the file busy: it keeps it as it is.
                 EXPECT_TRUE(contains(line, "is in use by another running game") ||
-                            contains(line, "is free now that the other game has closed"))
+                            contains(line, "is free now that the other game has closed") ||
+                            contains(line, "(SQLITE_BUSY); it is kept as it is for the next launch"))
                     << line;
         EXPECT_TRUE(asideFiles(path).empty());
         const Reopened next = reopen(path);

@@ -30,13 +30,61 @@ function(tw_app_sources out backend)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The engine never reaches up: a platform file that includes game or app code stops the configure step.
-file(GLOB_RECURSE tw_platform_all CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/platform/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/*.h)
-foreach(f ${tw_platform_all})
-  file(STRINGS ${f} tw_bad REGEX "^[ \t]*#[ \t]*include[ \t]*\"(game|app)/")
-  if(tw_bad)
-    file(RELATIVE_PATH tw_rel ${CMAKE_SOURCE_DIR} ${f})
-    message(FATAL_ERROR "${tw_rel}: the engine includes code above it: ${tw_bad}")
+# What each folder may include: the layers of docs/architecture.md, checked at every configure. A file's
+# folder is the longest one listed that holds it; an include of a folder its rule does not name stops the
+# configure step with the file and the line.
+set(tw_low "platform/(core|data)")
+set(tw_engine "platform/(core|data|store|input|physics|audio|animation|ui|render|replay|services)")
+set(tw_shared "platform/(core|data|store|input|physics|audio|animation|ui|render|replay|services|window)")
+set(TW_LAYER_RULES
+  "platform/core"      "platform/core"
+  "platform/data"      "${tw_low}"
+  "platform/store"     "${tw_low}|platform/store"
+  "platform/input"     "${tw_low}|platform/input"
+  "platform/physics"   "${tw_low}|platform/physics"
+  "platform/audio"     "${tw_low}|platform/audio"
+  "platform/animation" "${tw_low}|platform/animation"
+  "platform/ui"        "${tw_low}|platform/(input|ui)"
+  "platform/render"    "${tw_low}|platform/(store|ui|render)"
+  "platform/replay"    "${tw_low}|platform/(input|physics|store|ui|replay)"
+  "platform/services"  "${tw_low}|platform/(store|ui|replay|services)"
+  "platform/window"    "${tw_shared}"
+  "game"               "${tw_engine}|game"
+  "app"                "${tw_shared}|game|app/[A-Za-z]+\\.h"
+  "server"             "${tw_shared}|game|app/[A-Za-z]+\\.h|server")
+# Each platform's own folders: its engine backend and its part of the app, on everything portable.
+foreach(b ${TW_BACKENDS})
+  list(APPEND TW_LAYER_RULES "platform/${b}" "${tw_shared}|platform/${b}")
+  list(APPEND TW_LAYER_RULES "app/${b}" "${tw_shared}|platform/${b}|game|app/[A-Za-z]+\\.h|app/${b}")
+endforeach()
+
+file(GLOB_RECURSE tw_all_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
+list(LENGTH TW_LAYER_RULES tw_rule_count)
+math(EXPR tw_rule_last "${tw_rule_count} - 1")
+foreach(f ${tw_all_sources})
+  file(RELATIVE_PATH tw_rel ${CMAKE_SOURCE_DIR}/src ${f})
+  set(tw_folder "")
+  set(tw_allowed "")
+  foreach(i RANGE 0 ${tw_rule_last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET TW_LAYER_RULES ${i} folder)
+    string(LENGTH "${folder}" n)
+    string(LENGTH "${tw_folder}" m)
+    if(tw_rel MATCHES "^${folder}/" AND n GREATER m)
+      set(tw_folder ${folder})
+      list(GET TW_LAYER_RULES ${j} tw_allowed)
+    endif()
+  endforeach()
+  if(NOT tw_folder)
+    message(FATAL_ERROR "src/${tw_rel}: in no folder of the layer rules (cmake/Layers.cmake)")
   endif()
+  file(STRINGS ${f} tw_includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(line ${tw_includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+    if(NOT inc MATCHES "/" OR inc MATCHES "^(${tw_allowed})(/|$)")
+      continue()
+    endif()
+    message(FATAL_ERROR "src/${tw_rel}: ${tw_folder} may not include \"${inc}\" (the layers: cmake/Layers.cmake, "
+                        "docs/architecture.md)")
+  endforeach()
 endforeach()

@@ -7,8 +7,8 @@
 #include "app/TargetResolver.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FieldCodecs.h"
 #include "platform/core/OutputFile.h"
-#include "platform/data/FieldCodecs.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/input/Input.h"
 #include "platform/input/Keyboard.h"
@@ -199,8 +199,8 @@ void ScriptRunner::key(const ScriptLine& line) {
     const std::string& name = line.words[0];
     const SDL_Scancode code = keyCode(name);
     SceneObject* clicked = nullptr;
-    if (line.command != ScriptCommand::KeyUp) clicked = keyDown(engine_, *keyboard_, code);
-    if (line.command != ScriptCommand::KeyDown) keyUp(*keyboard_, code);
+    if (line.command != ScriptCommand::KeyUp) clicked = KeyRouter(engine_).keyDown(*keyboard_, code);
+    if (line.command != ScriptCommand::KeyDown) KeyRouter(engine_).keyUp(*keyboard_, code);
     if (clicked)
         emit((line.command == ScriptCommand::Key ? "key " : "keydown ") + name + ": clicks " + clicked->path());
     runFrames(1);

@@ -12,8 +12,8 @@
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/services/OnlineGameServices.h"
-#include "platform/services/ServiceOverlay.h"
 #include "platform/store/ProgressStore.h"
+#include "platform/ui/ServiceOverlay.h"
 
 using nlohmann::json;
 using tw::test::LiveServer;

@@ -4,8 +4,8 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Describe.h"
+#include "platform/core/FieldCodecs.h"
 #include "platform/core/Math.h"
-#include "platform/data/FieldCodecs.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <type_traits>
 
+#include "platform/core/FieldCodecs.h"
 #include "platform/core/TypeInfo.h"
-#include "platform/data/FieldCodecs.h"
 
 namespace tw {
 

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <set>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
-#include "platform/data/LoadContext.h"
+#include "platform/core/LoadContext.h"
+#include "platform/core/ParallelFor.h"
 #include "platform/data/WholeFile.h"
 
 namespace tw {
@@ -50,29 +48,14 @@ struct Parsed {
 // own bytes alone, and what went wrong is kept for the moment a reading in turn would have met it.
 std::vector<Parsed> readAll(const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<Parsed> out(files.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++) {
-            try {
-                out[i].root = parseJsonText(files[i].first, readText(files[i].first, files[i].second));
-            } catch (...) {
-                out[i].error = std::current_exception();
-            }
-        }
-    };
     // Four threads at most: more cost about as much to start (each with a heap of its own) as they save.
-    const std::size_t threads =
-        std::min<std::size_t>({files.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) {
+    parallelFor(files.size(), 4, [&](std::size_t i) {
         try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the caller reads the rest
+            out[i].root = parseJsonText(files[i].first, readText(files[i].first, files[i].second));
+        } catch (...) {
+            out[i].error = std::current_exception();
         }
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
+    });
     return out;
 }
 

@@ -4,13 +4,6 @@
 
 namespace tw {
 
-std::string OnlineResponse::problem() const {
-    if (body.is_object() && body.contains("error") && body["error"].is_string())
-        return body["error"].get<std::string>();
-    if (!error.empty()) return error;
-    return "HTTP " + std::to_string(status);
-}
-
 OnlineWorker::OnlineWorker(const std::string& url, Timeouts timeouts)
     : timeouts_(timeouts), client_(std::make_unique<httplib::Client>(url)) {
     client_->set_connection_timeout(std::chrono::milliseconds(timeouts_.connectMs));

@@ -3,12 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "platform/core/ParallelFor.h"
 
 namespace tw {
 
@@ -103,24 +102,10 @@ void encodeBand(Band& band, const std::uint32_t* pixels, int width, int pitch, i
     deflateEnd(&z);
 }
 
-// Every band, on up to one thread a band (the caller's among them); fewer threads when the system gives none.
+// Every band, on up to one thread a band (the caller's among them).
 void encodeBands(std::vector<Band>& bands, const std::uint32_t* pixels, int width, int pitch, int channels) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < bands.size(); i = next++)
-            encodeBand(bands[i], pixels, width, pitch, channels, i + 1 == bands.size());
-    };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min(bands.size(), cores); ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
+    parallelFor(bands.size(), bands.size(),
+                [&](std::size_t i) { encodeBand(bands[i], pixels, width, pitch, channels, i + 1 == bands.size()); });
 }
 
 } // namespace

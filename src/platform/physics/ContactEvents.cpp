@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/BehaviourCalls.h"
-#include "platform/data/FieldCodecs.h"
+#include "platform/core/FieldCodecs.h"
 
 namespace tw {
 

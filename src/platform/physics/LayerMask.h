@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/data/FieldCodecs.h"
+#include "platform/core/FieldCodecs.h"
 
 namespace tw {
 

@@ -3,10 +3,10 @@
 #include "platform/core/Engine.h"
 #include "platform/data/Settings.h"
 #include "platform/render/Camera.h"
+#include "platform/render/OverlayPainter.h"
 #include "platform/render/Painter.h"
-#include "platform/services/OverlayPainter.h"
-#include "platform/services/ServiceOverlay.h"
 #include "platform/store/ProgressStore.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
 

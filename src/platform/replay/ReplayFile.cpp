@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Errors.h"
+#include "platform/core/Fnv.h"
 #include "platform/data/SceneLoader.h"
 
 namespace tw {
@@ -383,21 +384,16 @@ std::string writeReplay(const Replay& r) {
 Replay readReplay(const std::string& name, std::string_view text) { return Reader(name, text).read(); }
 
 std::uint64_t sceneDigest(const SceneDocument& document) {
-    // FNV-1a, 64 bits.
-    std::uint64_t h = 1469598103934665603ull;
+    Fnv h;
     auto mix = [&h](std::string_view s) {
-        for (unsigned char c : s) {
-            h ^= c;
-            h *= 1099511628211ull;
-        }
-        h ^= 0xff;
-        h *= 1099511628211ull;
+        h.text(s);
+        h.byte(0xff);
     };
     for (const auto& f : document.files) {
         mix(f.name);
         mix(f.root.dump());
     }
-    return h;
+    return h.value();
 }
 
 std::string digestText(std::uint64_t digest) {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Fnv.h"
 #include "platform/core/TypeInfo.h"
 #include "platform/store/ProgressStore.h"
 
@@ -13,17 +14,11 @@ namespace tw {
 
 namespace {
 
-// FNV-1a, 64 bits, fed with values and separators so that ("ab","c") and ("a","bc") differ. The labels
+// FNV-1a (core/Fnv.h), fed with values and separators so that ("ab","c") and ("a","bc") differ. The labels
 // only serve the text form.
 class Digest {
 public:
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            h_ ^= p[i];
-            h_ *= 1099511628211ull;
-        }
-    }
+    void bytes(const void* data, std::size_t size) { fnv_.bytes(data, size); }
     void text(std::string_view, std::string_view s) {
         const std::uint64_t n = s.size();
         bytes(&n, sizeof n);
@@ -34,10 +29,10 @@ public:
         bytes(&v, sizeof v);
     }
     void object(std::string_view) {}
-    std::uint64_t result() const { return h_; }
+    std::uint64_t result() const { return fnv_.value(); }
 
 private:
-    std::uint64_t h_ = 1469598103934665603ull;
+    Fnv fnv_;
 };
 
 // The same walk as lines "object: label = value", floats in hexadecimal so that every bit shows.

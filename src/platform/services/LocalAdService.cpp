@@ -3,7 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/services/LocalOutcomes.h"
-#include "platform/services/ServiceOverlay.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
 
@@ -44,7 +44,9 @@ void LocalAdService::show(const std::string& placement, std::function<void(ShowR
     }
     const std::uint64_t video = ++videos_;
     overlay_.playVideo("Rewarded video", outcomes_.videoSeconds(),
-                       [this, result = std::move(result)](ShowResult r) mutable { deliver(std::move(result), r); });
+                       [this, result = std::move(result)](bool skipped) mutable {
+                           deliver(std::move(result), skipped ? ShowResult::Skipped : ShowResult::Finished);
+                       });
     if (outcomes_.adResult() == ShowResult::Skipped) {
         // The player presses skip in the next frame.
         services_.post(

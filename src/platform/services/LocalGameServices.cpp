@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/Fnv.h"
 #include "platform/core/Log.h"
 #include "platform/services/LocalOutcomes.h"
-#include "platform/services/ServiceOverlay.h"
 #include "platform/store/Database.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
 
@@ -175,8 +176,7 @@ std::string LocalGameServices::systemUserName() {
 }
 
 std::string LocalGameServices::playerIdFor(const std::string& name) {
-    std::uint64_t h = 1469598103934665603ull; // FNV-1a
-    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    const std::uint64_t h = fnv(name);
     char buf[24];
     std::snprintf(buf, sizeof buf, "local-%016llx", static_cast<unsigned long long>(h));
     return buf;

@@ -7,6 +7,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Fnv.h"
 #include "platform/data/Settings.h"
 #include "platform/services/LocalAdService.h"
 #include "platform/services/LocalAddressOpener.h"
@@ -15,9 +16,9 @@
 #include "platform/services/LocalNetwork.h"
 #include "platform/services/LocalOutcomes.h"
 #include "platform/services/OnlineGameServices.h"
-#include "platform/services/ServiceOverlay.h"
 #include "platform/services/SystemHandlers.h"
 #include "platform/store/ProgressStore.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
 
@@ -56,12 +57,6 @@ std::vector<ServiceEntry> entriesOf(const Settings& s) {
     std::sort(out.begin(), out.end(),
               [](const ServiceEntry& a, const ServiceEntry& b) { return naturalLess(a.key, b.key); });
     return out;
-}
-
-std::uint64_t fnv(const std::string& text) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    return h;
 }
 
 // "online": {"url": "http://HOST:PORT", "tokenFile": PATH (optional)}. Empty when there is no "online".

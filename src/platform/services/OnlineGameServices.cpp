@@ -12,7 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/replay/ReplayFile.h"
 #include "platform/services/LocalOutcomes.h"
-#include "platform/services/ServiceOverlay.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
 

@@ -9,9 +9,9 @@
 
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/OnlineWorker.h"
-#include "platform/services/ServiceOverlay.h"
 #include "platform/services/Services.h"
 #include "platform/services/TokenFile.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
 

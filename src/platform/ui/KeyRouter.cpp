@@ -4,53 +4,36 @@
 #include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
 #include "platform/input/Keys.h"
-#include "platform/services/ServiceOverlay.h"
 #include "platform/ui/KeyShortcuts.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
 
-namespace {
-
-// Escape, Enter and Space close an open provider screen; true when one was open (it takes every key).
-bool overlayTakes(Engine& engine, std::string_view name) {
-    auto* overlay = engine.findModule<ServiceOverlay>();
-    if (!overlay || !overlay->open()) return false;
-    if (name == "Escape" || name == "Enter" || name == "Space") overlay->close();
-    return true;
-}
-
-SceneObject* click(Engine& engine, std::string_view name) {
-    auto* shortcuts = engine.findModule<KeyShortcuts>();
-    return shortcuts && !name.empty() ? shortcuts->press(name) : nullptr;
-}
-
-} // namespace
-
-SceneObject* keyDown(Engine& engine, KeyboardInput& keyboard, SDL_Scancode code) {
-    const std::string_view name = keyName(code);
-    keyboard.press(code);
-    if (overlayTakes(engine, name)) {
-        keyboard.useUp(code);
-        return nullptr;
+KeyRouter::Taken KeyRouter::press(std::string_view name) {
+    if (auto* overlay = engine_.findModule<ServiceOverlay>(); overlay && overlay->open()) {
+        if (name == "Escape" || name == "Enter" || name == "Space") overlay->close();
+        return {true, nullptr};
     }
-    SceneObject* clicked = click(engine, name);
-    if (clicked) keyboard.useUp(code);
-    return clicked;
+    auto* shortcuts = engine_.findModule<KeyShortcuts>();
+    SceneObject* clicked = shortcuts && !name.empty() ? shortcuts->press(name) : nullptr;
+    return {clicked != nullptr, clicked};
 }
 
-SceneObject* padButtonDown(Engine& engine, GamepadInput& pads, const SDL_ControllerButtonEvent& button) {
+SceneObject* KeyRouter::keyDown(KeyboardInput& keyboard, SDL_Scancode code) {
+    keyboard.press(code);
+    const Taken t = press(keyName(code));
+    if (t.taken) keyboard.useUp(code);
+    return t.clicked;
+}
+
+void KeyRouter::keyUp(KeyboardInput& keyboard, SDL_Scancode code) { keyboard.release(code); }
+
+SceneObject* KeyRouter::padButtonDown(GamepadInput& pads, const SDL_ControllerButtonEvent& button) {
     const std::string_view name = GamepadInput::menuKey(button.button);
     if (name.empty()) return nullptr;
-    const bool isA = button.button == SDL_CONTROLLER_BUTTON_A;
-    if (overlayTakes(engine, name)) {
-        if (isA) pads.useUpJump(button.which);
-        return nullptr;
-    }
-    SceneObject* clicked = click(engine, name);
-    if (clicked && isA) pads.useUpJump(button.which);
-    return clicked;
+    const Taken t = press(name);
+    if (t.taken && button.button == SDL_CONTROLLER_BUTTON_A) pads.useUpJump(button.which);
+    return t.clicked;
 }
-
-void keyUp(KeyboardInput& keyboard, SDL_Scancode code) { keyboard.release(code); }
 
 } // namespace tw

@@ -7,7 +7,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Describe.h"
 #include "platform/core/EngineModule.h"
-#include "platform/data/FieldCodecs.h"
+#include "platform/core/FieldCodecs.h"
 
 namespace tw {
 

@@ -9,13 +9,6 @@ class Client {};
 
 namespace tw {
 
-std::string OnlineResponse::problem() const {
-    if (body.is_object() && body.contains("error") && body["error"].is_string())
-        return body["error"].get<std::string>();
-    if (!error.empty()) return error;
-    return "HTTP " + std::to_string(status);
-}
-
 OnlineWorker::OnlineWorker(const std::string&, Timeouts timeouts) : timeouts_(timeouts) {}
 
 OnlineWorker::~OnlineWorker() { stop_ = true; }

@@ -1,7 +1,5 @@
 #include "platform/window/WindowControls.h"
 
-#include "platform/ui/KeyRouter.h"
-
 #include <algorithm>
 
 #include "platform/audio/Audio.h"
@@ -9,14 +7,15 @@
 #include "platform/data/Settings.h"
 #include "platform/input/Input.h"
 #include "platform/render/ScreenModule.h"
-#include "platform/services/ServiceOverlay.h"
 #include "platform/ui/PointerRouter.h"
+#include "platform/ui/ServiceOverlay.h"
 #include "platform/ui/UiLayout.h"
 
 namespace tw {
 
 WindowControls::WindowControls(Engine& engine)
     : engine_(engine),
+      keys_(engine),
       gamepads_(engine.log()),
       // A phone shows its stick and Jump button from the start; anything else only after a finger.
       hideOnScreen_(engine.platform() != "android" && engine.platform() != "ios") {
@@ -65,14 +64,14 @@ WindowControls::Action WindowControls::key(const SDL_KeyboardEvent& k) {
     const SDL_Scancode code = k.keysym.scancode;
     if (KeyboardInput::gameKey(code)) hideOnScreen_ = true;
     if (k.type == SDL_KEYUP) {
-        keyUp(keyboard_, code);
+        keys_.keyUp(keyboard_, code);
         return Action::None;
     }
     const SDL_Keycode sym = k.keysym.sym;
     if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT)))
         return Action::ToggleFullscreen;
     // Esc, Enter, M, the digits ...: the buttons' KeyShortcuts in the scene say what each clicks.
-    keyDown(engine_, keyboard_, code);
+    keys_.keyDown(keyboard_, code);
     return Action::None;
 }
 
@@ -156,7 +155,7 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
     case SDL_FINGERMOTION: return finger(e.tfinger, e.type, windowSize);
     default:
         if (gamepads_.handle(e)) hideOnScreen_ = true;
-        if (e.type == SDL_CONTROLLERBUTTONDOWN) padButtonDown(engine_, gamepads_, e.cbutton);
+        if (e.type == SDL_CONTROLLERBUTTONDOWN) keys_.padButtonDown(gamepads_, e.cbutton);
         return Action::None;
     }
 }

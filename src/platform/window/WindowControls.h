@@ -9,6 +9,7 @@
 #include "platform/core/Math.h"
 #include "platform/input/Gamepad.h"
 #include "platform/input/Keyboard.h"
+#include "platform/ui/KeyRouter.h"
 
 namespace tw {
 
@@ -53,6 +54,7 @@ private:
     Action finger(const SDL_TouchFingerEvent& finger, Uint32 type, Vec2 windowSize);
 
     Engine& engine_;
+    KeyRouter keys_;
     KeyboardInput keyboard_;
     GamepadInput gamepads_;
     bool hideOnScreen_ = false;

@@ -12,8 +12,8 @@
 #include "platform/data/Settings.h"
 #include "platform/services/LocalOutcomes.h"
 #include "platform/services/LocalServices.h"
-#include "platform/services/ServiceOverlay.h"
 #include "platform/services/Services.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw::testing {
 

@@ -8,8 +8,8 @@
 #include "platform/input/Input.h"
 #include "platform/input/Types.h"
 #include "platform/render/ScreenModule.h"
-#include "platform/services/ServiceOverlay.h"
 #include "platform/ui/PointerRouter.h"
+#include "platform/ui/ServiceOverlay.h"
 #include "platform/ui/Types.h"
 #include "platform/window/WindowControls.h"
 

@@ -4,10 +4,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/render/OverlayPainter.h"
 #include "platform/render/Painter.h"
 #include "platform/render/TextCache.h"
-#include "platform/services/OverlayPainter.h"
-#include "platform/services/ServiceOverlay.h"
+#include "platform/ui/ServiceOverlay.h"
 
 using namespace tw;
 

@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/LoadContext.h"
 #include "platform/core/Math.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/TypeInfo.h"
-#include "platform/data/LoadContext.h"
 
 namespace tw {
 

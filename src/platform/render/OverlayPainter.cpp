@@ -1,4 +1,4 @@
-#include "platform/services/OverlayPainter.h"
+#include "platform/render/OverlayPainter.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "platform/render/Painter.h"
 #include "platform/render/ShapeGeometry.h"
 #include "platform/render/TextCache.h"
-#include "platform/services/ServiceOverlay.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
 

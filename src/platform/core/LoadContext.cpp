@@ -1,4 +1,4 @@
-#include "platform/data/LoadContext.h"
+#include "platform/core/LoadContext.h"
 
 #include "platform/core/Engine.h"
 

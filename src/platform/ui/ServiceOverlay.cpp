@@ -1,4 +1,4 @@
-#include "platform/services/ServiceOverlay.h"
+#include "platform/ui/ServiceOverlay.h"
 
 #include <cmath>
 
@@ -13,7 +13,7 @@ bool ServiceOverlay::show(ServiceScreen screen) {
     return true;
 }
 
-bool ServiceOverlay::playVideo(std::string title, double seconds, std::function<void(ShowResult)> ended) {
+bool ServiceOverlay::playVideo(std::string title, double seconds, std::function<void(bool skipped)> ended) {
     if (videoPlaying()) return false;
     screen_ = ServiceScreen{};
     screen_.kind = ServiceScreen::Kind::Video;
@@ -32,7 +32,7 @@ void ServiceOverlay::close() {
     if (wasVideo) {
         auto ended = std::move(ended_);
         ended_ = nullptr;
-        if (ended) ended(ShowResult::Skipped);
+        if (ended) ended(true);
     }
 }
 
@@ -52,7 +52,7 @@ void ServiceOverlay::beginFrame() {
     screen_ = ServiceScreen{};
     auto ended = std::move(ended_);
     ended_ = nullptr;
-    if (ended) ended(ShowResult::Finished);
+    if (ended) ended(false);
 }
 
 void ServiceOverlay::refreshCountdown() {

@@ -1,4 +1,4 @@
-#include "platform/data/FieldCodecs.h"
+#include "platform/core/FieldCodecs.h"
 
 #include <cmath>
 #include <cstdio>

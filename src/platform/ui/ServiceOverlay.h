@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/core/EngineModule.h"
-#include "platform/services/Services.h"
 
 namespace tw {
 
@@ -41,9 +40,9 @@ public:
     // Opens a leaderboard or achievements screen in place of the one shown. Refused (false) while the
     // video plays.
     bool show(ServiceScreen screen);
-    // Starts the video; `ended` gets Finished when the countdown runs out, Skipped when the player skips.
+    // Starts the video; `ended` gets false when the countdown runs out, true when the player skips.
     // Refused (false) while another video plays.
-    bool playVideo(std::string title, double seconds, std::function<void(ShowResult)> ended);
+    bool playVideo(std::string title, double seconds, std::function<void(bool skipped)> ended);
     // The player's close button (on the video: skip).
     void close();
     // A click at (x, y) in screen fractions: true when the overlay took it (any click while open).
@@ -56,7 +55,7 @@ private:
     void refreshCountdown();
     const Time& time_;
     ServiceScreen screen_;
-    std::function<void(ShowResult)> ended_;
+    std::function<void(bool skipped)> ended_;
     double endsAt_ = 0; // unscaled time
 };
 

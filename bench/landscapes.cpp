@@ -6,10 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 
 namespace {
 
@@ -18,12 +16,7 @@ using namespace tw;
 constexpr double kFrame = 1.0 / 60;
 
 std::unique_ptr<Engine> landscape(int n) {
-    auto engine = std::make_unique<Engine>(EngineConfig{.echoLog = false});
-    registerAllTypes(engine->registry());
-    AppOptions options;
-    options.storePath = ":memory:";
-    installModules(*engine, options);
-    loadSceneFile(*engine, std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
+    auto engine = bootGame({.echoLog = false, .storePath = ":memory:"});
     const std::string root = "/Scene" + std::to_string(n);
     if (SceneObject* player = engine->scene().findByPath(root + "/Player" + std::to_string(n)))
         player->setActive(false);

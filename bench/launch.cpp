@@ -17,8 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "support/ChildRun.h"
@@ -102,11 +101,8 @@ int main(int argc, char** argv) {
             if (j.is_discarded()) ok = false;
         }
     });
-    tw::Engine engine({.echoLog = false});
-    tw::registerAllTypes(engine.registry());
-    tw::AppOptions options;
-    options.storePath = ":memory:";
-    tw::installModules(engine, options);
+    const auto game = tw::bootGame({.echoLog = false, .storePath = ":memory:", .loadScene = false});
+    tw::Engine& engine = *game;
     const Figures load = timed(reps, [&] { tw::loadSceneFile(engine, mainScene); });
     std::printf("scene loader (%zu files):\n", texts.size());
     print("nlohmann::json::parse of every file", parse);

@@ -21,8 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/physics/Physics2D.h"
@@ -103,11 +102,8 @@ double steadyStepUs(Engine& engine, int count) {
 Result measure(const fs::path& scene, int copies) {
     Result r;
     r.copies = copies;
-    Engine engine({.echoLog = false});
-    registerAllTypes(engine.registry());
-    AppOptions options;
-    options.storePath = ":memory:";
-    installModules(engine, options);
+    const auto game = bootGame({.echoLog = false, .storePath = ":memory:", .loadScene = false});
+    Engine& engine = *game;
     auto t0 = Clock::now();
     loadSceneFile(engine, scene.string());
     r.loadMs = msSince(t0);

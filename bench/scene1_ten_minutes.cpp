@@ -9,11 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "game/controller/GameCentr.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/store/ProgressStore.h"
 
 namespace {
@@ -39,12 +37,8 @@ int run(const std::string& scenePath, bool noObstacles) {
     fs::create_directories(dir);
 
     const long before = peakKilobytes();
-    Engine engine({.echoLog = false});
-    registerAllTypes(engine.registry());
-    AppOptions options;
-    options.storePath = (dir / "progress.db").string();
-    installModules(engine, options);
-    loadSceneFile(engine, scenePath);
+    const auto game = bootGame({.echoLog = false, .scenePath = scenePath, .storePath = (dir / "progress.db").string()});
+    Engine& engine = *game;
     if (noObstacles)
         for (const char* path : kObstacles) {
             if (SceneObject* o = engine.scene().findByPath(path)) o->setActive(false);

@@ -1,5 +1,6 @@
 #include "app/Modules.h"
 
+#include "app/BootGame.h"
 #include "game/controller/GPGSIds.h"
 #include "platform/audio/Types.h"
 #include "platform/core/Engine.h"
@@ -14,10 +15,9 @@
 
 namespace tw {
 
-void installModules(Engine& engine, const AppOptions& options) {
+void installModules(Engine& engine, const GameSetup& options) {
     // A missing or bad settings file stops the start (DataError) before anything is opened.
-    const std::string settingsPath =
-        options.settingsPath.empty() ? std::string(TW_SOURCE_DIR) + "/content/settings.json" : options.settingsPath;
+    const std::string settingsPath = options.settingsPath.empty() ? sourceSettingsPath() : options.settingsPath;
     auto& settings = engine.addModule(std::make_unique<Settings>(Settings::fromFile(settingsPath)));
     engine.addModule(std::make_unique<GPGSIds>(GPGSIds::fromSettings(settings)));
     const std::string storePath = options.storePath.empty() ? ProgressStore::defaultPath() : options.storePath;

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/BootGame.h"
 #include "game/controller/StoreKeys.h"
 #include "game/player/Autopilot.h"
 #include "platform/core/Engine.h"
@@ -79,14 +80,11 @@ void addReplayOptions(CLI::App& app, ReplayOptions& o) {
 ReplaySession::ReplaySession(ReplayOptions options) : options_(std::move(options)) {}
 ReplaySession::~ReplaySession() = default;
 
-void ReplaySession::configure(EngineConfig& config) {
-    seed_ = config.seed;
+void ReplaySession::configure(GameSetup& setup) {
     if (options_.replayPath.empty()) return;
     const std::string shown = std::filesystem::path(options_.replayPath).filename().string();
     replay_ = readReplay(shown, readWholeFile("replay", options_.replayPath));
-    config.seed = replay_->seed;
-    config.platform = replay_->platform;
-    seed_ = replay_->seed;
+    setup.replaying(*replay_);
 }
 
 void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
@@ -120,7 +118,7 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
     if (!options_.recordPath.empty()) recordFile_ = outputBeforeTheRun("replay", options_.recordPath, "--record");
     // Last, so it sees the input every other module has read at the start of a frame.
     if (!options_.recordPath.empty() || evidence) {
-        recorder_ = &ReplayRecorder::install(engine, seed_, digest_);
+        recorder_ = &ReplayRecorder::install(engine, digest_);
         if (const auto* store = engine.findModule<ProgressStore>()) recorder_->setStart(startValues(*store));
     }
     if (evidence) offerEvidence(engine, *services);

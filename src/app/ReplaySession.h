@@ -18,7 +18,7 @@ class App;
 namespace tw {
 
 class Engine;
-struct EngineConfig;
+struct GameSetup;
 class ReplayRecorder;
 class ReplayPlayer;
 class OutputFile;
@@ -48,9 +48,9 @@ public:
     explicit ReplaySession(ReplayOptions options);
     ~ReplaySession();
 
-    // Before the engine exists: a replay to play is read (DataError when malformed) and gives the seed
-    // and platform it was recorded with.
-    void configure(EngineConfig& config);
+    // Before the engine exists: a replay to play is read (DataError when malformed) and gives the game
+    // the seed and platform it was recorded with.
+    void configure(GameSetup& setup);
     // After the scene is loaded: checks a replay's scene digest (SceneMismatch), installs the recorder, the
     // player or the autopilot. The recorder also runs, in memory, when the services provider posts verified
     // records (Services::wantsRunEvidence).
@@ -68,7 +68,6 @@ private:
     ReplayOptions options_;
     std::optional<Replay> replay_;
     std::uint64_t digest_ = 0;
-    std::uint32_t seed_ = 1;
     ReplayRecorder* recorder_ = nullptr;
     ReplayPlayer* player_ = nullptr;
     std::unique_ptr<OutputFile> recordFile_; // made before the first frame, so a bad path stops the launch

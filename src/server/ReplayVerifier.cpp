@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "game/controller/StoreKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
@@ -57,29 +56,23 @@ Verdict ReplayVerifier::verify(const std::string& replayText, const nlohmann::js
         if (!std::isfinite(f.seconds) || f.seconds < 0 || f.seconds > 1) return refused("replay has a bad frame time");
 
     std::lock_guard lock(mutex_);
-    EngineConfig config;
-    config.seed = replay.seed;
-    config.platform = replay.platform;
-    config.echoLog = false;
-    Engine engine(config);
-    registerAllTypes(engine.registry());
-    AppOptions options;
-    options.headless = true;
-    options.settingsPath = settingsPath_;
-    options.storePath = ":memory:";
-    options.platform = replay.platform;
-    options.seed = replay.seed;
-    installModules(engine, options);
-    ProgressStore& store = engine.module<ProgressStore>();
-    for (std::string_view key : kStartKeys) {
-        auto it = start.find(std::string(key));
-        if (it == start.end()) continue;
-        if (it->is_number_integer()) store.setInt(key, it->get<std::int32_t>());
-        else if (it->is_string()) store.setString(key, it->get<std::string>());
-    }
+    GameSetup setup{.echoLog = false, .settingsPath = settingsPath_, .storePath = ":memory:"};
+    setup.replaying(replay);
+    // The run begins from the posted store values, the record and the score not among them.
+    setup.beforeScene = [&start](Engine& e) {
+        ProgressStore& store = e.module<ProgressStore>();
+        for (std::string_view key : kStartKeys) {
+            auto it = start.find(std::string(key));
+            if (it == start.end()) continue;
+            if (it->is_number_integer()) store.setInt(key, it->get<std::int32_t>());
+            else if (it->is_string()) store.setString(key, it->get<std::string>());
+        }
+    };
     auto scene = scene_;
-    engine.setSceneBuilder([scene](Engine& e) { buildScene(e, *scene); });
-    engine.loadScene();
+    setup.sceneBuilder = [scene](Engine& e) { buildScene(e, *scene); };
+    const std::unique_ptr<Engine> game = bootGame(setup);
+    Engine& engine = *game;
+    ProgressStore& store = engine.module<ProgressStore>();
     // A name the scene does not declare would read as 0 and play to another end.
     if (const Input* input = engine.findModule<Input>()) {
         for (const auto& name : replay.axisNames)

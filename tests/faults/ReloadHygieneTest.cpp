@@ -6,13 +6,11 @@
 #include <set>
 #include <string>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "game/controller/GameCentr.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -48,16 +46,12 @@ class ReloadHygiene : public ::testing::Test {
 protected:
     static constexpr double kDt = 1.0 / 60;
     std::set<const void*> playing; // outlives the engine, whose end stops every voice
-    Engine engine{{.echoLog = false}};
+    std::unique_ptr<Engine> game =
+        bootGame({.echoLog = false, .storePath = ":memory:", .beforeScene = [this](Engine& e) {
+                      e.module<AudioSystem>().setOutput(std::make_unique<CountingOutput>(playing));
+                  }});
+    Engine& engine = *game;
 
-    ReloadHygiene() {
-        registerAllTypes(engine.registry());
-        AppOptions options;
-        options.storePath = ":memory:";
-        installModules(engine, options);
-        engine.module<AudioSystem>().setOutput(std::make_unique<CountingOutput>(playing));
-        loadSceneFile(engine, std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
-    }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(kDt);
     }

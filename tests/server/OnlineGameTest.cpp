@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 
 #include "LiveServer.h"
-#include "app/AllTypes.h"
+#include "app/BootGame.h"
 #include "app/HeadlessLoop.h"
-#include "app/Modules.h"
 #include "app/ReplaySession.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/ServiceOverlay.h"
@@ -47,18 +45,17 @@ struct GameFolder {
 
 // One launch of the game, in this process, with the autopilot playing landscape 1.
 struct Game {
-    tw::Engine engine;
+    std::unique_ptr<tw::Engine> game;
+    tw::Engine& engine;
     tw::ReplaySession session{pilot()};
     tw::HeadlessLoop loop{engine, 60};
 
-    Game(const GameFolder& folder, const std::string& scenePath = TW_SOURCE_DIR "/content/scenes/main.json")
-        : engine(config()) {
-        tw::registerAllTypes(engine.registry());
-        tw::AppOptions o;
-        o.settingsPath = folder.dir + "/settings.json";
-        o.storePath = folder.dir + "/progress.db";
-        tw::installModules(engine, o);
-        tw::loadSceneFile(engine, scenePath);
+    Game(const GameFolder& folder, const std::string& scenePath = tw::sourceScenePath())
+        : game(tw::bootGame({.echoLog = false,
+                             .scenePath = scenePath,
+                             .settingsPath = folder.dir + "/settings.json",
+                             .storePath = folder.dir + "/progress.db"})),
+          engine(*game) {
         session.attach(engine, scenePath);
     }
     ~Game() { engine.module<tw::ProgressStore>().flush(); }
@@ -67,11 +64,6 @@ struct Game {
         o.autopilot = true;
         o.autopilotLandscape = 1;
         return o;
-    }
-    static tw::EngineConfig config() {
-        tw::EngineConfig c;
-        c.echoLog = false;
-        return c;
     }
     tw::OnlineGameServices& online() {
         return dynamic_cast<tw::OnlineGameServices&>(engine.module<tw::Services>().gameServices());

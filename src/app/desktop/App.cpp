@@ -5,10 +5,9 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "app/AllTypes.h"
+#include "app/BootGame.h"
 #include "app/ContentPaths.h"
 #include "app/HeadlessLoop.h"
-#include "app/Modules.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptReader.h"
 #include "app/ScriptRunner.h"
@@ -18,7 +17,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/core/OutputFile.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/data/WholeFile.h"
 #include "platform/store/ProgressStore.h"
 
@@ -58,29 +56,25 @@ int finalCode(Engine& engine, int code) {
 int run(LaunchOptions& o) {
     std::vector<ScriptLine> script;
     if (!o.scriptPath.empty()) script = ScriptReader::read(readScript(o.scriptPath));
-    if (o.app.scenePath.empty()) o.app.scenePath = findContentFile("content/scenes/main.json");
-    if (o.app.settingsPath.empty()) o.app.settingsPath = findContentFile("content/settings.json");
+    if (o.game.scenePath.empty()) o.game.scenePath = findContentFile("content/scenes/main.json");
+    if (o.game.settingsPath.empty()) o.game.settingsPath = findContentFile("content/settings.json");
     checkLaunchPaths(o);
 
     ReplaySession session(o.replay);
     // A replay plays headless.
     const bool windowed = !session.drivesFrames() && wantsWindow(o);
-    o.app.headless = !windowed;
-    o.app.seed = launchSeed(o, windowed, clockTicks());
-    EngineConfig config;
-    config.seed = o.app.seed;
-    config.platform = o.app.platform;
-    session.configure(config);
-    Engine engine(config);
+    o.game.headless = !windowed;
+    o.game.seed = launchSeed(o, windowed, clockTicks());
+    session.configure(o.game);
     // Headless runs print every line for the scripts that read them; a window keeps its terminal to the
     // problems unless asked. The log keeps every line either way.
-    if (windowed && !o.verbose) engine.log().setEchoProblemsOnly(true);
-    registerAllTypes(engine.registry());
-    installModules(engine, o.app);
+    o.game.echoProblemsOnly = windowed && !o.verbose;
     // Made before the scene is read: with --screenshot, the picture's font is looked for meanwhile.
-    const auto screenshot = windowed ? std::function<void(const std::string&)>() : makeScreenshotter(engine, o);
-    loadSceneFile(engine, o.app.scenePath);
-    session.attach(engine, o.app.scenePath);
+    std::function<void(const std::string&)> screenshot;
+    if (!windowed) o.game.beforeScene = [&](Engine& e) { screenshot = makeScreenshotter(e, o); };
+    const std::unique_ptr<Engine> game = bootGame(o.game);
+    Engine& engine = *game;
+    session.attach(engine, o.game.scenePath);
 
     if (windowed) {
         const int code = runWindowed(engine, o, interrupted);

@@ -10,7 +10,7 @@
 namespace tw {
 
 std::uint32_t launchSeed(const LaunchOptions& options, bool windowed, std::uint64_t clockTicks) {
-    if (options.seedGiven || !windowed) return options.seedGiven ? options.app.seed : 1;
+    if (options.seedGiven || !windowed) return options.seedGiven ? options.game.seed : 1;
     // Both halves of the clock count: the low bits change every launch, the high ones every few seconds.
     return static_cast<std::uint32_t>(clockTicks ^ (clockTicks >> 32));
 }
@@ -29,9 +29,9 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostre
     app.set_version_flag("--version", std::string("tumbleway ") + TW_VERSION);
     app.add_flag("--headless", o.headlessAsked, "Run without a window or sound device, at a fixed frame time");
     app.add_flag("--verbose", o.verbose, "In a window, print every log line, not only warnings and errors");
-    app.add_option("--scene", o.app.scenePath, "Scene file (default content/scenes/main.json)");
-    app.add_option("--settings", o.app.settingsPath, "Settings file (default content/settings.json)");
-    app.add_option("--store", o.app.storePath, "Progress store file (default $XDG_DATA_HOME/tumbleway/progress.db)");
+    app.add_option("--scene", o.game.scenePath, "Scene file (default content/scenes/main.json)");
+    app.add_option("--settings", o.game.settingsPath, "Settings file (default content/settings.json)");
+    app.add_option("--store", o.game.storePath, "Progress store file (default $XDG_DATA_HOME/tumbleway/progress.db)");
     auto* script = app.add_option("--script", o.scriptPath, "Drive the game with a script file; - reads stdin");
     auto* frames = app.add_option_function<std::int64_t>(
                           "--frames", [&o](std::int64_t n) { o.frames = n; }, "Run N frames, then exit")
@@ -50,10 +50,10 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostre
                 return v > 0 && std::isfinite(v) ? std::string() : "must be a number above 0: " + s;
             },
             "F>0"));
-    auto* seed = app.add_option("--seed", o.app.seed,
+    auto* seed = app.add_option("--seed", o.game.seed,
                                 "Seed of the random source (default: 1 headless, from the clock in the window)");
     app.add_option("--screenshot", o.screenshotPath, "Write the last frame as PNG");
-    app.add_option("--platform", o.app.platform, "Platform the game believes it runs on (default standalone)")
+    app.add_option("--platform", o.game.platform, "Platform the game believes it runs on (default standalone)")
         ->check(CLI::IsMember({"android", "ios", "standalone", "webgl"}));
     frames->excludes(script);
     addReplayOptions(app, o.replay);

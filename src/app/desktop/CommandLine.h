@@ -4,21 +4,21 @@
 #include <optional>
 #include <string>
 
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "app/ReplaySession.h"
 
 namespace tw {
 
 // Everything the command line asks for.
 struct LaunchOptions {
-    AppOptions app;
+    GameSetup game;                     // the launch's game: the seed and platform are decided in run()
     bool headlessAsked = false;         // --headless (the window does not exist yet: runs headless anyway)
     std::string scriptPath;             // --script; "-" reads stdin
     std::optional<std::int64_t> frames; // --frames N
     double fps = 60;                    // --fps F
     std::string screenshotPath;         // --screenshot PATH
     ReplayOptions replay;               // --record, --replay, --state-hash, --autopilot
-    bool seedGiven = false;             // --seed was on the command line (its value is app.seed)
+    bool seedGiven = false;             // --seed was on the command line (its value is game.seed)
     bool verbose = false;               // --verbose: a window's terminal shows every log line, not only problems
 };
 

@@ -36,9 +36,9 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 void checkLaunchPaths(const LaunchOptions& o) {
     std::vector<Named> inputs = {
-        {"--scene", o.app.scenePath}, {"--settings", o.app.settingsPath}, {"--replay", o.replay.replayPath}};
+        {"--scene", o.game.scenePath}, {"--settings", o.game.settingsPath}, {"--replay", o.replay.replayPath}};
     if (o.scriptPath != "-") inputs.push_back({"--script", o.scriptPath});
-    if (o.app.storePath != ":memory:") inputs.push_back({"--store", o.app.storePath});
+    if (o.game.storePath != ":memory:") inputs.push_back({"--store", o.game.storePath});
     const std::vector<Named> outputs = {{"--record", o.replay.recordPath, "replay"},
                                         {"--trace", o.replay.tracePath, "trace"},
                                         {"--screenshot", o.screenshotPath, "screenshot"}};

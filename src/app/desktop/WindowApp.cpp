@@ -12,7 +12,7 @@ namespace tw {
 
 namespace {
 std::string sceneFolder(const LaunchOptions& o) {
-    return std::filesystem::path(o.app.scenePath).parent_path().string();
+    return std::filesystem::path(o.game.scenePath).parent_path().string();
 }
 } // namespace
 
@@ -24,7 +24,7 @@ int runWindowed(Engine& engine, const LaunchOptions& o, const std::atomic<bool>&
     WindowOptions w;
     w.sceneFolder = sceneFolder(o);
     // The seed may come from the clock: this line (and a recording) lets the run be played again.
-    const std::string seed = std::to_string(o.app.seed);
+    const std::string seed = std::to_string(o.game.seed);
     w.openedLine = "Seed: " + seed + " (--seed " + seed + " plays this run again)";
     return runWindowLoop(engine, w, stop, std::cerr);
 }

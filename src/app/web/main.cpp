@@ -9,9 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/AllTypes.h"
+#include "app/BootGame.h"
 #include "app/HeadlessLoop.h"
-#include "app/Modules.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptReader.h"
 #include "app/ScriptRunner.h"
@@ -58,28 +57,23 @@ std::uint32_t seedFromAddress() {
     return static_cast<std::uint32_t>(seed);
 }
 
+// The page's game files, and a store as `storePath` says.
+GameSetup pageSetup(std::string storePath) {
+    return {.scenePath = kScene, .settingsPath = kSettings, .storePath = std::move(storePath), .platform = "webgl"};
+}
+
 void startGame() {
-    EngineConfig config;
-    config.seed = seedFromAddress();
-    config.platform = "webgl";
-    const std::string seed = std::to_string(config.seed);
+    GameSetup setup = pageSetup(BrowserStorage::kStoreFile);
+    setup.headless = false;
+    setup.seed = seedFromAddress();
+    const std::string seed = std::to_string(setup.seed);
     std::cerr << "Seed: " << seed << " (?seed=" << seed << " in the address plays this run again)\n";
-    page.engine = std::make_unique<Engine>(config);
+    page.engine = bootGame(setup);
     Engine& engine = *page.engine;
-    registerAllTypes(engine.registry());
-    AppOptions options;
-    options.headless = false;
-    options.scenePath = kScene;
-    options.settingsPath = kSettings;
-    options.platform = config.platform;
-    options.seed = config.seed;
-    options.storePath = BrowserStorage::kStoreFile;
-    installModules(engine, options);
-    loadSceneFile(engine, kScene);
 
     page.loop.attach(engine);
     // Last, so it sees the input every other module has read at the start of a frame.
-    page.recorder = &ReplayRecorder::install(engine, config.seed, sceneDigest(readSceneFile(kScene)));
+    page.recorder = &ReplayRecorder::install(engine, sceneDigest(readSceneFile(kScene)));
 
     page.scriptLoop = std::make_unique<HeadlessLoop>(engine, 60);
     page.scriptRunner = std::make_unique<ScriptRunner>(engine, *page.scriptLoop, page.scriptOut);
@@ -135,19 +129,8 @@ const char* playReplay(const char* text, bool trace, std::int64_t stateAt) {
         tw::Replay replay = tw::readReplay("replay", text);
         if (replay.sceneDigest != tw::sceneDigest(tw::readSceneFile(tw::kScene)))
             throw std::runtime_error("the replay was recorded on another scene");
-        tw::EngineConfig config;
-        config.seed = replay.seed;
-        config.platform = replay.platform;
-        tw::Engine engine(config);
-        tw::registerAllTypes(engine.registry());
-        tw::AppOptions options;
-        options.scenePath = tw::kScene;
-        options.settingsPath = tw::kSettings;
-        options.storePath = ":memory:";
-        options.platform = config.platform;
-        options.seed = config.seed;
-        tw::installModules(engine, options);
-        tw::loadSceneFile(engine, tw::kScene);
+        const auto game = tw::bootGame(tw::pageSetup(":memory:").replaying(replay));
+        tw::Engine& engine = *game;
         tw::applyStartValues(engine.module<tw::ProgressStore>(), replay.start);
         auto& player = tw::ReplayPlayer::install(engine, std::move(replay));
         if (trace) {

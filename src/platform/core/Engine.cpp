@@ -5,6 +5,7 @@
 namespace tw {
 
 Engine::Engine(EngineConfig config) {
+    seed_ = config.seed;
     random_.seed(config.seed);
     time_.maxFrameSeconds_ = config.maxFrameSeconds;
     time_.fixedDeltaTime_ = config.fixedDeltaTime;

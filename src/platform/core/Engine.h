@@ -44,6 +44,8 @@ public:
     RoutineRunner& routines() { return routines_; }
     Scheduler& scheduler() { return scheduler_; }
     const std::string& platform() const { return platform_; }
+    // The seed the random source started from (a recording writes it down).
+    std::uint32_t seed() const { return seed_; }
 
     // Modules, looked up by type in constant time.
     template <class M>
@@ -123,6 +125,7 @@ private:
     bool reloadRequested_ = false;
     bool quitRequested_ = false;
     std::string platform_;
+    std::uint32_t seed_ = 1;
     std::map<std::string, std::int64_t, std::less<>> carried_;
 };
 

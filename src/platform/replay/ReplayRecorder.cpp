@@ -7,8 +7,8 @@
 
 namespace tw {
 
-ReplayRecorder::ReplayRecorder(Engine& engine, std::uint32_t seed, std::uint64_t sceneDigest) : engine_(engine) {
-    replay_.seed = seed;
+ReplayRecorder::ReplayRecorder(Engine& engine, std::uint64_t sceneDigest) : engine_(engine) {
+    replay_.seed = engine.seed();
     replay_.platform = engine.platform();
     replay_.sceneDigest = sceneDigest;
     if (const Input* input = engine.findModule<Input>()) {
@@ -17,8 +17,8 @@ ReplayRecorder::ReplayRecorder(Engine& engine, std::uint32_t seed, std::uint64_t
     }
 }
 
-ReplayRecorder& ReplayRecorder::install(Engine& engine, std::uint32_t seed, std::uint64_t sceneDigest) {
-    return engine.addModule(std::make_unique<ReplayRecorder>(engine, seed, sceneDigest));
+ReplayRecorder& ReplayRecorder::install(Engine& engine, std::uint64_t sceneDigest) {
+    return engine.addModule(std::make_unique<ReplayRecorder>(engine, sceneDigest));
 }
 
 void ReplayRecorder::beginFrame() {

@@ -11,11 +11,11 @@ class OutputFile;
 
 // Records every frame the engine runs: its real seconds, the value of each declared axis and button, and
 // the pointer events queued for it. Installed as the last module, so it sees what the input modules read
-// at the start of the frame.
+// at the start of the frame. The seed and platform are the engine's.
 class ReplayRecorder : public EngineModule {
 public:
-    ReplayRecorder(Engine& engine, std::uint32_t seed, std::uint64_t sceneDigest);
-    static ReplayRecorder& install(Engine& engine, std::uint32_t seed, std::uint64_t sceneDigest);
+    ReplayRecorder(Engine& engine, std::uint64_t sceneDigest);
+    static ReplayRecorder& install(Engine& engine, std::uint64_t sceneDigest);
 
     void beginFrame() override;
     const Replay& replay() const { return replay_; }

@@ -32,9 +32,9 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     EXPECT_FALSE(none.result.options.headlessAsked);
     EXPECT_FALSE(none.result.options.frames);
     EXPECT_DOUBLE_EQ(none.result.options.fps, 60);
-    EXPECT_EQ(none.result.options.app.seed, 1u);
-    EXPECT_EQ(none.result.options.app.platform, "standalone");
-    EXPECT_EQ(none.result.options.app.scenePath, "");
+    EXPECT_EQ(none.result.options.game.seed, 1u);
+    EXPECT_EQ(none.result.options.game.platform, "standalone");
+    EXPECT_EQ(none.result.options.game.scenePath, "");
 
     const Parsed all =
         parse({"--headless", "--scene", "s.json", "--settings", "t.json", "--store", "p.db", "--frames", "0", "--fps",
@@ -42,15 +42,15 @@ TEST(CommandLine, DefaultsAndEveryOption) {
     ASSERT_FALSE(all.result.exitCode) << all.err;
     const LaunchOptions& o = all.result.options;
     EXPECT_TRUE(o.headlessAsked);
-    EXPECT_EQ(o.app.scenePath, "s.json");
-    EXPECT_EQ(o.app.settingsPath, "t.json");
-    EXPECT_EQ(o.app.storePath, "p.db");
+    EXPECT_EQ(o.game.scenePath, "s.json");
+    EXPECT_EQ(o.game.settingsPath, "t.json");
+    EXPECT_EQ(o.game.storePath, "p.db");
     ASSERT_TRUE(o.frames);
     EXPECT_EQ(*o.frames, 0);
     EXPECT_DOUBLE_EQ(o.fps, 30);
-    EXPECT_EQ(o.app.seed, 4294967295u);
+    EXPECT_EQ(o.game.seed, 4294967295u);
     EXPECT_EQ(o.screenshotPath, "a.png");
-    EXPECT_EQ(o.app.platform, "webgl");
+    EXPECT_EQ(o.game.platform, "webgl");
 
     EXPECT_EQ(parse({"--script", "-"}).result.options.scriptPath, "-");
 }

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "game/controller/GameCentr.h"
 #include "game/player/Juice.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/KeyShortcuts.h"
@@ -18,14 +16,8 @@ namespace {
 
 // The real scene on a fresh store, a run of the first landscape started by clicks.
 struct Game {
-    Engine engine{{.echoLog = false}};
-    Game() {
-        registerAllTypes(engine.registry());
-        AppOptions options;
-        options.storePath = ":memory:";
-        installModules(engine, options);
-        loadSceneFile(engine, std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
-    }
+    std::unique_ptr<Engine> game = bootGame({.echoLog = false, .storePath = ":memory:"});
+    Engine& engine = *game;
     SceneObject& at(const std::string& p) { return *engine.scene().findByPath(p); }
     GameCentr& gc() { return *at("/GameCentr").getComponent<GameCentr>(); }
     std::string text(const std::string& p) { return at(p).getComponent<Label>()->text; }

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "game/controller/GameCentr.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
@@ -14,14 +12,8 @@ using namespace tw;
 namespace {
 
 struct MenusScene : ::testing::Test {
-    Engine engine{{.echoLog = false}};
-    MenusScene() {
-        registerAllTypes(engine.registry());
-        AppOptions options;
-        options.storePath = ":memory:";
-        installModules(engine, options);
-        loadSceneFile(engine, std::string(TW_SOURCE_DIR) + "/content/scenes/main.json");
-    }
+    std::unique_ptr<Engine> game = bootGame({.echoLog = false, .storePath = ":memory:"});
+    Engine& engine = *game;
     SceneObject* at(const std::string& p) { return engine.scene().findByPath(p); }
 };
 

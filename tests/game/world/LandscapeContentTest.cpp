@@ -5,8 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "game/world/Obstacles.h"
 #include "game/world/Spawners.h"
 #include "game/world/Types.h"
@@ -21,14 +20,11 @@ namespace {
 constexpr float kLaneZ = 0; // the player's plane
 
 struct LandscapeContent : ::testing::Test {
-    Engine engine{{.echoLog = false}};
+    std::unique_ptr<Engine> game = bootGame({.echoLog = false, .storePath = ":memory:", .loadScene = false});
+    Engine& engine = *game;
     std::set<std::string> worldTypes;
 
     LandscapeContent() {
-        registerAllTypes(engine.registry());
-        AppOptions options;
-        options.storePath = ":memory:";
-        installModules(engine, options);
         SceneDocument doc;
         for (int n = 1; n <= 4; ++n) {
             SceneDocument one =

@@ -5,11 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/OpenedGame.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/render/SoftwareFrame.h"
 #include "platform/store/ProgressStore.h"
@@ -24,21 +22,14 @@ namespace {
 // in bands on one and on three threads.
 struct BandedFrame : ::testing::Test {
     static constexpr int kWidth = 333, kHeight = 187;
-    Engine engine{{.echoLog = false}};
+    std::unique_ptr<Engine> game = openedGame();
+    Engine& engine = *game;
     SDL_Surface* direct = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<FrameRenderer> straight;
     std::unique_ptr<SoftwareFrame> played, oneThread, threeThreads;
 
     BandedFrame() {
-        registerAllTypes(engine.registry());
-        AppOptions o;
-        o.storePath = ":memory:";
-        o.scenePath = std::string(TW_SOURCE_DIR) + "/content/scenes/main.json";
-        installModules(engine, o);
-        engine.module<ProgressStore>().setInt("Round", 1);
-        engine.module<ProgressStore>().setInt("Round2", 1);
-        loadSceneFile(engine, o.scenePath);
         const RenderOptions options = defaultRenderOptions(engine, TW_SOURCE_DIR "/content/scenes");
         direct = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
         sdl = SDL_CreateSoftwareRenderer(direct);

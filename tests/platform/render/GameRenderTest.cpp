@@ -2,10 +2,8 @@
 
 #include <set>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/BootGame.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/render/SoftwareFrame.h"
 #include "platform/ui/PointerRouter.h"
@@ -17,15 +15,10 @@ namespace {
 
 // The real game, headless, drawn at 640 × 360.
 struct GameRender : ::testing::Test {
-    Engine engine{{.echoLog = false}};
+    std::unique_ptr<Engine> game = bootGame({.echoLog = false, .storePath = ":memory:"});
+    Engine& engine = *game;
     std::unique_ptr<SoftwareFrame> frame;
     GameRender() {
-        registerAllTypes(engine.registry());
-        AppOptions o;
-        o.storePath = ":memory:";
-        o.scenePath = std::string(TW_SOURCE_DIR) + "/content/scenes/main.json";
-        installModules(engine, o);
-        loadSceneFile(engine, o.scenePath);
         frame = std::make_unique<SoftwareFrame>(640, 360, defaultRenderOptions(engine, TW_SOURCE_DIR "/content/scenes"),
                                                 engine.log());
     }

@@ -9,12 +9,10 @@
 #include <iostream>
 #include <string>
 
-#include "app/AllTypes.h"
-#include "app/Modules.h"
+#include "app/OpenedGame.h"
 #include "game/controller/StoreKeys.h"
 #include "game/player/Autopilot.h"
 #include "platform/core/Engine.h"
-#include "platform/data/SceneLoader.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/render/Shape.h"
 #include "platform/render/SoftwareFrame.h"
@@ -53,18 +51,11 @@ struct Box {
 
 // The real game with both locked landscapes open, driven by the autopilot on one landscape.
 struct Game {
-    Engine engine{{.echoLog = false}};
+    std::unique_ptr<Engine> game = openedGame();
+    Engine& engine = *game;
     std::unique_ptr<SoftwareFrame> frame, black, white;
 
     explicit Game(int landscape) {
-        registerAllTypes(engine.registry());
-        AppOptions o;
-        o.storePath = ":memory:";
-        o.scenePath = std::string(TW_SOURCE_DIR) + "/content/scenes/main.json";
-        installModules(engine, o);
-        engine.module<ProgressStore>().setInt(keys::Round, 1);
-        engine.module<ProgressStore>().setInt(keys::Round2, 1);
-        loadSceneFile(engine, o.scenePath);
         RenderOptions options = defaultRenderOptions(engine, TW_SOURCE_DIR "/content/scenes");
         frame = std::make_unique<SoftwareFrame>(kW, kH, options, engine.log());
         options.background = {0, 0, 0, 1};

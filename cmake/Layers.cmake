@@ -17,17 +17,20 @@ function(tw_platform_sources out backend)
   set(${out} ${found} ${own} PARENT_SCOPE)
 endfunction()
 
-# The behaviours: every folder of src/game.
-function(tw_game_sources out)
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/*.cpp)
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
+# The two libraries above the engine (tw_platform), alike for every platform: tw_game, the behaviours
+# (every folder of src/game), and tw_app, the composition root (src/app and src/app/BACKEND without the
+# backend's main.cpp, the program's own), linked with the libraries named after the backend.
+function(tw_game_and_app backend)
+  file(GLOB_RECURSE game_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/game/*.cpp)
+  add_library(tw_game STATIC ${game_src})
+  target_compile_options(tw_game PRIVATE ${TW_WARNINGS})
+  target_link_libraries(tw_game PUBLIC tw_platform)
 
-# The composition root: src/app and src/app/BACKEND, without the backend's main.cpp (the program's own).
-function(tw_app_sources out backend)
-  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp ${CMAKE_SOURCE_DIR}/src/app/${backend}/*.cpp)
-  list(REMOVE_ITEM found ${CMAKE_SOURCE_DIR}/src/app/${backend}/main.cpp)
-  set(${out} ${found} PARENT_SCOPE)
+  file(GLOB app_src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp ${CMAKE_SOURCE_DIR}/src/app/${backend}/*.cpp)
+  list(REMOVE_ITEM app_src ${CMAKE_SOURCE_DIR}/src/app/${backend}/main.cpp)
+  add_library(tw_app STATIC ${app_src})
+  target_compile_options(tw_app PRIVATE ${TW_WARNINGS})
+  target_link_libraries(tw_app PUBLIC tw_game ${ARGN})
 endfunction()
 
 # What each folder may include: the layers of docs/architecture.md, checked at every configure. A file's

@@ -30,15 +30,7 @@ if(X11_FOUND)
   target_link_libraries(tw_platform PUBLIC X11::X11)
 endif()
 
-tw_game_sources(tw_game_src)
-add_library(tw_game STATIC ${tw_game_src})
-target_compile_options(tw_game PRIVATE ${TW_WARNINGS})
-target_link_libraries(tw_game PUBLIC tw_platform)
-
-tw_app_sources(tw_app_src desktop)
-add_library(tw_app STATIC ${tw_app_src})
-target_compile_options(tw_app PRIVATE ${TW_WARNINGS})
-target_link_libraries(tw_app PUBLIC tw_game CLI11::CLI11)
+tw_game_and_app(desktop CLI11::CLI11)
 
 add_executable(tumbleway src/app/desktop/main.cpp)
 target_compile_options(tumbleway PRIVATE ${TW_WARNINGS})

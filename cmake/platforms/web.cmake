@@ -58,15 +58,7 @@ target_link_libraries(tw_platform PUBLIC tw_web_libs)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/web/BrowserStorage.cpp ${CMAKE_SOURCE_DIR}/src/app/web/main.cpp
   PROPERTIES COMPILE_OPTIONS "-Wno-dollar-in-identifier-extension;-Wno-gnu-zero-variadic-macro-arguments")
 
-tw_game_sources(tw_game_src)
-add_library(tw_game STATIC ${tw_game_src})
-target_compile_options(tw_game PRIVATE ${TW_WARNINGS})
-target_link_libraries(tw_game PUBLIC tw_platform)
-
-tw_app_sources(tw_app_src web)
-add_library(tw_app STATIC ${tw_app_src})
-target_compile_options(tw_app PRIVATE ${TW_WARNINGS})
-target_link_libraries(tw_app PUBLIC tw_game)
+tw_game_and_app(web)
 
 # The page's data: the scene, the settings and the label font, at the paths the desktop program finds them.
 # The font is cut down to the characters the game can draw: printable ASCII and Latin-1, and every other

@@ -26,10 +26,9 @@ bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 LocalGameServices::LocalGameServices(Services& services, const LocalOutcomes& outcomes, ServiceOverlay& overlay,
                                      Log& log, Database* db, std::vector<ServiceEntry> entries)
-    : services_(services),
+    : SignedInClient(services, log),
       outcomes_(outcomes),
       overlay_(overlay),
-      log_(log),
       ownDb_(db ? nullptr : std::make_unique<Database>(Database::memory())),
       tables_(db ? *db : *ownDb_),
       entries_(std::move(entries)) {}
@@ -60,15 +59,14 @@ void LocalGameServices::authenticate(std::function<void(bool success)> done) {
 
 void LocalGameServices::signInNow() {
     std::string name = outcomes_.playerName().empty() ? systemUserName() : outcomes_.playerName();
-    if (signedIn_ && name == name_) return;
-    signedIn_ = true;
-    name_ = std::move(name);
-    id_ = playerIdFor(name_);
+    if (isSignedIn() && name == userName()) return;
+    std::string id = playerIdFor(name);
+    signIn(id, std::move(name));
     bests_.clear();
     progress_.clear();
     try {
-        bests_ = tables_.bests(id_);
-        for (auto& [k, v] : tables_.progress(id_)) progress_[k] = v;
+        bests_ = tables_.bests(id);
+        for (auto& [k, v] : tables_.progress(id)) progress_[k] = v;
     } catch (const std::exception& e) {
         databaseFault("cannot read the player's scores and achievements", e);
     }
@@ -77,13 +75,13 @@ void LocalGameServices::signInNow() {
 void LocalGameServices::reportScore(std::int64_t score, const std::string& leaderboard,
                                     std::function<void(bool success)> done) {
     services_.record("games.reportScore " + leaderboard + " " + std::to_string(score));
-    const bool ok = signedIn_ && outcomes_.reportScore();
+    const bool ok = isSignedIn() && outcomes_.reportScore();
     if (ok) {
         auto it = bests_.find(leaderboard);
         if (it == bests_.end() || score > it->second) {
             bests_[leaderboard] = score;
             try {
-                tables_.saveBest(id_, leaderboard, score);
+                tables_.saveBest(userId(), leaderboard, score);
                 lastFault_.clear();
             } catch (const std::exception& e) {
                 databaseFault("cannot save a score (kept for this session)", e);
@@ -98,13 +96,13 @@ void LocalGameServices::reportScore(std::int64_t score, const std::string& leade
 void LocalGameServices::reportProgress(const std::string& achievement, double progress) {
     // The controller repeats these every physics step: a repeat is one record and one lookup.
     services_.record({"games.reportProgress ", achievement, " ", number(progress)});
-    if (!signedIn_ || !(progress > 0)) return;
+    if (!isSignedIn() || !(progress > 0)) return;
     if (progress > 100) progress = 100;
     auto it = progress_.find(achievement);
     if (it != progress_.end() && it->second >= progress) return;
     progress_[achievement] = progress;
     try {
-        tables_.saveProgress(id_, achievement, progress);
+        tables_.saveProgress(userId(), achievement, progress);
         lastFault_.clear();
     } catch (const std::exception& e) {
         databaseFault("cannot save an achievement (kept for this session)", e);
@@ -112,18 +110,12 @@ void LocalGameServices::reportProgress(const std::string& achievement, double pr
     if (progress >= 100) log_.write("services: achievement unlocked: " + title(achievement, "achievement_"));
 }
 
-bool LocalGameServices::screenAllowed(const std::string& call, const char* screen) {
-    services_.record(call);
-    if (!signedIn_) log_.write(std::string("services: ") + screen + " needs a signed-in player");
-    return signedIn_;
-}
-
 void LocalGameServices::showLeaderboard(const std::string& leaderboard) {
     if (!screenAllowed("games.showLeaderboard " + leaderboard, "a leaderboard screen")) return;
     ServiceScreen s;
     s.kind = ServiceScreen::Kind::Leaderboard;
     s.title = title(leaderboard, "leaderboard_");
-    if (auto b = best(leaderboard)) s.lines.push_back("1. " + name_ + "  " + std::to_string(*b));
+    if (auto b = best(leaderboard)) s.lines.push_back("1. " + userName() + "  " + std::to_string(*b));
     else s.lines.push_back("No scores yet");
     overlay_.show(std::move(s));
 }
@@ -151,11 +143,6 @@ void LocalGameServices::showAchievements() {
         s.lines.push_back(std::string(unlocked(e.id) ? "[x] " : "[ ] ") + title(e.id, "achievement_"));
     }
     overlay_.show(std::move(s));
-}
-
-void LocalGameServices::signOut() {
-    services_.record("games.signOut");
-    signedIn_ = false;
 }
 
 std::optional<std::int64_t> LocalGameServices::best(const std::string& leaderboard) const {

@@ -8,6 +8,7 @@
 
 #include "platform/services/ServiceTables.h"
 #include "platform/services/Services.h"
+#include "platform/services/SignedInClient.h"
 
 namespace tw {
 
@@ -31,7 +32,7 @@ std::string serviceTitle(const std::vector<ServiceEntry>& entries, const std::st
 // system's user), keeps each leaderboard's best and each achievement's progress in tables of its own in
 // the progress file, and shows its screens on the ServiceOverlay. Whether a sign-in or a score report
 // succeeds is the LocalOutcomes' say. Callbacks are queued on Services and run in a later frame.
-class LocalGameServices : public GameServicesClient {
+class LocalGameServices : public SignedInClient {
 public:
     // `db` is the progress file's connection; null keeps everything in memory.
     LocalGameServices(Services& services, const LocalOutcomes& outcomes, ServiceOverlay& overlay, Log& log,
@@ -41,17 +42,12 @@ public:
     void activate() override;
     void setDebugLog(bool on) override;
     void authenticate(std::function<void(bool success)> done) override;
-    bool isSignedIn() const override { return signedIn_; }
-    std::string userName() const override { return signedIn_ ? name_ : std::string(); }
-    std::string userId() const override { return signedIn_ ? id_ : std::string(); }
-    bool underage() const override { return false; }
     void reportScore(std::int64_t score, const std::string& leaderboard,
                      std::function<void(bool success)> done) override;
     void reportProgress(const std::string& achievement, double progress) override;
     void showLeaderboard(const std::string& leaderboard) override;
     void showLeaderboards() override;
     void showAchievements() override;
-    void signOut() override;
 
     bool active() const { return active_; }
     // The signed-in player's best on a leaderboard; empty when none was reported.
@@ -65,22 +61,15 @@ public:
 private:
     void signInNow();
     std::string title(const std::string& id, const char* prefix) const;
-    // Records the call of a screen; false, with a line naming the screen, when no player is signed in.
-    bool screenAllowed(const std::string& call, const char* screen);
     void databaseFault(const char* what, const std::exception& e);
     std::string lastFault_; // the last database fault logged, until a write works again
 
-    Services& services_;
     const LocalOutcomes& outcomes_;
     ServiceOverlay& overlay_;
-    Log& log_;
     std::unique_ptr<Database> ownDb_;
     ServiceTables tables_;
     std::vector<ServiceEntry> entries_;
     bool active_ = false;
-    bool signedIn_ = false;
-    std::string name_;
-    std::string id_;
     std::map<std::string, std::int64_t> bests_;
     std::map<std::string, double, std::less<>> progress_;
 };

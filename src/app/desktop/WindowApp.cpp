@@ -6,6 +6,7 @@
 
 #include "app/desktop/CommandLine.h"
 #include "app/desktop/WindowLoop.h"
+#include "platform/core/Engine.h"
 #include "platform/render/ScreenshotWriter.h"
 
 namespace tw {
@@ -24,7 +25,7 @@ int runWindowed(Engine& engine, const LaunchOptions& o, const std::atomic<bool>&
     WindowOptions w;
     w.sceneFolder = sceneFolder(o);
     // The seed may come from the clock: this line (and a recording) lets the run be played again.
-    const std::string seed = std::to_string(o.game.seed);
+    const std::string seed = std::to_string(engine.seed());
     w.openedLine = "Seed: " + seed + " (--seed " + seed + " plays this run again)";
     return runWindowLoop(engine, w, stop, std::cerr);
 }

@@ -92,7 +92,11 @@ void Api::run(const Route& route, const http::Request& req, http::Response& res)
 
 Api::Player Api::authenticate(const http::Request& req) {
     const Credentials c = parseCredentials(req.header("authorization"));
-    const auto record = store_.player(c.player);
+    auto record = players_.find(c.player);
+    if (!record) {
+        record = store_.player(c.player);
+        if (record) players_.keep(c.player, *record);
+    }
     if (!record || !sameSecret(sha256Hex(c.secret), record->tokenHash)) throw ApiError(401, "invalid token");
     return Player{c.player, record->name};
 }
@@ -158,7 +162,14 @@ void Api::postScore(const Call& call, http::Response& res) {
 void Api::top(const Call& call, http::Response& res) {
     const std::string& id = board(call);
     const int limit = checkRange(call.req.param("limit"), "limit", 1, kMaxTopLimit, 10);
-    res.json(200, {{"entries", entriesJson(store_.top(id, limit))}});
+    if (auto kept = tops_.find(id, limit, store_.topScores(id, limit))) {
+        res.status = 200;
+        res.body = std::move(*kept);
+        return;
+    }
+    const std::vector<BoardEntry> entries = store_.top(id, limit);
+    res.json(200, {{"entries", entriesJson(entries)}});
+    tops_.keep(id, limit, TopCache::shownBy(entries), res.body);
 }
 
 void Api::around(const Call& call, http::Response& res) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/ReadCaches.h"
 #include "server/SharedRateLimiter.h"
 #include "server/http/HttpMessage.h"
 
@@ -78,6 +79,8 @@ private:
     SharedRateLimiter perAddress_;
     SharedRateLimiter perPlayer_;
     SharedRateLimiter verifies_;
+    PlayerCache players_;
+    TopCache tops_;
 };
 
 } // namespace tw::server

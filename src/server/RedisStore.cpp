@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace tw::server {
@@ -168,6 +169,16 @@ std::vector<BoardEntry> RedisStore::top(const std::string& board, int limit) {
         if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements < 1)
             throw StorageError("redis: unexpected answer to a list");
         return entriesFrom(r.r, 1, 0);
+    });
+}
+
+std::vector<std::pair<std::string, double>> RedisStore::topScores(const std::string& board, int limit) {
+    return pool_.run(RedisPool::Role::replica, [&](RedisConnection& conn) {
+        Reply r = conn.command({"ZREVRANGE", rankKey(board), "0", std::to_string(limit - 1), "WITHSCORES"});
+        std::vector<std::pair<std::string, double>> out;
+        for (std::size_t i = 0; r.r->type == REDIS_REPLY_ARRAY && i + 1 < r.r->elements; i += 2)
+            out.emplace_back(text(r.r->element[i]), std::strtod(text(r.r->element[i + 1]).c_str(), nullptr));
+        return out;
     });
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "server/redis/RedisPool.h"
@@ -72,6 +73,8 @@ public:
     SubmitResult submitBest(const std::string& board, const std::string& player, const std::string& name,
                             const std::optional<std::int64_t>& expected, std::int64_t score);
     std::vector<BoardEntry> top(const std::string& board, int limit);
+    // The players and scores of the top alone, in order: one plain command, no names.
+    std::vector<std::pair<std::string, double>> topScores(const std::string& board, int limit);
     AroundResult around(const std::string& board, const std::string& player, int neighbours);
     std::int64_t boardSize(const std::string& board);
     // Raises the progress when higher; answers what it was and what it is.

@@ -13,8 +13,10 @@ namespace tw::server {
 namespace {
 
 // KEYS pairs of (this window, last window); ARGV count to add for each pair, then the window's life in
-// ms. Answers this window's total and the last window's for each pair.
+// ms. Answers this window's total and the last window's for each pair. Counts live seconds and matter
+// on the master only: they go to neither the append-only file nor the replicas (only their expiry does).
 const char* kAdd = R"(
+redis.set_repl(redis.REPL_NONE)
 local life = ARGV[#ARGV]
 local out = {}
 for i = 1, #KEYS, 2 do

@@ -9,6 +9,7 @@
 //                       path. A client can run ahead of the limit by what it sends to all servers within
 //                       one sync; without Redis each process goes on limiting on its own counts.
 // Windows slide: the last window's count weighs in by the part of it still inside the window ending now.
+// The counts are the master's alone (not persisted, not replicated): a failover starts them afresh.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

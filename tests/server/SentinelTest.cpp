@@ -159,4 +159,8 @@ TEST(ServerSentinel, WritesFollowAFailoverAndNothingAcknowledgedIsLost) {
     EXPECT_TRUE(store.player(second).has_value());
     EXPECT_EQ(store.best("CgkI_lb", first), 7);
     EXPECT_GT(store.pool().errors(), 0u); // the kill was met, and got over
+
+    // With no replica left to reach, a write is never acknowledged (the client hears 503, not 200).
+    cluster.kill(0);
+    EXPECT_THROW(store.createPlayer(std::string(32, 'c'), "Third", "hash", 3), tw::server::StorageError);
 }

@@ -106,6 +106,8 @@ struct EventFront::Connection {
     bool linger = false; // refused mid-request: read and drop what the client still sends, then close
     std::size_t drained = 0;
     bool closed = false; // kept until the end of the loop's turn: callers may still hold it
+    // A worker runs its request: the loop leaves it alone until the worker hands it back (stores false).
+    std::atomic<bool> worker{false};
     int served = 0;
     std::uint32_t events = 0;
     Clock::time_point deadline;
@@ -185,8 +187,9 @@ void EventFront::run() {
                     ready.swap(done_);
                 }
                 for (Done& d : ready) finish(std::move(d));
-            } else if (auto it = connections_.find(fd);
-                       it != connections_.end() && keyOf(fd, it->second->generation) == key) {
+            } else if (auto it = connections_.find(fd); it != connections_.end() &&
+                                                        keyOf(fd, it->second->generation) == key &&
+                                                        !it->second->worker.load(std::memory_order_acquire)) {
                 Connection& c = *it->second;
                 if (what & (EPOLLERR | EPOLLHUP)) close(c);
                 else if (what & EPOLLOUT) onWritable(c);
@@ -360,7 +363,12 @@ void EventFront::queue(Connection& c, Request request) {
         std::lock_guard lock(jobsMutex_);
         full = jobs_.size() >= config_.queueLimit;
         if (!full) {
-            jobs_.push_back({c.fd, c.generation, c.keepAlive, std::move(request)});
+            // One request at a time per connection; the next waits in the socket. Not even a hang-up is
+            // reported while the worker has it (once, at most, which the loop then ignores).
+            c.state = Connection::State::busy;
+            watch(c, EPOLLONESHOT);
+            c.worker.store(true, std::memory_order_release);
+            jobs_.push_back({&c, c.fd, c.generation, c.keepAlive, std::move(request)});
             queued_ = jobs_.size();
         }
     }
@@ -375,8 +383,6 @@ void EventFront::queue(Connection& c, Request request) {
         return;
     }
     jobsReady_.notify_one();
-    c.state = Connection::State::busy;
-    watch(c, 0); // one request at a time per connection; the next waits in the socket
 }
 
 void EventFront::work() {
@@ -393,7 +399,9 @@ void EventFront::work() {
         Response res;
         const std::string_view route = router_.dispatch(job.request, res);
         if (onAnswer_) onAnswer_(route, res.status);
-        Done d{job.fd, job.generation, serialize(res, job.keepAlive)};
+        std::string bytes = serialize(res, job.keepAlive);
+        if (answerDirectly(*job.connection, bytes, job.keepAlive)) continue;
+        Done d{job.fd, job.generation, std::move(bytes)};
         {
             std::lock_guard lock(doneMutex_);
             done_.push_back(std::move(d));
@@ -403,10 +411,40 @@ void EventFront::work() {
     }
 }
 
+// The common case needs no hop back through the loop: the answer fits the socket, nothing came behind
+// the request, and the connection stays open. The loop has not touched the connection since it queued
+// the request, so what the worker reads of it and the descriptor it writes to are still its own.
+bool EventFront::answerDirectly(Connection& c, std::string& bytes, bool keepAlive) {
+    if (!keepAlive || !c.in.empty() || c.peerClosed) return false;
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(c.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    if (sent < bytes.size()) {
+        bytes.erase(0, sent);
+        return false;
+    }
+    buffered_ -= c.reserved;
+    c.reserved = 0;
+    c.state = Connection::State::head;
+    c.deadline = Clock::now() + std::chrono::milliseconds(config_.idleTimeoutMs);
+    c.events = EPOLLIN | EPOLLRDHUP;
+    epoll_event ev{};
+    ev.events = c.events;
+    ev.data.u64 = keyOf(c.fd, c.generation);
+    c.worker.store(false, std::memory_order_release);
+    ::epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+    return true;
+}
+
 void EventFront::finish(Done done) {
     auto it = connections_.find(done.fd);
     if (it == connections_.end() || it->second->generation != done.generation) return; // closed meanwhile
     Connection& c = *it->second;
+    c.worker.store(false, std::memory_order_relaxed); // the loop's again (the worker handed it over)
     buffered_ -= c.reserved;
     c.reserved = 0;
     send(c, std::move(done.bytes), c.keepAlive);
@@ -484,7 +522,8 @@ void EventFront::sweep() {
     const auto now = Clock::now();
     std::vector<Connection*> late;
     for (auto& [fd, c] : connections_)
-        if (c->state != Connection::State::busy && now > c->deadline) late.push_back(c.get());
+        if (!c->worker.load(std::memory_order_acquire) && c->state != Connection::State::busy && now > c->deadline)
+            late.push_back(c.get());
     for (Connection* c : late) {
         if (c->state == Connection::State::writing || c->state == Connection::State::draining ||
             (c->state == Connection::State::head && c->in.empty()))

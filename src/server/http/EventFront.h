@@ -60,6 +60,7 @@ public:
 private:
     struct Connection;
     struct Job {
+        Connection* connection; // the worker's until it answers: the loop neither reads nor closes it
         int fd;
         std::uint64_t generation;
         bool keepAlive;
@@ -84,6 +85,9 @@ private:
     void close(Connection& c);
     void sweep();
     void work();
+    // Sends a whole answer from the worker and hands the connection back to the loop, reading again;
+    // false (nothing changed but `bytes`, less what went out) when the loop must finish it.
+    bool answerDirectly(Connection& c, std::string& bytes, bool keepAlive);
 
     FrontConfig config_;
     const Router& router_;
@@ -97,7 +101,7 @@ private:
     std::uint64_t generations_ = 0;
     std::unordered_map<int, std::unique_ptr<Connection>> connections_;
     std::vector<std::unique_ptr<Connection>> closed_;
-    std::size_t buffered_ = 0;
+    std::atomic<std::size_t> buffered_{0};
     std::atomic<std::size_t> open_{0};
     std::atomic<std::size_t> queued_{0};
 

@@ -38,23 +38,39 @@ RedisConnection::RedisConnection(const std::string& host, int port, const std::s
     }
 }
 
-void RedisConnection::setTimeout(int ms) {
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
-    redisSetTimeout(ctx_, tv);
-}
-
 RedisConnection::~RedisConnection() {
     if (ctx_) redisFree(ctx_);
 }
 
+void RedisConnection::waitAfterNext(int replicas, int ms) {
+    waitReplicas_ = replicas;
+    waitMs_ = ms;
+}
+
 Reply RedisConnection::send(const std::vector<std::string>& args) {
-    std::vector<const char*> argv;
-    std::vector<std::size_t> lengths;
-    for (const auto& a : args) {
-        argv.push_back(a.data());
-        lengths.push_back(a.size());
+    waited_ = -1;
+    if (waitReplicas_ <= 0) {
+        std::vector<const char*> argv;
+        std::vector<std::size_t> lengths;
+        for (const auto& a : args) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        return Reply(redisCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
     }
-    return Reply(redisCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+    const int replicas = waitReplicas_;
+    waitReplicas_ = 0;
+    append(args);
+    append({"WAIT", std::to_string(replicas), std::to_string(waitMs_)});
+    void* raw = nullptr;
+    if (redisGetReply(ctx_, &raw) != REDIS_OK) fail();
+    Reply first(raw);
+    raw = nullptr;
+    if (redisGetReply(ctx_, &raw) != REDIS_OK) fail();
+    Reply wait(raw);
+    check(wait);
+    waited_ = wait.r->type == REDIS_REPLY_INTEGER ? wait.r->integer : 0;
+    return first;
 }
 
 Reply RedisConnection::command(const std::vector<std::string>& args) {
@@ -80,6 +96,7 @@ Reply RedisConnection::script(const char* body, const std::vector<std::string>& 
 }
 
 void RedisConnection::append(const std::vector<std::string>& args) {
+    waited_ = -1;
     std::vector<const char*> argv;
     std::vector<std::size_t> lengths;
     for (const auto& a : args) {

@@ -46,11 +46,17 @@ public:
     // A script by its digest; `readOnly` scripts run with EVALSHA_RO, which a replica takes.
     Reply script(const char* body, const std::vector<std::string>& keys, const std::vector<std::string>& args,
                  bool readOnly = false);
-    // How long a command may wait for its answer from now on.
-    void setTimeout(int ms);
     // Pipelining: commands appended, then their replies read.
     void append(const std::vector<std::string>& args);
     void drain(std::size_t replies);
+
+    // The next command sent goes out with "WAIT replicas ms" behind it, in the same write: a write and
+    // its wait for the replicas in one round trip. The WAIT's answer is checked by waited().
+    void waitAfterNext(int replicas, int ms);
+    // How many replicas the WAIT behind the last command sent counted; -1 when the last command went
+    // without one (none was asked, or more commands came after it).
+    long long waited() const { return waited_; }
+    void cancelWait() { waitReplicas_ = 0; }
 
 private:
     Reply send(const std::vector<std::string>& args);
@@ -58,6 +64,9 @@ private:
     void check(const Reply& reply);
     redisContext* ctx_ = nullptr;
     bool broken_ = false;
+    int waitReplicas_ = 0;
+    int waitMs_ = 0;
+    long long waited_ = -1;
     std::map<const char*, std::string> shas_;
 };
 

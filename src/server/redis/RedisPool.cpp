@@ -59,8 +59,10 @@ void RedisPool::forget(Role role) {
 }
 
 std::unique_ptr<RedisConnection> RedisPool::connect(Role role) {
+    // WAIT answers within its own limit: a connection that may carry one must not give up before it.
+    const int answerMs = timeoutMs_ + (target_.waitReplicas > 0 ? target_.waitMs : 0);
     if (target_.sentinels.empty())
-        return std::make_unique<RedisConnection>(target_.fixed.host, target_.fixed.port, password_, timeoutMs_);
+        return std::make_unique<RedisConnection>(target_.fixed.host, target_.fixed.port, password_, answerMs);
     // Each sentinel in turn: the first that answers names the master (and knows its replicas).
     std::string why = "no sentinel answered";
     for (const RedisAddress& s : target_.sentinels) {
@@ -91,7 +93,7 @@ std::unique_ptr<RedisConnection> RedisPool::connect(Role role) {
                 role = Role::master;
             }
             const RedisAddress& pick = candidates[nextReplica_++ % candidates.size()];
-            auto c = std::make_unique<RedisConnection>(pick.host, pick.port, password_, timeoutMs_);
+            auto c = std::make_unique<RedisConnection>(pick.host, pick.port, password_, answerMs);
             // Sentinel may still name a master that a failover has just demoted.
             if (role == Role::master) {
                 Reply roleReply = c->command({"ROLE"});
@@ -111,13 +113,15 @@ std::unique_ptr<RedisConnection> RedisPool::connect(Role role) {
 
 void RedisPool::waitForReplicas(RedisConnection& c) {
     if (target_.waitReplicas <= 0) return;
-    // WAIT answers within its own limit: the connection must not give up before it.
-    c.setTimeout(target_.waitMs + timeoutMs_);
-    Reply r = c.command({"WAIT", std::to_string(target_.waitReplicas), std::to_string(target_.waitMs)});
-    c.setTimeout(timeoutMs_);
-    if (r.r->type != REDIS_REPLY_INTEGER || r.r->integer < target_.waitReplicas)
-        throw StorageError("redis: the write reached " + text(r.r) + " of " + std::to_string(target_.waitReplicas) +
-                           " replicas in time");
+    c.cancelWait();
+    long long reached = c.waited();
+    if (reached < 0) {
+        Reply r = c.command({"WAIT", std::to_string(target_.waitReplicas), std::to_string(target_.waitMs)});
+        reached = r.r->type == REDIS_REPLY_INTEGER ? r.r->integer : 0;
+    }
+    if (reached < target_.waitReplicas)
+        throw StorageError("redis: the write reached " + std::to_string(reached) + " of " +
+                           std::to_string(target_.waitReplicas) + " replicas in time");
 }
 
 } // namespace tw::server

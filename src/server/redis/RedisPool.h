@@ -95,9 +95,16 @@ auto RedisPool::run(Role role, F&& f) {
     }
 }
 
+// The WAIT goes out behind f's first command, in the same round trip; when f sent more after it, one
+// more WAIT follows them all.
 template <class F>
 auto RedisPool::write(F&& f) {
     return run(Role::master, [&](RedisConnection& c) {
+        struct Cancel {
+            RedisConnection& c;
+            ~Cancel() { c.cancelWait(); }
+        } cancel{c};
+        if (target_.waitReplicas > 0) c.waitAfterNext(target_.waitReplicas, target_.waitMs);
         if constexpr (std::is_void_v<decltype(f(c))>) {
             f(c);
             waitForReplicas(c);

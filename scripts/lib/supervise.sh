@@ -26,6 +26,9 @@ supervise() {
   local name="$1"
   shift
   (
+    # Nothing here may end the loop but stop_all: not even a pid file or log line that cannot be written
+    # (a full disk once ended the supervisor under the caller's errexit, and Redis stayed down for good).
+    set +e
     child=""
     trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null; wait "$child" 2>/dev/null; exit 0' TERM
     base="${restart_pause:-0.2}"
@@ -34,12 +37,13 @@ supervise() {
       started=$SECONDS
       "$@" &
       child=$!
-      echo "$child" > "$data/pids/$name.pid"
+      { echo "$child" > "$data/pids/$name.pid"; } 2>/dev/null
       code=0
       wait "$child" || code=$?
       [ -f "$data/stopping" ] && exit 0
       kill -0 $$ 2>/dev/null || exit 0 # the script that started it is gone: nobody would stop it again
-      echo "$(date -u +%H:%M:%S) $name (pid $child) ended with status $code; starting it again" >> "$data/restarts.log"
+      { echo "$(date -u +%H:%M:%S) $name (pid $child) ended with status $code; starting it again" \
+          >> "$data/restarts.log"; } 2>/dev/null
       # One that dies at once again and again waits longer each time, up to 5 s.
       if (( SECONDS - started < 2 )); then pause=$(awk "BEGIN { p = $pause * 2; print (p > 5 ? 5 : p) }"); else pause="$base"; fi
       sleep "$pause"
@@ -54,7 +58,7 @@ stop_all() {
   local s
   for s in "${supervisors[@]}"; do kill -TERM "$s" 2>/dev/null || true; done
   for s in "${supervisors[@]}"; do wait "$s" 2>/dev/null || true; done
-  rm -f "$data"/pids/*.pid
+  rm -f "$data"/pids/*.pid 2>/dev/null || true
 }
 
 # Until stopped: the supervisors never end by themselves.

@@ -7,7 +7,7 @@
 //   bench_crowd open HOST:PORT [--connections N] [--hold S]
 //       N connections open at once, each asking twice with S seconds of quiet between.
 //   bench_crowd tokens HOST:PORT FILE [--players N]
-//       N players signed up; their tokens written to FILE for bench/wrk/*.lua.
+//       N players signed up; their tokens written to FILE for bench_rate.
 //   bench_crowd faults HOST:PORT DIR [--kills K] [--writers W]
 //       W writers sign up and raise achievements while, K times, one process of the cluster in DIR
 //       (its pid files) is SIGKILLed; afterwards every acknowledged write is read back.
@@ -420,7 +420,7 @@ int faults(const std::string& dir, int kills, int writers) {
     return lost == 0 && unreadable == 0 ? 0 : 1;
 }
 
-// Signs up n players and writes their tokens, one a line, for bench/wrk/*.lua.
+// Signs up n players and writes their tokens, one a line, for bench_rate.
 int tokens(const std::string& file, int n) {
     std::ofstream out(file);
     std::atomic<int> next{0}, made{0};

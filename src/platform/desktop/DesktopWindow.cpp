@@ -107,7 +107,6 @@ bool DesktopWindow::handleEvents(WindowControls& controls) {
         case WindowControls::Action::None: break;
         }
     }
-    if (open) screen_->setOnScreenControlsHidden(controls.onScreenControlsHidden());
     return open;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/UiLayout.h"
 
@@ -63,7 +64,7 @@ void ScreenModule::drawNow() {
     const bool bars = std::max({view_.x, view_.y, w - view_.x - view_.w, h - view_.y - view_.h}) > kThinBar;
     if (bars && ensureTarget(view_.w, view_.h)) {
         SDL_SetRenderTarget(renderer_, target_);
-        frame_->draw(engine_, view_.w, view_.h, hideControls_, hovered);
+        frame_->draw(engine_, view_.w, view_.h, onScreenControlsHidden(engine_), hovered);
         SDL_SetRenderTarget(renderer_, nullptr);
         // Set afresh every frame: the whole output, whatever size change the renderer has or has not seen.
         SDL_RenderSetViewport(renderer_, nullptr);
@@ -73,7 +74,7 @@ void ScreenModule::drawNow() {
         if (target_) detachTarget();
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderSetViewport(renderer_, &view_);
-        frame_->draw(engine_, view_.w, view_.h, hideControls_,
+        frame_->draw(engine_, view_.w, view_.h, onScreenControlsHidden(engine_),
                      hovered); // its clear paints the bars in the background colour
         SDL_RenderSetViewport(renderer_, nullptr);
     }

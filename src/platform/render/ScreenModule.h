@@ -32,8 +32,6 @@ public:
     // Off: frames run without a picture (a script's frames in the page); drawNow() still draws.
     void setDrawing(bool on) { drawing_ = on; }
     void drawNow();
-    void setOnScreenControlsHidden(bool hidden) { hideControls_ = hidden; }
-    bool onScreenControlsHidden() const { return hideControls_; }
     // The mouse on the canvas (canvas units), or none (it left the window, a finger is in use): the button
     // under it is drawn lighter.
     void setHover(std::optional<Vec2> canvasPos) { hover_ = canvasPos; }
@@ -56,7 +54,6 @@ private:
     std::optional<Vec2> hover_;
     ObjectRef hovered_;
     std::unique_ptr<FrameRenderer> frame_;
-    bool hideControls_ = false;
     bool drawing_ = true;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/render/SoftwareFrame.h"
+#include "platform/ui/OnScreenControls.h"
 
 namespace tw {
 
@@ -25,7 +26,7 @@ void ScreenshotWriter::findFontAhead() {
 
 void ScreenshotWriter::write(const std::string& path) {
     if (!frame_) frame_ = std::make_unique<SoftwareFrame>(width_, height_, options_, engine_.log());
-    frame_->draw(engine_);
+    frame_->draw(engine_, onScreenControlsHidden(engine_));
     frame_->savePng(path);
 }
 

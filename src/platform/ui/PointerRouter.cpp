@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/PressGuard.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
@@ -44,7 +45,10 @@ bool isTouchControl(const SceneObject& object) {
     return false;
 }
 
-void PointerRouter::pointerDown(Vec2 p, int pointer) { queue_.push_back({Kind::Down, p, pointer}); }
+void PointerRouter::pointerDown(Vec2 p, int pointer) {
+    if (auto* controls = engine_.findModule<OnScreenControls>(); controls && pointer > 0) controls->fingerDown();
+    queue_.push_back({Kind::Down, p, pointer});
+}
 void PointerRouter::pointerMove(Vec2 p, int pointer) { queue_.push_back({Kind::Move, p, pointer}); }
 void PointerRouter::pointerUp(Vec2 p, int pointer) { queue_.push_back({Kind::Up, p, pointer}); }
 

@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/KeyShortcuts.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/OnScreenInput.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/PressGuard.h"
@@ -33,6 +34,7 @@ void installUiModules(Engine& engine) {
     if (!engine.findModule<SpriteTable>()) engine.addModule(std::make_unique<SpriteTable>());
     if (!engine.findModule<PointerRouter>()) engine.addModule(std::make_unique<PointerRouter>(engine));
     if (!engine.findModule<KeyShortcuts>()) engine.addModule(std::make_unique<KeyShortcuts>(engine));
+    if (!engine.findModule<OnScreenControls>()) engine.addModule(std::make_unique<OnScreenControls>(engine.platform()));
 }
 
 } // namespace tw

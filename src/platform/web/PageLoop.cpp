@@ -69,7 +69,6 @@ void PageLoop::tick() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     while (SDL_PollEvent(&e)) controls_->handle(e, {static_cast<float>(w), static_cast<float>(h)});
-    screen_->setOnScreenControlsHidden(controls_->onScreenControlsHidden());
     if (held_) {
         drawHeld();
         last_ = start;

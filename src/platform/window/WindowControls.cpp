@@ -7,18 +7,14 @@
 #include "platform/data/Settings.h"
 #include "platform/input/Input.h"
 #include "platform/render/ScreenModule.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/ServiceOverlay.h"
 #include "platform/ui/UiLayout.h"
 
 namespace tw {
 
-WindowControls::WindowControls(Engine& engine)
-    : engine_(engine),
-      keys_(engine),
-      gamepads_(engine.log()),
-      // A phone shows its stick and Jump button from the start; anything else only after a finger.
-      hideOnScreen_(engine.platform() != "android" && engine.platform() != "ios") {
+WindowControls::WindowControls(Engine& engine) : engine_(engine), keys_(engine), gamepads_(engine.log()) {
     if (auto* input = engine_.findModule<Input>()) {
         input->addSource(&keyboard_);
         input->addSource(&gamepads_);
@@ -59,10 +55,14 @@ void WindowControls::focusLost() {
     if (engine_.time().timeScale() > 0 && !pauseQueued_) pauseQueued_ = clickFirst(kPausePaths);
 }
 
+void WindowControls::keysOrPadUsed() {
+    if (auto* controls = engine_.findModule<OnScreenControls>()) controls->keysOrPadUsed();
+}
+
 WindowControls::Action WindowControls::key(const SDL_KeyboardEvent& k) {
     if (k.repeat) return Action::None;
     const SDL_Scancode code = k.keysym.scancode;
-    if (KeyboardInput::gameKey(code)) hideOnScreen_ = true;
+    if (KeyboardInput::gameKey(code)) keysOrPadUsed();
     if (k.type == SDL_KEYUP) {
         keys_.keyUp(keyboard_, code);
         return Action::None;
@@ -100,8 +100,7 @@ WindowControls::Action WindowControls::finger(const SDL_TouchFingerEvent& t, Uin
     const Vec2 f = viewFraction(inWindow, windowSize);
     if (fingers_.empty() && overlayTakes(f.x, f.y)) return Action::None;
     hover(std::nullopt); // a finger hovers over nothing
-    hideOnScreen_ = false;
-    int pointer = 1; // the lowest free: a replay's pointers stay few
+    int pointer = 1;     // the lowest free: a replay's pointers stay few
     while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& g) { return g.second == pointer; })) ++pointer;
     fingers_.emplace_back(t.fingerId, pointer);
     // A fingertip is about 44 points across: smaller buttons take a press that close.
@@ -154,7 +153,7 @@ WindowControls::Action WindowControls::handle(const SDL_Event& e, Vec2 windowSiz
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: return finger(e.tfinger, e.type, windowSize);
     default:
-        if (gamepads_.handle(e)) hideOnScreen_ = true;
+        if (gamepads_.handle(e)) keysOrPadUsed();
         if (e.type == SDL_CONTROLLERBUTTONDOWN) keys_.padButtonDown(gamepads_, e.cbutton);
         return Action::None;
     }

@@ -31,9 +31,6 @@ public:
     // `windowSize` in the same units as mouse coordinates (window points).
     Action handle(const SDL_Event& event, Vec2 windowSize);
 
-    // True until a finger touches the window (from the start on a phone), and again from a key or pad use
-    // until the next finger: the on-screen stick and button hide. A mouse never shows them.
-    bool onScreenControlsHidden() const { return hideOnScreen_; }
     // After each engine frame.
     void frameDone();
     GamepadInput& gamepads() { return gamepads_; }
@@ -52,12 +49,13 @@ private:
     void hover(std::optional<Vec2> canvasPos);
     Action key(const SDL_KeyboardEvent& key);
     Action finger(const SDL_TouchFingerEvent& finger, Uint32 type, Vec2 windowSize);
+    // The on-screen stick and buttons hide (OnScreenControls) until the next finger.
+    void keysOrPadUsed();
 
     Engine& engine_;
     KeyRouter keys_;
     KeyboardInput keyboard_;
     GamepadInput gamepads_;
-    bool hideOnScreen_ = false;
     bool mouseHeld_ = false;
     bool pauseQueued_ = false;                          // focusLost() clicked the pause and no frame has run since
     std::vector<std::pair<SDL_FingerID, int>> fingers_; // the fingers down, and the pointer each is

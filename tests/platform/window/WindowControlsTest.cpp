@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/Types.h"
 #include "platform/render/ScreenModule.h"
+#include "platform/ui/OnScreenControls.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/ServiceOverlay.h"
 #include "platform/ui/Types.h"
@@ -120,14 +121,23 @@ TEST(OnScreenControls, ShowOnlyAfterAFingerOrOnAPhone) {
         installUiModules(engine);
         WindowControls controls(engine);
         for (const SDL_Event& e : c.events) controls.handle(e, {960, 540});
-        EXPECT_EQ(controls.onScreenControlsHidden(), c.hidden);
+        EXPECT_EQ(engine.module<OnScreenControls>().hidden(), c.hidden);
     }
+    // A replay's or a script's presses reach the router without a window: the headless pictures follow
+    // the same rule (pointer 0 is the mouse and a script's click, 1 and up are fingers).
+    Engine engine({.echoLog = false, .platform = "webgl"});
+    installUiModules(engine);
+    auto& router = engine.module<PointerRouter>();
+    router.pointerDown({100, 100}, 0);
+    EXPECT_TRUE(engine.module<OnScreenControls>().hidden());
+    router.pointerDown({100, 100}, 1);
+    EXPECT_FALSE(engine.module<OnScreenControls>().hidden());
 }
 
 TEST_F(Controls, KeysDriveTheAxisAndJumpAndHideTheOnScreenControlsUntilThePointerIsUsed) {
     send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_D, SDLK_d));
     EXPECT_FLOAT_EQ(input().axis("Horizontal"), 1);
-    EXPECT_TRUE(controls->onScreenControlsHidden());
+    EXPECT_TRUE(engine.module<OnScreenControls>().hidden());
     send(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT, SDLK_LEFT));
     EXPECT_FLOAT_EQ(input().axis("Horizontal"), 0); // both ways at once cancel
     frame();

@@ -110,17 +110,17 @@ async function open(page, query = '?seed=1') {
 const script = (page, text) => page.evaluate((t) => window.tumbleway.script(t), text);
 
 // How far two PNG pictures of the same size are apart: the mean difference per channel (0-255) and the
-// share of pixels where some channel differs by more than 48, over the top `share` of the rows.
-async function compare(page, a, b, share = 1) {
+// share of pixels where some channel differs by more than 48.
+async function compare(page, a, b) {
   const url = (f) => 'data:image/png;base64,' + fs.readFileSync(f).toString('base64');
-  return page.evaluate(async (ua, ub, share) => {
+  return page.evaluate(async (ua, ub) => {
     const load = (u) => new Promise((ok, bad) => { const i = new Image(); i.onload = () => ok(i); i.onerror = bad; i.src = u; });
     const [ia, ib] = await Promise.all([load(ua), load(ub)]);
     if (ia.width !== ib.width || ia.height !== ib.height) return { size: `${ia.width}x${ia.height} vs ${ib.width}x${ib.height}` };
     const pixels = (img) => { const c = document.createElement('canvas'); c.width = img.width; c.height = img.height;
       const g = c.getContext('2d'); g.drawImage(img, 0, 0); return g.getImageData(0, 0, c.width, c.height).data; };
     const pa = pixels(ia), pb = pixels(ib);
-    const end = Math.floor(ia.height * share) * ia.width * 4;
+    const end = pa.length;
     let sum = 0, far = 0;
     for (let i = 0; i < end; i += 4) {
       let worst = 0;
@@ -129,7 +129,7 @@ async function compare(page, a, b, share = 1) {
     }
     const n = end / 4;
     return { mean: sum / (n * 3), far: far / n };
-  }, url(a), url(b), share);
+  }, url(a), url(b));
 }
 
 try {
@@ -164,8 +164,8 @@ try {
   const nativeOut = native('--replay', 'page.twr', '--store', path.join(work, 'native.db'), '--state-hash',
     '--screenshot', path.join(work, 'native.png'));
   check(hashOf(nativeOut) === pageHash, `the page's replay on the desktop: ${hashOf(nativeOut)} (page ${pageHash})`);
-  // Above the touch controls: the headless desktop draws the stick and Jump, which a page with a mouse hides.
-  const diff = await compare(page, path.join(work, 'page.png'), path.join(work, 'native.png'), 0.6);
+  // The whole frame: no finger has touched either, so neither draws the stick and Jump.
+  const diff = await compare(page, path.join(work, 'page.png'), path.join(work, 'native.png'));
   check(diff.mean !== undefined && diff.mean < 8 && diff.far < 0.03,
     `the page's picture against the desktop's: mean difference ${diff.mean?.toFixed(2)}, ` +
     `${((diff.far ?? 1) * 100).toFixed(2)} % of pixels far apart${diff.size ? ' (' + diff.size + ')' : ''}`);
@@ -246,6 +246,8 @@ try {
   const box = await phone.evaluate(() => { const r = document.getElementById('canvas').getBoundingClientRect();
     return { x: r.x, y: r.y, w: r.width, h: r.height }; });
   check(Math.abs(box.w / box.h - 16 / 9) < 0.02, `the phone's game area is 16:9 (${box.w}x${box.h})`);
+  const backing = await phone.evaluate(() => document.getElementById('canvas').width);
+  check(Math.abs(backing / box.w - 2) < 0.01, `a 3x screen draws at 2x: ${backing} pixels across ${box.w} CSS px`);
   await phone.touchscreen.tap(box.x + box.w * 0.5, box.y + box.h * (1 - 55 / 1080));
   await new Promise((ok) => setTimeout(ok, 500));
   const tapped = await script(phone, 'print LevelPanel');

@@ -2,7 +2,7 @@
 // the bytes a first visit takes from the network (the page's and its service worker's requests), the time
 // to ready on loopback and on emulated Fast 3G, frame time and late frames on a phone held sideways
 // (844 x 390) at 1x and 3x with the CPU slowed 4x and 6x, and, with --lighthouse, the mobile scores.
-//   NODE_PATH=... node scripts/web-figures.mjs BASE [--lighthouse LIGHTHOUSE_BIN] [--seconds N]
+//   NODE_PATH=... node scripts/web-figures.mjs BASE [--lighthouse LIGHTHOUSE_BIN] [--seconds N] [--only load,frames,lighthouse]
 // Prints one line per figure. Figures, not checks: scripts/test-web.mjs holds the checks.
 import { createRequire } from 'node:module';
 import { execFileSync } from 'node:child_process';
@@ -18,6 +18,7 @@ const base = argv[0];
 const opt = (name, fallback) => { const i = argv.indexOf(name); return i >= 0 ? argv[i + 1] : fallback; };
 const lighthouse = opt('--lighthouse', null);
 const seconds = Number(opt('--seconds', '6'));
+const only = opt('--only', 'load,frames,lighthouse').split(',');
 const chromium = process.env.CHROMIUM || 'chromium';
 if (!base) {
   console.error('usage: web-figures.mjs BASE [--lighthouse LIGHTHOUSE_BIN] [--seconds N]');
@@ -128,18 +129,21 @@ function runLighthouse() {
 }
 
 try {
+  if (only.includes('load')) {
   const loop = await firstVisit(null);
   console.log(`first visit, loopback: ${(loop.bytes / 1e6).toFixed(3)} MB on the wire, ready after ${(loop.ms / 1000).toFixed(2)} s`);
   const slow = await firstVisit(fast3g);
   console.log(`first visit, Fast 3G (${(fast3g.download * 8 / 1e6).toFixed(2)} Mbit/s, ${fast3g.latency} ms): ` +
     `${(slow.bytes / 1e6).toFixed(3)} MB on the wire, ready after ${(slow.ms / 1000).toFixed(2)} s`);
+  }
+  if (only.includes('frames'))
   for (const scale of [1, 3])
     for (const throttle of [1, 4, 6]) {
       const f = await frames(scale, throttle);
       console.log(`frames at 844x390 ${scale}x, CPU ${throttle}x: ${f.fps.toFixed(1)} fps, ` +
         `${(f.late * 100).toFixed(0)} % late, game CPU ${f.cpu.toFixed(2)} ms/frame`);
     }
-  if (lighthouse) runLighthouse();
+  if (lighthouse && only.includes('lighthouse')) runLighthouse();
 } finally {
   fs.rmSync(work, { recursive: true, force: true });
 }

@@ -26,7 +26,8 @@
   function progress(n) {
     got += n;
     var kb = function (b) { return Math.round(b / 1024).toLocaleString('en'); };
-    status.textContent = 'Loading… ' + kb(Math.min(got, total)) + ' of ' + kb(total) + ' KB';
+    status.textContent = got < total ? 'Loading… ' + kb(got) + ' of ' + kb(total) + ' KB'
+      : 'Starting… (' + kb(total) + ' of ' + kb(total) + ' KB loaded)';
   }
   function failed(what, e) {
     status.textContent = 'The game could not load (' + what + '). Reload the page to try again.';
@@ -42,12 +43,31 @@
       return new Response(r.body.pipeThrough(count), { headers: { 'Content-Type': r.headers.get('Content-Type') || '' } });
     });
   }
-  var wasm = counted('tumbleway.wasm');
+  // The files are asked for once the page has painted its title: a phone shows it at once, and the
+  // downloads then have the line to themselves. A page that does not paint (opened in a hidden tab) asks
+  // at once.
+  var painted = new Promise(function (ok) {
+    if (document.hidden || !window.PerformanceObserver ||
+        (PerformanceObserver.supportedEntryTypes || []).indexOf('paint') < 0) return ok();
+    var seen = new PerformanceObserver(function () { seen.disconnect(); ok(); });
+    seen.observe({ type: 'paint', buffered: true });
+    document.addEventListener('visibilitychange', ok);
+    setTimeout(ok, 1000);
+  });
+  painted.then(function () {
+    // The program too, into the browser's cache for its script element below.
+    var hint = document.createElement('link');
+    hint.rel = 'preload';
+    hint.as = 'script';
+    hint.href = files.names['tumbleway.js'];
+    document.head.appendChild(hint);
+  });
+  var wasm = painted.then(function () { return counted('tumbleway.wasm'); });
   // Compiled while it downloads.
   var compiled = wasm.then(function (r) {
     return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(r) : r.arrayBuffer().then(WebAssembly.compile);
   });
-  var data = counted('tumbleway.data').then(function (r) { return r.arrayBuffer(); });
+  var data = painted.then(function () { return counted('tumbleway.data'); }).then(function (r) { return r.arrayBuffer(); });
 
   var started = false;
   window.Module = {

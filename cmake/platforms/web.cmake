@@ -29,7 +29,10 @@ endforeach()
 # The game's code at -O2: -Oz saves 110 KB of brotli but doubles its time per frame (docs/web.md has the
 # figures of -Oz, -O2 and -O3). SQLite, which runs only at a commit, is built for size.
 set(TW_WEB_OPT -O2 CACHE STRING "Optimisation of the browser build's own code and its link")
-set(TW_WEB_FLAGS -fexceptions -ffp-contract=off -Wno-deprecated-experimental-coroutine ${TW_WEB_OPT})
+# C++ exceptions as WebAssembly's own (emscripten's -fexceptions turned every call that may throw past a
+# destructor into a call out to JavaScript and back: a larger and slower wasm).
+set(TW_WEB_EXCEPTIONS -fwasm-exceptions CACHE STRING "How the browser build's C++ code throws")
+set(TW_WEB_FLAGS ${TW_WEB_EXCEPTIONS} -ffp-contract=off -Wno-deprecated-experimental-coroutine ${TW_WEB_OPT})
 set(TW_WARNINGS -Wall -Wextra -Wpedantic)
 if(TUMBLEWAY_WERROR)
   list(APPEND TW_WARNINGS -Werror)
@@ -83,7 +86,7 @@ set_target_properties(tumbleway PROPERTIES SUFFIX ".js")
 target_compile_options(tumbleway PRIVATE ${TW_WARNINGS})
 target_link_libraries(tumbleway PRIVATE tw_app)
 target_link_options(tumbleway PRIVATE ${TW_WEB_OPT}
-  -fexceptions -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0 -sENVIRONMENT=web
+  ${TW_WEB_EXCEPTIONS} -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0 -sENVIRONMENT=web
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString']"
   # What SDL's browser backends call in emscripten's library (its own port would pull them in); read from
   # a file because the names start with '$'.

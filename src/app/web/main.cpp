@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -39,9 +40,17 @@ struct Page {
     std::unique_ptr<HeadlessLoop> scriptLoop;
     std::unique_ptr<ScriptRunner> scriptRunner;
     std::ostringstream scriptOut;
-    std::string text; // what the last call below returned
+    std::string text;                         // what the last call below returned
+    std::optional<std::uint64_t> sceneDigest; // read when a replay first needs it
 };
 Page page;
+
+// The digest replays carry of the scene: only the test interface's replays need it, so the start does not
+// read and write out the whole scene a second time for it.
+std::uint64_t pageSceneDigest() {
+    if (!page.sceneDigest) page.sceneDigest = sceneDigest(readSceneFile(kScene));
+    return *page.sceneDigest;
+}
 
 // ?seed=N in the address, else one from the clock as in the window (so each visit plays a run of its own).
 std::uint32_t seedFromAddress() {
@@ -62,18 +71,45 @@ GameSetup pageSetup(std::string storePath) {
     return {.scenePath = kScene, .settingsPath = kSettings, .storePath = std::move(storePath), .platform = "webgl"};
 }
 
+// The start runs as steps, each a task of its own in the browser's event loop (emscripten_async_call):
+// between them the page paints and takes input, and no one task blocks it for the whole start.
+void startStep(void (*step)()) {
+    emscripten_async_call(
+        [](void* arg) {
+            try {
+                reinterpret_cast<void (*)()>(arg)();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "tumbleway: %s\n", e.what());
+            }
+        },
+        reinterpret_cast<void*>(step), 0);
+}
+
+void loadScene();
+void startLoop();
+
 void startGame() {
     GameSetup setup = pageSetup(BrowserStorage::kStoreFile);
     setup.headless = false;
     setup.seed = seedFromAddress();
+    setup.loadScene = false; // the next step
     const std::string seed = std::to_string(setup.seed);
     std::cerr << "Seed: " << seed << " (?seed=" << seed << " in the address plays this run again)\n";
     page.engine = bootGame(setup);
-    Engine& engine = *page.engine;
+    startStep(loadScene);
+}
 
+void loadScene() {
+    loadSceneFile(*page.engine, kScene);
+    startStep(startLoop);
+}
+
+void startLoop() {
+    Engine& engine = *page.engine;
     page.loop.attach(engine);
-    // Last, so it sees the input every other module has read at the start of a frame.
-    page.recorder = &ReplayRecorder::install(engine, sceneDigest(readSceneFile(kScene)));
+    // Last, so it sees the input every other module has read at the start of a frame. The scene's digest
+    // goes into the replay when one is written (tw_replay).
+    page.recorder = &ReplayRecorder::install(engine, 0);
 
     page.scriptLoop = std::make_unique<HeadlessLoop>(engine, 60);
     page.scriptRunner = std::make_unique<ScriptRunner>(engine, *page.scriptLoop, page.scriptOut);
@@ -116,7 +152,9 @@ EMSCRIPTEN_KEEPALIVE const char* tw_state_hash() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* tw_replay() {
-    page.text = tw::writeReplay(page.recorder->replay());
+    tw::Replay replay = page.recorder->replay();
+    replay.sceneDigest = tw::pageSceneDigest();
+    page.text = tw::writeReplay(replay);
     return page.text.c_str();
 }
 
@@ -127,7 +165,7 @@ EMSCRIPTEN_KEEPALIVE const char* tw_replay() {
 const char* playReplay(const char* text, bool trace, std::int64_t stateAt) {
     try {
         tw::Replay replay = tw::readReplay("replay", text);
-        if (replay.sceneDigest != tw::sceneDigest(tw::readSceneFile(tw::kScene)))
+        if (replay.sceneDigest != tw::pageSceneDigest())
             throw std::runtime_error("the replay was recorded on another scene");
         const auto game = tw::bootGame(tw::pageSetup(":memory:").replaying(replay));
         tw::Engine& engine = *game;
@@ -161,13 +199,7 @@ EMSCRIPTEN_KEEPALIVE double tw_frame_ms() { return page.loop.meanFrameMs(); }
 
 int main() {
     if (!page.loop.open()) return 1;
-    tw::BrowserStorage::mount(page.bootLog, [] {
-        try {
-            tw::startGame();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "tumbleway: %s\n", e.what());
-        }
-    });
+    tw::BrowserStorage::mount(page.bootLog, [] { tw::startStep(tw::startGame); });
     emscripten_exit_with_live_runtime();
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/audio/Audio.h"
@@ -24,7 +26,8 @@ bool PageLoop::open() {
         std::fprintf(stderr, "tumbleway: cannot start the page's video: %s\n", SDL_GetError());
         return false;
     }
-    window_ = SDL_CreateWindow("Tumbleway", 0, 0, 1280, 720, SDL_WINDOW_ALLOW_HIGHDPI);
+    // Sized in the canvas's pixels (followCanvasSize), so not SDL's high-density window.
+    window_ = SDL_CreateWindow("Tumbleway", 0, 0, 1280, 720, 0);
     renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (!renderer_) {
         std::fprintf(stderr, "tumbleway: cannot draw on the page: %s\n", SDL_GetError());
@@ -46,15 +49,19 @@ void PageLoop::run() {
     emscripten_set_main_loop_arg([](void* self) { static_cast<PageLoop*>(self)->tick(); }, this, 0, 0);
 }
 
-// The canvas follows its box in the page (web/index.html keeps the box at 16:9).
+// The canvas follows its box in the page (web/index.html keeps the box at 16:9) at the screen's pixel
+// density, up to kMaxPixelRatio: a phone's 3x fills 2.25 times the pixels of 2x every frame, for a
+// picture the eye hardly tells apart at arm's length.
 void PageLoop::followCanvasSize() {
     double w = 0, h = 0;
     emscripten_get_element_css_size("#canvas", &w, &h);
-    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
-    if (iw <= 0 || ih <= 0 || (iw == cssWidth_ && ih == cssHeight_)) return;
-    cssWidth_ = iw;
-    cssHeight_ = ih;
-    SDL_SetWindowSize(window_, iw, ih);
+    const double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
+    const int pw = static_cast<int>(std::lround(w * ratio)), ph = static_cast<int>(std::lround(h * ratio));
+    if (pw <= 0 || ph <= 0 || (pw == pixelWidth_ && ph == pixelHeight_)) return;
+    pixelWidth_ = pw;
+    pixelHeight_ = ph;
+    SDL_SetWindowSize(window_, pw, ph);
+    if (controls_) controls_->setUnitsPerPoint(static_cast<float>(ratio));
 }
 
 void PageLoop::drawHeld() {

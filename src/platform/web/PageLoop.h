@@ -41,6 +41,7 @@ public:
 
 private:
     static constexpr int kMeanFrames = 120;
+    static constexpr double kMaxPixelRatio = 2;
     void tick();
     void followCanvasSize();
     void drawHeld();
@@ -55,7 +56,7 @@ private:
     double last_ = 0;   // ms of the previous frame
     double spent_[kMeanFrames] = {};
     int spentCount_ = 0, spentAt_ = 0;
-    int cssWidth_ = 0, cssHeight_ = 0;
+    int pixelWidth_ = 0, pixelHeight_ = 0; // the canvas's backing store
 };
 
 } // namespace tw

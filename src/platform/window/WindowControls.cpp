@@ -104,7 +104,7 @@ WindowControls::Action WindowControls::finger(const SDL_TouchFingerEvent& t, Uin
     while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& g) { return g.second == pointer; })) ++pointer;
     fingers_.emplace_back(t.fingerId, pointer);
     // A fingertip is about 44 points across: smaller buttons take a press that close.
-    const float fingertip = 44 * kCanvasHeight / std::max(fitView(windowSize).h, 1.0f);
+    const float fingertip = 44 * unitsPerPoint_ * kCanvasHeight / std::max(fitView(windowSize).h, 1.0f);
     router->pointerDown(router->fingerAim(at, fingertip), pointer);
     return Action::None;
 }

@@ -31,6 +31,9 @@ public:
     // `windowSize` in the same units as mouse coordinates (window points).
     Action handle(const SDL_Event& event, Vec2 windowSize);
 
+    // Window units (what `windowSize` and the mouse are measured in) per point; 1 unless the window's
+    // units are pixels at a scale of their own (the page's canvas).
+    void setUnitsPerPoint(float units) { unitsPerPoint_ = units; }
     // After each engine frame.
     void frameDone();
     GamepadInput& gamepads() { return gamepads_; }
@@ -56,6 +59,7 @@ private:
     KeyRouter keys_;
     KeyboardInput keyboard_;
     GamepadInput gamepads_;
+    float unitsPerPoint_ = 1;
     bool mouseHeld_ = false;
     bool pauseQueued_ = false;                          // focusLost() clicked the pause and no frame has run since
     std::vector<std::pair<SDL_FingerID, int>> fingers_; // the fingers down, and the pointer each is

@@ -34,6 +34,7 @@ void AudioSource::describe(Describe<AudioSource>& d) {
 
 void AudioSource::play() {
     if (!clip) return;
+    silenced_ = false;
     startedAt_ = engine().time().unscaledTime();
     if (auto* audio = engine().findModule<AudioSystem>()) audio->output().play(this, *clip.clip, volume, loop);
 }
@@ -41,6 +42,7 @@ void AudioSource::play() {
 void AudioSource::stop() {
     if (startedAt_ < 0) return;
     startedAt_ = -1;
+    silenced_ = false;
     if (auto* audio = engine().findModule<AudioSystem>()) audio->output().stop(this);
 }
 
@@ -50,6 +52,13 @@ bool AudioSource::isPlaying() const {
 }
 
 void AudioSource::onAttach() { startedAt_ = -1; }
+
+void AudioSource::followObject(AudioOutput& output) {
+    if (!loop || !clip || startedAt_ < 0 || objectActive() != silenced_) return;
+    silenced_ = !silenced_;
+    if (silenced_) output.stop(this);
+    else output.play(this, *clip.clip, volume, loop);
+}
 
 void AudioSource::onDetach() { stop(); }
 
@@ -70,6 +79,7 @@ void AudioSystem::setOutput(std::unique_ptr<AudioOutput> output) {
 }
 
 void AudioSystem::beginFrame() {
+    for (AudioSource* source : sources_) source->followObject(*output_);
     const float target = engine_.time().timeScale() == 0 || !focused_ ? kDuckVolume : 1.0f;
     if (duck_ == target) return;
     const float step = (1 - kDuckVolume) * engine_.time().unscaledDeltaTime() / kDuckSeconds;
@@ -111,7 +121,13 @@ void AudioSystem::loadClips(const Json& section) {
 
 void AudioSystem::onComponentAdded(Component& c) {
     auto* source = dynamic_cast<AudioSource*>(&c);
-    if (source && source->playOnAwake && source->object().activeInHierarchy()) source->play();
+    if (!source) return;
+    sources_.insert(source);
+    if (source->playOnAwake && source->object().activeInHierarchy()) source->play();
+}
+
+void AudioSystem::onComponentRemoved(Component& c) {
+    if (auto* source = dynamic_cast<AudioSource*>(&c)) sources_.erase(source);
 }
 
 void AudioSystem::onSceneCleared() {

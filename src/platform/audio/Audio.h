@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
@@ -42,7 +43,9 @@ struct ClipRef {
 };
 
 // Plays one clip at a time on the object. isPlaying() follows the engine's unscaled clock, so it is the
-// same headless and with a sound device; a source on a hidden object is not playing.
+// same headless and with a sound device; a source on a hidden object is not playing. A looping one (the
+// music) also falls silent on the output while its object is hidden, and plays again from the start
+// when the object shows.
 class AudioSource : public Component {
 public:
     ClipRef clip;
@@ -59,9 +62,13 @@ public:
 
     void onAttach() override;
     void onDetach() override;
+    // Silences or restarts a looping source on the output as its object hides or shows (AudioSystem,
+    // at the start of every frame).
+    void followObject(AudioOutput& output);
 
 private:
     double startedAt_ = -1; // unscaled time of the last play(), -1 when stopped
+    bool silenced_ = false; // looping, played, and stopped on the output while its object is hidden
 };
 
 // The listener and the clip table. The output (a sound device, or silence headless) sits behind it.
@@ -98,6 +105,7 @@ public:
 
     // Starts sources marked playOnAwake whose object is active.
     void onComponentAdded(Component& c) override;
+    void onComponentRemoved(Component& c) override;
     void onSceneCleared() override;
 
 private:
@@ -108,6 +116,7 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips_;
     std::unordered_map<std::string, Json> clipParams_; // what each clip was made from
+    std::unordered_set<AudioSource*> sources_;         // every source in the scene
 };
 
 template <>

@@ -132,8 +132,28 @@ TEST_F(Sources, ALoopPlaysUntilStoppedAndASourceOnAHiddenObjectIsSilent) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "play music loop"), calls.end());
     for (int i = 0; i < 10; ++i) engine.frame(0.5);
     EXPECT_TRUE(radio.isPlaying());
+    // The output goes quiet with it (the menu's tune under a run) and plays the loop again once shown;
+    // a short sound on a hidden object plays out.
+    source("/Speaker").play();
+    calls.clear();
     engine.scene().findByPath("/Radio")->setActive(false);
+    engine.scene().findByPath("/Speaker")->setActive(false);
     EXPECT_FALSE(radio.isPlaying());
+    engine.frame(0.02);
+    engine.frame(0.02);
+    EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+    engine.scene().findByPath("/Radio")->setActive(true);
+    engine.frame(0.02);
+    engine.frame(0.02);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "play music loop"}));
+    EXPECT_TRUE(radio.isPlaying());
+    radio.stop();
+    engine.scene().findByPath("/Radio")->setActive(false);
+    engine.frame(0.02);
+    engine.scene().findByPath("/Radio")->setActive(true);
+    engine.frame(0.02);
+    EXPECT_EQ(calls.back(), "stop") << "a stopped loop stays stopped";
+    engine.scene().findByPath("/Speaker")->setActive(true);
 
     AudioSource& s = source("/Speaker");
     s.setClip({});

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "app/BootGame.h"
+#include "game/player/Juice.h"
 #include "platform/core/Engine.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/render/SoftwareFrame.h"
@@ -84,4 +86,67 @@ TEST_F(GameRender, TheMenuAndARunOfSceneOneAreDrawnWithAReadableHud) {
     // The score's text stands out from the sky behind it.
     EXPECT_GT(labelPixels("/Canvas/HUD/Score"), 100);
     EXPECT_GT(labelPixels("/Canvas/HUD/Records"), 100);
+}
+
+// A ring taken sparkles where it was: the picture changes inside the ring's own place (and just around
+// it) and nowhere else, and the sparks are gone again half a second later.
+TEST_F(GameRender, ARingTakenSparklesWhereTheRingWas) {
+    engine.frame(1.0 / 60);
+    // The obstacles out of the way until the first rings come, ten seconds in.
+    for (const char* obstacle : {"/Scene1/Mace", "/Scene1/Spike", "/Scene1/Rock"}) at(obstacle).setActive(false);
+    click("/Canvas/Menu/Buttons/Play");
+    click("/Canvas/LevelPanel/Level1");
+    SceneObject* ring = nullptr;
+    for (int i = 0; i < 60 * 20 && !ring; ++i) {
+        engine.frame(1.0 / 60);
+        for (SceneObject* o : engine.scene().withTag("ring"))
+            if (o->activeInHierarchy() && !o->destroyPending()) ring = o;
+    }
+    ASSERT_NE(ring, nullptr) << "no ring in the run";
+    play(3.3); // into the picture, from the right
+    engine.frame(1.0 / 60);
+
+    // Where the ring is drawn: the pixels that go when it is hidden.
+    struct Box {
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        void add(int x, int y) {
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    };
+    auto changed = [&](SceneObject& o, Box& box) {
+        frame->draw(engine);
+        std::vector<std::uint32_t> with;
+        for (int y = 0; y < frame->height(); ++y)
+            for (int x = 0; x < frame->width(); ++x) with.push_back(frame->pixel(x, y));
+        o.setActive(false);
+        frame->draw(engine);
+        o.setActive(true);
+        int n = 0;
+        for (int y = 0; y < frame->height(); ++y)
+            for (int x = 0; x < frame->width(); ++x)
+                if (with[static_cast<std::size_t>(y * frame->width() + x)] != frame->pixel(x, y)) {
+                    ++n;
+                    box.add(x, y);
+                }
+        return n;
+    };
+    Box ringBox;
+    ASSERT_GT(changed(*ring, ringBox), 20) << "the ring is not drawn";
+
+    at("/Scene1/Player1").getComponent<RingSparks>()->onTriggerEnter(*ring);
+    engine.frame(1.0 / 60);
+    SceneObject* burst = engine.scene().findByPath("/RingSpark");
+    ASSERT_NE(burst, nullptr);
+    Box sparkBox;
+    EXPECT_GT(changed(*burst, sparkBox), 20) << "the sparks are not drawn";
+    const int margin = (ringBox.x1 - ringBox.x0) + 4;
+    EXPECT_GE(sparkBox.x0, ringBox.x0 - margin);
+    EXPECT_LE(sparkBox.x1, ringBox.x1 + margin);
+    EXPECT_GE(sparkBox.y0, ringBox.y0 - margin);
+    EXPECT_LE(sparkBox.y1, ringBox.y1 + margin);
+
+    play(0.5);
+    int sparks = 0;
+    engine.scene().forEach([&](const SceneObject& o) { sparks += o.name() == "RingSpark" && !o.destroyPending(); });
+    EXPECT_EQ(sparks, 0);
 }

@@ -68,7 +68,7 @@ void buttonsPlay::describe(Describe<buttonsPlay>& d) {
         .field("sc", &buttonsPlay::sc);
 }
 
-void buttonsPlay::onPointerClick() {
+void buttonsPlay::showLandscapes() {
     for (ObjectRef* o : {&Buttons, &frGold, &info, &share}) (*o)->setActive(false);
     level->setActive(true);
     GameName->setActive(false);

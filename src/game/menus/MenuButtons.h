@@ -37,7 +37,9 @@ public:
 
     buttonsPlay() : PressFeedback(1.05f) {}
     static void describe(Describe<buttonsPlay>& d);
-    void onPointerClick() override;
+    void onPointerClick() override { showLandscapes(); }
+    // Hides the main menu and shows the landscapes to choose from (a click; "Play again" before its run).
+    void showLandscapes();
 };
 
 // The shop's own buttons, by the object's name: "ExitFr", "Exit", "Shop1", "Shop2"; "Map1", "Map2",

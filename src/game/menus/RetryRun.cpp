@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "game/controller/GameCentr.h"
+#include "game/menus/MenuButtons.h"
 #include "platform/core/Engine.h"
 
 namespace tw {
@@ -40,6 +41,8 @@ void RetryStart::start() {
     const std::int64_t landscape = it->second;
     carried.erase(it);
     if (landscape < 1 || landscape > static_cast<std::int64_t>(std::size(kLandscapes))) return;
+    for (SceneObject* button : sc->Buttons->children())
+        if (auto* play = button->getComponent<buttonsPlay>()) play->showLandscapes();
     ((*sc).*kLandscapes[landscape - 1].start)();
 }
 

@@ -19,7 +19,8 @@ public:
 };
 
 // Beside the controller: in the first frame of a scene loaded by RetryRun, starts the run it asked for
-// through the landscape's own button operation (Scene1Bt ... Scene4Bt), as a click on it would.
+// as the menu's two clicks would: the Play button on the controller's menu strip (`Buttons`) hides the
+// menu, then the landscape's own button operation (Scene1Bt ... Scene4Bt) starts it.
 class RetryStart : public Behaviour {
 public:
     Ref<GameCentr> sc;

@@ -128,6 +128,20 @@ TEST(LossReport, PlayAgainStartsTheSameLandscapeInOnePressAfterTheScreenSettled)
         EXPECT_EQ(game.at("/Canvas/Menu/GameName").activeSelf(), !c.playsAgain);
         EXPECT_LE(toRun, 3) << "frames from the press to the new run (or the menu)";
         EXPECT_FLOAT_EQ(game.engine.time().timeScale(), 1.0f);
+        if (!c.playsAgain) continue;
+        // The run looks as one started from the menu: none of the menu is left over it, and a jump's
+        // Space or Enter there goes to the runner, not to the hidden menu's Play.
+        for (const char* menu : {"/Canvas/Menu/Buttons", "/Canvas/Menu/persBG", "/Canvas/Menu/FreeGold",
+                                 "/Canvas/Menu/InfoButton", "/Canvas/Menu/ShareButton", "/Canvas/LevelPanel"})
+            EXPECT_FALSE(game.at(menu).activeInHierarchy()) << menu;
+        for (int i = 0; i < 30; ++i) game.engine.frame(1.0 / 60);
+        for (const char* key : {"Space", "Enter"}) {
+            const SceneObject* clicked = game.engine.module<KeyShortcuts>().press(key);
+            EXPECT_EQ(clicked, nullptr) << key << " clicks " << clicked->path();
+            game.engine.frame(1.0 / 60);
+        }
+        EXPECT_FALSE(game.at("/Canvas/LevelPanel").activeInHierarchy());
+        EXPECT_TRUE(game.at(c.root).activeSelf());
     }
 }
 

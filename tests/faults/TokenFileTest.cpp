@@ -27,6 +27,7 @@ struct NotAToken {
     const char* says;
     std::function<bool(const fs::path& at, const fs::path& folder)> make;
 };
+void PrintTo(const NotAToken& c, std::ostream* os) { *os << c.name; }
 
 const NotAToken kNotTokens[] = {
     {"Fifo", "is not a regular file",

@@ -624,6 +624,7 @@ struct OtherName {
     const char* name;
     std::function<std::string(const fs::path& dir, const std::string& store)> make; // the path the second uses
 };
+void PrintTo(const OtherName& c, std::ostream* os) { *os << c.name; }
 
 const OtherName kOtherNames[] = {
     {"SymbolicLink",

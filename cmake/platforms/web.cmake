@@ -62,6 +62,11 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/web/BrowserStorage.
   PROPERTIES COMPILE_OPTIONS "-Wno-dollar-in-identifier-extension;-Wno-gnu-zero-variadic-macro-arguments")
 
 tw_game_and_app(web)
+# The headers nearly every file reads, compiled once for the three libraries: each emcc run otherwise
+# spends most of its time on them.
+target_precompile_headers(tw_platform PRIVATE <nlohmann/json.hpp> <glm/glm.hpp> <functional> <memory> <string> <vector>)
+target_precompile_headers(tw_game REUSE_FROM tw_platform)
+target_precompile_headers(tw_app REUSE_FROM tw_platform)
 
 # The page's data: the scene, the settings and the label font, at the paths the desktop program finds them.
 # The font is cut down to the characters the game can draw: printable ASCII and Latin-1, and every other

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Errors.h"
+#include "platform/core/Scene.h"
 #include "platform/physics/Colliders.h"
 
 namespace tw {
@@ -47,6 +47,16 @@ std::string Rigidbody::loadProblem() const {
         return "a body here never turns: freezeRotation must be \"xyz\"";
     if (!freezePosition.z) return "a body here keeps to its plane: freezePosition must hold z";
     if (object().rotation() != identityRotation()) return "a body here is not turned: its object must not be";
+    if (!object().activeInHierarchy()) return {};
+    // One body moves: a second shown at load is refused; one shown later stands still (chooseBody).
+    const SceneObject* first = nullptr;
+    bool seenSelf = false;
+    object().scene().forEachActive([&](const SceneObject& o) {
+        if (first || seenSelf) return;
+        if (&o == &object()) seenSelf = true;
+        else if (o.getComponent<Rigidbody>()) first = &o;
+    });
+    if (first) return "a second moving body (" + first->path() + " moves already; the physics here moves one)";
     return {};
 }
 
@@ -87,15 +97,8 @@ void PhysicsWorld::onSceneCleared() {
 }
 
 void PhysicsWorld::onSceneLoaded() {
-    // Two bodies at once are more than this world moves: the scene is refused as it loads.
+    // Every volume is built here, so the first step costs what a later one does.
     sync();
-    std::vector<std::string> bodies;
-    for (const auto& [key, entry] : objects_)
-        if (entry->rigidbody && entry->inWorld)
-            if (const SceneObject* o = entry->object.get()) bodies.push_back(o->path());
-    if (bodies.size() > 1)
-        throw DataError("scene: " + bodies[0] + " and " + bodies[1] +
-                        " Rigidbody: two moving bodies at once (the physics here moves one)");
 }
 
 void PhysicsWorld::drop(std::uint64_t key) {

@@ -300,7 +300,7 @@ TEST_F(World3D, ShapesTheWorldDoesNotTakeAreRefusedAtLoadNamingFileObjectAndReas
         {R"({ "name": "Ramp", "rotation": [0, 0, 20], "components": [ { "type": "BoxCollider2D" } ] })",
          "main.json: /objects/1/components/0: /Ramp BoxCollider2D: a 2D box turned about z"},
         {body("A", "[0, 0, 0]") + ", " + body("B", "[3, 0, 0]"),
-         "scene: /A and /B Rigidbody: two moving bodies at once"},
+         "main.json: /objects/2/components/0: /B Rigidbody: a second moving body (/A moves already"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object);

@@ -2,10 +2,12 @@
 // units behind the one before, its own paths; the copies share the templates). For each size it prints
 // the load, the first frame after the landscapes are shown (their volumes enter the physics world), and
 // the steady frame in µs per frame and per object; then the physics step alone: the first one after the
-// landscapes are shown against a steady one.
+// load (every volume is built as the scene loads), the first one after the landscapes are shown, and a
+// steady one in play (after a frame whose behaviours moved things).
 // A second table does the same for a field of crates (static boxes) shown at once beside a resting ball,
-// 170, 1,700 and 17,000 of them: the physics step with the most volumes entering at once; and the step
-// that takes them all out when they are hidden again.
+// 170, 1,700 and 17,000 of them: the physics step with the most volumes entering at once, against a step
+// of the field at rest (nothing moves: nearly free); and the step that takes them all out when they are
+// hidden again.
 // Usage: bench_scale [COPIES...]  (default 1 10 100; the crate field runs with the defaults only)
 #include <unistd.h>
 
@@ -78,6 +80,7 @@ struct Result {
     std::size_t objects = 0, volumes = 0;
     double loadMs = 0, firstMs = 0, steadyUs = 0;
     double firstStepUs = 0, steadyStepUs = 0;
+    double loadStepUs = 0; // the first step after the load (the landscapes hidden)
     double hideStepUs = 0; // crates: the step that takes them all out again
     double destroyMs = 0;  // crates: the frame that destroys them all
 };
@@ -91,10 +94,14 @@ double physicsStepUs(Engine& engine) {
     return msSince(t0) * 1000;
 }
 
-// The median of `count` physics steps, in µs.
-double steadyStepUs(Engine& engine, int count) {
+// The median of `count` physics steps, in µs; with `inPlay`, each after a frame of play (what the behaviours
+// moved in it is followed by the step), else one after the other.
+double steadyStepUs(Engine& engine, int count, bool inPlay) {
     std::vector<double> samples;
-    for (int i = 0; i < count; ++i) samples.push_back(physicsStepUs(engine));
+    for (int i = 0; i < count; ++i) {
+        if (inPlay) engine.frame(kFrame);
+        samples.push_back(physicsStepUs(engine));
+    }
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
@@ -107,6 +114,7 @@ Result measure(const fs::path& scene, int copies) {
     auto t0 = Clock::now();
     loadSceneFile(engine, scene.string());
     r.loadMs = msSince(t0);
+    r.loadStepUs = physicsStepUs(engine);
     engine.frame(kFrame);
     if (SceneObject* player = engine.scene().findByPath("/Scene3/Player3")) player->setActive(false);
     for (SceneObject* root : engine.scene().roots())
@@ -129,7 +137,7 @@ Result measure(const fs::path& scene, int copies) {
     }
     std::sort(samples.begin(), samples.end());
     r.steadyUs = samples[samples.size() / 2];
-    r.steadyStepUs = steadyStepUs(engine, 200);
+    r.steadyStepUs = steadyStepUs(engine, 200, true);
     r.objects = engine.scene().liveObjectCount();
     r.volumes = engine.module<PhysicsWorld>().volumeCount();
     return r;
@@ -165,7 +173,7 @@ Result measureCrates(int count) {
     engine.scene().findByPath("/Crates")->setActive(true);
     r.firstStepUs = physicsStepUs(engine);
     for (int i = 0; i < 50; ++i) physicsStepUs(engine);
-    r.steadyStepUs = steadyStepUs(engine, 200);
+    r.steadyStepUs = steadyStepUs(engine, 200, false);
     r.objects = engine.scene().liveObjectCount();
     r.volumes = engine.module<PhysicsWorld>().volumeCount();
     engine.scene().findByPath("/Crates")->setActive(false);
@@ -192,13 +200,14 @@ int main(int argc, char** argv) {
     int status = 0;
     const bool defaults = argc < 2;
     std::printf("copies objects volumes load_ms first_ms steady_us_per_frame ns_per_object first/steady"
-                " | first_step_us steady_step_us first/steady\n");
+                " | load_step_us first_step_us steady_step_us first/steady\n");
     try {
         for (int n : sizes) {
             const Result r = measure(writeScene(root / std::to_string(n), n), n);
-            std::printf("%6d %7zu %7zu %7.1f %8.3f %19.1f %13.1f %12.1f | %13.1f %14.1f %12.1f\n", r.copies, r.objects,
-                        r.volumes, r.loadMs, r.firstMs, r.steadyUs, r.steadyUs * 1000 / static_cast<double>(r.objects),
-                        r.firstMs * 1000 / r.steadyUs, r.firstStepUs, r.steadyStepUs, r.firstStepUs / r.steadyStepUs);
+            std::printf("%6d %7zu %7zu %7.1f %8.3f %19.1f %13.1f %12.1f | %12.1f %13.1f %14.1f %12.1f\n", r.copies,
+                        r.objects, r.volumes, r.loadMs, r.firstMs, r.steadyUs,
+                        r.steadyUs * 1000 / static_cast<double>(r.objects), r.firstMs * 1000 / r.steadyUs, r.loadStepUs,
+                        r.firstStepUs, r.steadyStepUs, r.firstStepUs / r.steadyStepUs);
             std::fflush(stdout);
         }
         if (defaults) {

@@ -12,10 +12,12 @@ namespace tw {
 namespace {
 std::uint64_t transformClock = 1;
 std::uint64_t hierarchyClock = 1;
+std::uint64_t activationClock = 1;
 } // namespace
 
 std::uint64_t SceneObject::latestTransformVersion() { return transformClock; }
 std::uint64_t SceneObject::hierarchyVersion() { return hierarchyClock; }
+std::uint64_t SceneObject::activationVersion() { return activationClock; }
 void SceneObject::noteHierarchyChange() { ++hierarchyClock; }
 
 SceneObject::SceneObject(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)) {}
@@ -33,6 +35,7 @@ void SceneObject::refreshActive(bool parentActive) {
     const bool now = activeSelf_ && parentActive && !isTemplate_;
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
+        if (now) ++activationClock;
         for (auto& c : components_) c->objectActive_ = now;
         scene_.onActiveChanged(*this, now);
         touch();

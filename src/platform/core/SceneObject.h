@@ -67,6 +67,8 @@ public:
     // object has the children it had.
     static std::uint64_t hierarchyVersion();
     static void noteHierarchyChange();
+    // Grows whenever an object becomes active in the hierarchy: while it stays the same, nothing hidden was shown.
+    static std::uint64_t activationVersion();
 
     SceneObject* parent() const { return parent_; }
     const std::vector<SceneObject*>& children() const { return children_; }

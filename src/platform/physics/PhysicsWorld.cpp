@@ -106,7 +106,9 @@ void PhysicsWorld::drop(std::uint64_t key) {
     if (it == objects_.end()) return;
     leave(*it->second);
     if (it->second->rigidbody) bodiesChanged_ = true;
+    volumeTotal_ -= it->second->volumes.size();
     objects_.erase(it);
+    walkStale_ = true;
 }
 
 void PhysicsWorld::rebuild(SceneObject& object) {
@@ -148,7 +150,9 @@ void PhysicsWorld::rebuild(SceneObject& object) {
         rb->setVelocity(rb->velocity_);
     }
     PhysicsObject& e = *entry;
+    volumeTotal_ += e.volumes.size();
     objects_[key] = std::move(entry);
+    walkStale_ = true;
     if (object.activeInHierarchy()) enter(e, object);
 }
 
@@ -207,9 +211,21 @@ void PhysicsWorld::sync() {
     if (dirty_.empty() && SceneObject::latestTransformVersion() == syncedVersion_) return;
     // Which objects carry physics and which hold which children decide whether a volume hangs below the body.
     const bool carryChanged = !dirty_.empty() || SceneObject::hierarchyVersion() != carryCheckedAt_;
-    dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
+    if (!dirty_.empty()) {
+        dirty_.flush([&](SceneObject& o) { rebuild(o); }, [&](std::uint64_t key) { drop(key); });
+        reserveForVolumes();
+    }
+    if (walkStale_) {
+        walk_.clear();
+        for (auto& [key, entry] : objects_) walk_.push_back(entry.get());
+        walkStale_ = false;
+    }
+    // An object out of the world can only come in when something was shown.
+    const bool shown = SceneObject::activationVersion() != shownAt_;
+    shownAt_ = SceneObject::activationVersion();
     std::vector<SceneObject*> rescaled;
-    for (auto& [key, entry] : objects_) {
+    for (PhysicsObject* entry : walk_) {
+        if (!entry->inWorld && !shown) continue;
         SceneObject* o = entry->object.get();
         if (!o) continue;
         if (!o->activeInHierarchy()) {
@@ -232,6 +248,18 @@ void PhysicsWorld::sync() {
         carryCheckedAt_ = SceneObject::hierarchyVersion();
     }
     syncedVersion_ = SceneObject::latestTransformVersion();
+}
+
+void PhysicsWorld::reserveForVolumes() {
+    const std::size_t n = volumeTotal_ + 1;
+    sweep_.reserve(n);
+    if (byId_.size() < n) byId_.resize(n, nullptr);
+    moved_.reserve(n);
+    found_.reserve(n);
+    near_.reserve(n);
+    paths_.reserve(n);
+    touches_.reserve(n);
+    walk_.reserve(objects_.size());
 }
 
 bool PhysicsWorld::carriesVolumes(const SceneObject& object) const {

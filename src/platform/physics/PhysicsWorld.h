@@ -61,6 +61,8 @@ private:
     void leave(PhysicsObject& entry);
     void place(PhysicsObject& entry, SceneObject& object, bool placed);
     void chooseBody();
+    // Room for every volume built, so that showing them all takes no allocation in a step.
+    void reserveForVolumes();
     // Some object below `object` has volumes of its own.
     bool carriesVolumes(const SceneObject& object) const;
     void moveTheBody(float dt);
@@ -69,6 +71,9 @@ private:
     Engine& engine_;
     Vec3 gravity_{0, -9.81f, 0};
     std::map<std::uint64_t, std::unique_ptr<PhysicsObject>> objects_; // by objectKey: a stable order
+    std::vector<PhysicsObject*> walk_;                                // the same, flat, for the walk of each sync
+    bool walkStale_ = true;                                           // objects_ changed since walk_ was made
+    std::size_t volumeTotal_ = 0;                                     // of every object, in the world or not
     PhysicsObject* body_ = nullptr;                                   // the one moving body in the world
     bool bodiesChanged_ = false;                                      // choose the body again
     PlaneSweep sweep_;
@@ -81,6 +86,7 @@ private:
     std::vector<SolidPath> paths_;
     std::vector<Touch> touches_;
     std::uint64_t syncedVersion_ = 0;  // SceneObject::latestTransformVersion() when the world last followed
+    std::uint64_t shownAt_ = 0;        // SceneObject::activationVersion() when the world last followed
     bool bodyCarriesVolumes_ = false;  // an object with volumes lies below the body
     std::uint64_t carryCheckedAt_ = 0; // the hierarchy version bodyCarriesVolumes_ was found at
 };

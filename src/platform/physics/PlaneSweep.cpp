@@ -25,9 +25,23 @@ PlaneSweep::Id PlaneSweep::add(float minX, float maxX) {
     ++count_;
     wide_[id] = maxX - minX > kWide;
     if (wide_[id]) wideIds_.push_back(id);
-    else order_.push_back({minX, id});
+    else {
+        order_.push_back({minX, id});
+        ++added_;
+    }
     place(id, minX, maxX);
     return id;
+}
+
+void PlaneSweep::reserve(std::size_t n) {
+    order_.reserve(n);
+    minX_.reserve(n);
+    maxX_.reserve(n);
+    live_.reserve(n);
+    wide_.reserve(n);
+    seen_.reserve(n);
+    free_.reserve(n);
+    wideIds_.reserve(n);
 }
 
 void PlaneSweep::place(Id id, float minX, float maxX) {
@@ -42,7 +56,10 @@ void PlaneSweep::move(Id id, float minX, float maxX) {
     if (wide != (wide_[id] != 0)) {
         wide_[id] = wide;
         if (wide) wideIds_.push_back(id);
-        else order_.push_back({minX, id});
+        else {
+            order_.push_back({minX, id});
+            ++added_;
+        }
         ++dead_; // its entry on the other side goes at the next sort
     }
     place(id, minX, maxX);
@@ -64,7 +81,7 @@ void PlaneSweep::clear() {
     live_.clear();
     wide_.clear();
     free_.clear();
-    count_ = dead_ = fresh_ = 0;
+    count_ = dead_ = fresh_ = added_ = 0;
     widest_ = 0;
 }
 
@@ -72,10 +89,10 @@ void PlaneSweep::sort() {
     if (fresh_ == 0) return;
     if (dead_ > 0) {
         // An id freed and taken again may be in a list twice: only its first entry stays.
-        std::vector<unsigned char> seen(live_.size(), 0);
+        seen_.assign(live_.size(), 0);
         const auto stays = [&](Id id, bool wide) {
-            if (!live_[id] || (wide_[id] != 0) != wide || seen[id]) return false;
-            seen[id] = 1;
+            if (!live_[id] || (wide_[id] != 0) != wide || seen_[id]) return false;
+            seen_[id] = 1;
             return true;
         };
         std::erase_if(order_, [&](const Entry& e) { return !stays(e.id, false); });
@@ -88,13 +105,20 @@ void PlaneSweep::sort() {
     const auto before = [](const Entry& a, const Entry& b) {
         return a.minX < b.minX || (a.minX == b.minX && a.id < b.id);
     };
-    if (fresh_ * 4 > order_.size()) {
-        std::sort(order_.begin(), order_.end(), before);
-    } else {
-        for (std::size_t i = 1; i < order_.size(); ++i)
-            for (std::size_t j = i; j > 0 && before(order_[j], order_[j - 1]); --j) std::swap(order_[j], order_[j - 1]);
-    }
-    fresh_ = 0;
+    // Moves barely change the order (volumes drift together): one insertion pass, given up for a whole sort
+    // when it finds the order much changed. Many new ones at the end are sorted whole at once.
+    bool sorted = added_ * 4 <= order_.size();
+    std::size_t budget = order_.size() * 4 + 16;
+    for (std::size_t i = 1; sorted && i < order_.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(order_[j], order_[j - 1]); --j) {
+            std::swap(order_[j], order_[j - 1]);
+            if (--budget == 0) {
+                sorted = false;
+                break;
+            }
+        }
+    if (!sorted) std::sort(order_.begin(), order_.end(), before);
+    fresh_ = added_ = 0;
 }
 
 void PlaneSweep::query(float x0, float x1, std::vector<Id>& out) {

@@ -17,6 +17,8 @@ public:
     void move(Id id, float minX, float maxX);
     void remove(Id id);
     void clear();
+    // Room for `n` volumes, so that adding them allocates nothing.
+    void reserve(std::size_t n);
     std::size_t size() const { return count_; }
 
     // The volumes whose x range meets [x0, x1] (edges touching count), appended to `out`.
@@ -36,10 +38,12 @@ private:
     std::vector<unsigned char> wide_; // by id: in wideIds_, not in order_
     std::vector<Id> wideIds_;         // may hold removed or narrowed ids until the next sort
     std::vector<Id> free_;
-    std::size_t count_ = 0; // live volumes
-    std::size_t dead_ = 0;  // removed or widened ids still in order_ (or narrowed ones in wideIds_)
-    std::size_t fresh_ = 0; // added or moved since the last sort
-    float widest_ = 0;      // no volume in order_ is wider
+    std::vector<unsigned char> seen_; // by id, for the sort
+    std::size_t count_ = 0;           // live volumes
+    std::size_t dead_ = 0;            // removed or widened ids still in order_ (or narrowed ones in wideIds_)
+    std::size_t fresh_ = 0;           // added or moved since the last sort
+    std::size_t added_ = 0;           // put at the end of order_ since the last sort
+    float widest_ = 0;                // no volume in order_ is wider
 };
 
 } // namespace tw

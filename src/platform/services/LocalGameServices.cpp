@@ -1,5 +1,6 @@
 #include "platform/services/LocalGameServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/services/LocalOutcomes.h"
 #include "platform/store/Database.h"
+#include "platform/store/ProgressStore.h"
 #include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
@@ -70,6 +72,11 @@ void LocalGameServices::signInNow() {
     } catch (const std::exception& e) {
         databaseFault("cannot read the player's scores and achievements", e);
     }
+    if (!unsaved_) return;
+    for (const auto& [key, best] : unsaved_->bests)
+        if (key.first == id) bests_[key.second] = std::max(bests_[key.second], best);
+    for (const auto& [key, p] : unsaved_->progress)
+        if (key.first == id) progress_[key.second] = std::max(progress_[key.second], p);
 }
 
 void LocalGameServices::reportScore(std::int64_t score, const std::string& leaderboard,
@@ -80,12 +87,7 @@ void LocalGameServices::reportScore(std::int64_t score, const std::string& leade
         auto it = bests_.find(leaderboard);
         if (it == bests_.end() || score > it->second) {
             bests_[leaderboard] = score;
-            try {
-                tables_.saveBest(userId(), leaderboard, score);
-                lastFault_.clear();
-            } catch (const std::exception& e) {
-                databaseFault("cannot save a score (kept for this session)", e);
-            }
+            saveBest(leaderboard, score);
         }
     }
     services_.post([done = std::move(done), ok] {
@@ -101,13 +103,66 @@ void LocalGameServices::reportProgress(const std::string& achievement, double pr
     auto it = progress_.find(achievement);
     if (it != progress_.end() && it->second >= progress) return;
     progress_[achievement] = progress;
+    saveProgress(achievement, progress);
+    if (progress >= 100) log_.write("services: achievement unlocked: " + title(achievement, "achievement_"));
+}
+
+void LocalGameServices::writeWithCommitsOf(ProgressStore& store) {
+    unsaved_ = std::make_shared<Unsaved>();
+    // The store may outlive this provider (or the other way round): each holds only what it owns.
+    std::weak_ptr<Unsaved> unsaved = unsaved_;
+    store.addCommitPart({[unsaved] {
+                             auto u = unsaved.lock();
+                             return u && !u->empty();
+                         },
+                         [this, unsaved] {
+                             if (unsaved.lock()) writeUnsaved();
+                         }});
+}
+
+void LocalGameServices::saveBest(const std::string& leaderboard, std::int64_t score) {
+    if (unsaved_) {
+        std::int64_t& best = unsaved_->bests[{userId(), leaderboard}];
+        best = std::max(best, score);
+        return;
+    }
+    try {
+        tables_.saveBest(userId(), leaderboard, score);
+        lastFault_.clear();
+    } catch (const std::exception& e) {
+        databaseFault("cannot save a score (kept for this session)", e);
+    }
+}
+
+void LocalGameServices::saveProgress(const std::string& achievement, double progress) {
+    if (unsaved_) {
+        double& p = unsaved_->progress[{userId(), achievement}];
+        p = std::max(p, progress);
+        return;
+    }
     try {
         tables_.saveProgress(userId(), achievement, progress);
         lastFault_.clear();
     } catch (const std::exception& e) {
         databaseFault("cannot save an achievement (kept for this session)", e);
     }
-    if (progress >= 100) log_.write("services: achievement unlocked: " + title(achievement, "achievement_"));
+}
+
+void LocalGameServices::writeUnsaved() {
+    Unsaved u = std::move(*unsaved_);
+    *unsaved_ = Unsaved();
+    try {
+        for (const auto& [key, best] : u.bests) tables_.saveBest(key.first, key.second, best);
+        if (!u.bests.empty()) lastFault_.clear();
+    } catch (const std::exception& e) {
+        databaseFault("cannot save a score (kept for this session)", e);
+    }
+    try {
+        for (const auto& [key, progress] : u.progress) tables_.saveProgress(key.first, key.second, progress);
+        if (!u.progress.empty()) lastFault_.clear();
+    } catch (const std::exception& e) {
+        databaseFault("cannot save an achievement (kept for this session)", e);
+    }
 }
 
 void LocalGameServices::showLeaderboard(const std::string& leaderboard) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services/ServiceTables.h"
@@ -13,6 +14,7 @@
 namespace tw {
 
 class Database;
+class ProgressStore;
 class Log;
 class LocalOutcomes;
 class ServiceOverlay;
@@ -49,6 +51,10 @@ public:
     void showLeaderboards() override;
     void showAchievements() override;
 
+    // Bests and achievements go to the file with the store's commits (its interval, its transaction) instead
+    // of one transaction of their own at each report. Unsaved ones live for the session as a failed write's.
+    void writeWithCommitsOf(ProgressStore& store);
+
     bool active() const { return active_; }
     // The signed-in player's best on a leaderboard; empty when none was reported.
     std::optional<std::int64_t> best(const std::string& leaderboard) const;
@@ -72,6 +78,16 @@ private:
     bool active_ = false;
     std::map<std::string, std::int64_t> bests_;
     std::map<std::string, double, std::less<>> progress_;
+    // Writes waiting for the store's next commit (writeWithCommitsOf): by player and leaderboard or achievement.
+    struct Unsaved {
+        std::map<std::pair<std::string, std::string>, std::int64_t> bests;
+        std::map<std::pair<std::string, std::string>, double> progress;
+        bool empty() const { return bests.empty() && progress.empty(); }
+    };
+    std::shared_ptr<Unsaved> unsaved_; // null: each report writes at once
+    void saveBest(const std::string& leaderboard, std::int64_t score);
+    void saveProgress(const std::string& achievement, double progress);
+    void writeUnsaved();
 };
 
 } // namespace tw

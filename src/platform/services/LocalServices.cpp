@@ -113,8 +113,10 @@ void installLocalServices(Engine& engine, const Settings& settings, bool headles
                                                                       std::move(entries), std::move(*online)));
         services.setWantsRunEvidence(true); // new records go with the session's replay
     } else {
-        services.setGameServices(
-            std::make_unique<LocalGameServices>(services, outcomes, overlay, engine.log(), db, std::move(entries)));
+        auto games =
+            std::make_unique<LocalGameServices>(services, outcomes, overlay, engine.log(), db, std::move(entries));
+        if (db) games->writeWithCommitsOf(*store);
+        services.setGameServices(std::move(games));
     }
     services.setAds(std::make_unique<LocalAdService>(services, outcomes, overlay, engine.time(), engine.log()));
     services.setNetwork(std::make_unique<LocalNetwork>(outcomes));

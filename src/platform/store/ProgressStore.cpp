@@ -273,7 +273,7 @@ bool ProgressStore::flush() {
             return false;
         }
     }
-    if (dirty_.empty()) return true;
+    if (dirty_.empty() && !partsPending()) return true;
     db_.setBusyTimeout(kExitWaitMs);
     commit();
     db_.setBusyTimeout(0);
@@ -283,8 +283,14 @@ bool ProgressStore::flush() {
     return false;
 }
 
+bool ProgressStore::partsPending() const {
+    for (const CommitPart& part : parts_)
+        if (part.pending()) return true;
+    return false;
+}
+
 void ProgressStore::commitPhase() {
-    if (commitInterval_ > 0 && !dirty_.empty()) {
+    if (commitInterval_ > 0 && (!dirty_.empty() || partsPending())) {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastCommit_ < std::chrono::duration<double>(commitInterval_)) return;
         lastCommit_ = now;
@@ -295,7 +301,7 @@ void ProgressStore::commitPhase() {
 void ProgressStore::commit() {
     // While another game has the file, what changes stays changed for the file this session gets later.
     if (inUse_ && !takeHoldWhenFree(false)) return;
-    if (dirty_.empty()) return;
+    if (dirty_.empty() && !partsPending()) return;
     reopenIfReplaced();
     if (!upsert_.valid()) return;
     try {
@@ -308,6 +314,8 @@ void ProgressStore::commit() {
             else upsert_.bindNull(3).bindText(4, e.tvalue);
             run(upsert_);
         }
+        for (CommitPart& part : parts_)
+            if (part.pending()) part.write();
         run(commit_);
     } catch (const DatabaseError& error) {
         if (db_.inTransaction()) {

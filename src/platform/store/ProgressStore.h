@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,6 +81,14 @@ public:
     // the same file (the local game-services provider). An in-memory database when the file could not be
     // used; closed only when even that failed. Statements prepared on it die with the next open().
     Database& database() { return db_; }
+    // Rows another platform module keeps in its own tables of the file (the local game services' bests),
+    // written in each commit's transaction, so that they follow the commit interval as the keys do:
+    // `pending` says whether it has any, `write` writes them on database() and handles its own faults.
+    struct CommitPart {
+        std::function<bool()> pending;
+        std::function<void()> write;
+    };
+    void addCommitPart(CommitPart part) { parts_.push_back(std::move(part)); }
 
     // Moves whenever a value may have changed (a write of a new value, a load, a close): callers that write
     // the same values every frame skip their lookups while it stands still and their values are unchanged.
@@ -137,11 +146,13 @@ private:
     void run(Statement& statement);
     Map::value_type& entry(std::string_view key);
     void markDirty(Map::value_type& node);
+    bool partsPending() const;
 
     Log& log_;
     std::string path_;
     Map values_;
     std::vector<Map::value_type*> dirty_;
+    std::vector<CommitPart> parts_;
     std::uint64_t steps_ = 0;
     std::uint64_t revision_ = 0;
     bool opened_ = false;

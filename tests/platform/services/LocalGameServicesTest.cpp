@@ -175,6 +175,54 @@ TEST(LocalGameServices, ScoresFollowTheStoreWhenItOpensAnotherFile) {
     std::filesystem::remove_all(dir);
 }
 
+// A headless run far faster than real time commits the store once per interval: the bests and achievements
+// go with those commits (and the one at exit), not in a transaction of their own at every new best.
+TEST(LocalGameServices, BestsGoToTheFileWithTheStoresCommits) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tw-services-commits-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "progress.db").string();
+    const auto inFile = [&](const char* sql) {
+        Database db;
+        db.open(path, Database::Mode::ReadOnly);
+        return db.queryInt(sql);
+    };
+    const char* best = "SELECT coalesce(max(best), 0) FROM services_scores";
+    const char* unlocked = "SELECT count(*) FROM services_achievements WHERE progress >= 100";
+    {
+        Engine engine{{.echoLog = false}};
+        auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
+        store.open(path);
+        auto& settings = engine.addModule(
+            std::make_unique<Settings>(Settings::fromText("settings.json", tw::testing::gameSettingsJson().dump())));
+        installLocalServices(engine, settings, true);
+        auto& games = static_cast<LocalGameServices&>(engine.module<Services>().gameServices());
+        games.authenticate(nullptr);
+        engine.frame(0.02);
+        store.setCommitInterval(3600);
+        for (int score = 1; score <= 300; ++score) {
+            games.reportScore(score, kBoard, nullptr);
+            engine.frame(0.02);
+        }
+        games.reportProgress(kAch500, 100);
+        engine.frame(0.02);
+        EXPECT_EQ(inFile(best), 1) << "the first commit starts the interval; the later bests wait for the next";
+        EXPECT_EQ(inFile(unlocked), 0);
+        EXPECT_EQ(games.best(kBoard), 300) << "the session has it meanwhile";
+        games.signOut();
+        games.authenticate(nullptr);
+        engine.frame(0.02);
+        engine.frame(0.02);
+        EXPECT_EQ(games.best(kBoard), 300) << "signing in again keeps what is not in the file yet";
+        EXPECT_TRUE(store.flush());
+        EXPECT_EQ(inFile(best), 300);
+        EXPECT_EQ(inFile(unlocked), 1);
+        store.setCommitInterval(0);
+        games.reportScore(301, kBoard, nullptr);
+    } // the store's last commit as the game ends
+    EXPECT_EQ(inFile(best), 301);
+    std::filesystem::remove_all(dir);
+}
+
 // A progress file that can only be read: its scores are read; a refused write is logged once, not for
 // every new best, and the bests are kept for the session.
 TEST(LocalGameServices, AReadOnlyProgressFileIsReadAndARefusedWriteLoggedOnce) {

@@ -6,10 +6,24 @@
 
 namespace tw {
 
+namespace {
+
+// The turn by `degrees` about `axis`; `none` is the turn by +0 about it, worked out once: most turns are
+// about one axis, and copies are mostly placed unturned. (-0 turns to other zeros than +0: worked out.)
+Quat turnAbout(float degrees, Vec3 axis, const Quat& none) {
+    if (degrees == 0 && !std::signbit(degrees)) return none;
+    return pmath::angleAxis(glm::radians(degrees), axis);
+}
+
+} // namespace
+
 Quat eulerDegrees(Vec3 angles) {
-    const Quat qx = pmath::angleAxis(glm::radians(angles.x), Vec3(1, 0, 0));
-    const Quat qy = pmath::angleAxis(glm::radians(angles.y), Vec3(0, 1, 0));
-    const Quat qz = pmath::angleAxis(glm::radians(angles.z), Vec3(0, 0, 1));
+    static const Quat noneX = pmath::angleAxis(glm::radians(0.f), Vec3(1, 0, 0));
+    static const Quat noneY = pmath::angleAxis(glm::radians(0.f), Vec3(0, 1, 0));
+    static const Quat noneZ = pmath::angleAxis(glm::radians(0.f), Vec3(0, 0, 1));
+    const Quat qx = turnAbout(angles.x, Vec3(1, 0, 0), noneX);
+    const Quat qy = turnAbout(angles.y, Vec3(0, 1, 0), noneY);
+    const Quat qz = turnAbout(angles.z, Vec3(0, 0, 1), noneZ);
     return qy * qx * qz;
 }
 

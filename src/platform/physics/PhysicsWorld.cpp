@@ -97,8 +97,9 @@ void PhysicsWorld::onSceneCleared() {
 }
 
 void PhysicsWorld::onSceneLoaded() {
-    // Every volume is built here, so the first step costs what a later one does.
+    // Every volume is built and sorted here, so the first step costs what a later one does.
     sync();
+    sweep_.sort();
 }
 
 void PhysicsWorld::drop(std::uint64_t key) {

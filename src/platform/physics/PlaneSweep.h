@@ -23,13 +23,14 @@ public:
 
     // The volumes whose x range meets [x0, x1] (edges touching count), appended to `out`.
     void query(float x0, float x1, std::vector<Id>& out);
+    // Puts the volumes in order now rather than at the next query (as a scene loads).
+    void sort();
 
 private:
     struct Entry {
         float minX;
         Id id;
     };
-    void sort();
     void place(Id id, float minX, float maxX);
 
     std::vector<Entry> order_;        // by minX once sorted; may hold removed ids until then

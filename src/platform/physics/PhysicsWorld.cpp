@@ -15,8 +15,13 @@ struct PhysicsVolume {
     bool trigger = false;
     Vec3 offset{0}, half{0}; // its middle from the object's, and its half sizes, at the object's scale
     Footprint now, before;   // where it is, and where it was at the last step
-    bool placed = true;      // put somewhere since the last step rather than moved: it pushes nothing
-    bool marked = false;     // in moved_
+    // A trigger's footprint is worked out when a body comes near (triggers are most of what moves): until
+    // then only its x range in `now` is kept, and its middle and turn to work the rest out from.
+    bool stale = false;
+    Vec3 middle{0};
+    Quat turn = identityRotation();
+    bool placed = true;  // put somewhere since the last step rather than moved: it pushes nothing
+    bool marked = false; // in moved_
     PlaneSweep::Id id = 0;
 };
 
@@ -35,6 +40,14 @@ struct PhysicsObject {
 namespace {
 
 Vec3 halfSize(const BoxCollider& box, Vec3 scale) { return glm::abs(box.size) * glm::abs(scale) * 0.5f; }
+
+const Footprint& footprintNow(PhysicsVolume& v) {
+    if (v.stale) {
+        v.now = footprintOf(v.middle, v.half, v.turn);
+        v.stale = false;
+    }
+    return v.now;
+}
 
 } // namespace
 
@@ -191,13 +204,28 @@ void PhysicsWorld::place(PhysicsObject& entry, SceneObject& object, bool placed)
     }
     for (auto& v : entry.volumes) {
         // Unturned (most volumes), the turn of the offset would give the offset itself.
-        v->now = footprintOf(pos + (unturned ? v->offset : rot * v->offset), v->half, rot);
+        const Vec3 middle = pos + (unturned ? v->offset : rot * v->offset);
+        if (v->trigger && rot.y == 0) {
+            // The x range footprintOf gives a box not turned about y.
+            v->now.minX = middle.x - v->half.x;
+            v->now.maxX = middle.x + v->half.x;
+            v->middle = middle;
+            v->turn = rot;
+            v->stale = true;
+        } else {
+            v->now = footprintOf(middle, v->half, rot);
+            v->stale = false;
+        }
         if (!entry.inWorld) continue;
-        // A jump of more than kMaxMovePerStep since the last step is a placement.
-        const float dx = (v->now.minX + v->now.maxX) * 0.5f - (v->before.minX + v->before.maxX) * 0.5f;
-        const float dy = v->now.minY - v->before.minY;
-        const float dz = (v->now.minZ + v->now.maxZ) * 0.5f - (v->before.minZ + v->before.maxZ) * 0.5f;
-        if (placed || dx * dx + dy * dy + dz * dz > kMaxMovePerStep * kMaxMovePerStep) v->placed = true;
+        if (placed) v->placed = true;
+        // A jump of more than kMaxMovePerStep since the last step is a placement (pushes nothing: only solid
+        // volumes push).
+        if (!v->trigger && !v->placed) {
+            const float dx = (v->now.minX + v->now.maxX) * 0.5f - (v->before.minX + v->before.maxX) * 0.5f;
+            const float dy = v->now.minY - v->before.minY;
+            const float dz = (v->now.minZ + v->now.maxZ) * 0.5f - (v->before.minZ + v->before.maxZ) * 0.5f;
+            if (dx * dx + dy * dy + dz * dz > kMaxMovePerStep * kMaxMovePerStep) v->placed = true;
+        }
         sweep_.move(v->id, std::min(v->now.minX, v->before.minX), std::max(v->now.maxX, v->before.maxX));
         if (!v->marked) {
             v->marked = true;
@@ -273,7 +301,7 @@ std::optional<Footprint> PhysicsWorld::footprint(const Collider& c) const {
     auto it = objects_.find(objectKey(c.object()));
     if (it == objects_.end() || !it->second->inWorld) return std::nullopt;
     for (const auto& v : it->second->volumes)
-        if (v->collider == &c) return v->now;
+        if (v->collider == &c) return v->stale ? footprintOf(v->middle, v->half, v->turn) : v->now;
     return std::nullopt;
 }
 
@@ -339,10 +367,10 @@ void PhysicsWorld::moveTheBody(float dt) {
     // Touches are those at the start of the step, after the behaviours moved things and before the body
     // moves: a body leaving the ground still touches it in that step, one landing touches it from the next.
     const Rect start = b.rect();
-    for (const PhysicsVolume* vol : near_) {
+    for (PhysicsVolume* vol : near_) {
         Rect r;
         PlaneTouch t;
-        if (!vol->now.section(z0 - kTouchDistance, z1 + kTouchDistance, r)) continue;
+        if (!footprintNow(*vol).section(z0 - kTouchDistance, z1 + kTouchDistance, r)) continue;
         if (!touching(start, r, kTouchDistance, t)) continue;
         SceneObject* other = vol->owner->object.get();
         if (!other) continue;

@@ -25,6 +25,18 @@ void signIn(ServicesRig& rig) {
     ASSERT_TRUE(rig.services->gameServices().isSignedIn());
 }
 
+// The local services of a headless game with the game's settings (on the store it has, if any), asked to
+// sign in and answered.
+LocalGameServices& localServicesSignedIn(Engine& engine) {
+    auto& settings = engine.addModule(
+        std::make_unique<Settings>(Settings::fromText("settings.json", tw::testing::gameSettingsJson().dump())));
+    installLocalServices(engine, settings, true);
+    auto& games = static_cast<LocalGameServices&>(engine.module<Services>().gameServices());
+    games.authenticate(nullptr);
+    engine.frame(0.02);
+    return games;
+}
+
 } // namespace
 
 TEST(LocalGameServices, SignInAnswersInALaterFrameWithTheSettingsOutcome) {
@@ -153,12 +165,7 @@ TEST(LocalGameServices, ScoresFollowTheStoreWhenItOpensAnotherFile) {
         Engine engine{{.echoLog = false}};
         auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
         store.open(first);
-        auto& settings = engine.addModule(
-            std::make_unique<Settings>(Settings::fromText("settings.json", tw::testing::gameSettingsJson().dump())));
-        installLocalServices(engine, settings, true);
-        auto& games = static_cast<LocalGameServices&>(engine.module<Services>().gameServices());
-        games.authenticate(nullptr);
-        engine.frame(0.02);
+        LocalGameServices& games = localServicesSignedIn(engine);
         games.reportScore(100, kBoard, nullptr);
         games.reportProgress(kAch500, 10);
         store.open(second);
@@ -192,12 +199,7 @@ TEST(LocalGameServices, BestsGoToTheFileWithTheStoresCommits) {
         Engine engine{{.echoLog = false}};
         auto& store = engine.addModule(std::make_unique<ProgressStore>(engine.log()));
         store.open(path);
-        auto& settings = engine.addModule(
-            std::make_unique<Settings>(Settings::fromText("settings.json", tw::testing::gameSettingsJson().dump())));
-        installLocalServices(engine, settings, true);
-        auto& games = static_cast<LocalGameServices&>(engine.module<Services>().gameServices());
-        games.authenticate(nullptr);
-        engine.frame(0.02);
+        LocalGameServices& games = localServicesSignedIn(engine);
         store.setCommitInterval(3600);
         for (int score = 1; score <= 300; ++score) {
             games.reportScore(score, kBoard, nullptr);

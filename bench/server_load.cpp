@@ -1,11 +1,11 @@
-// Load and fault driver for tumbleway-server on loopback. Starts its own Redis and server in a temporary
-// folder, fills one leaderboard with a million players, then measures, each phase bounded in count and
-// time:
-//   posts   score posts at a set rate (not new bests: the common case, no replay to play)
+// Load and fault driver for tumbleway-server on loopback. Starts its own Redis, server and verifier in a
+// temporary folder, fills one leaderboard with a million players, then measures, each phase bounded in
+// count and time:
+//   posts   run tickets at a set rate (the write every run makes at its start)
 //   reads   top-10 and rank reads at a set rate
-//   verify  new bests with a real replay, played by the server (frames of play per post)
-//   fault   new bests and achievements under load while Redis is SIGKILLed and restarted: every
-//           acknowledged write must be there afterwards
+//   verify  runs with a real replay, posted, queued and checked by a verifier (post to outcome)
+//   fault   sign-ups and runs under load while Redis is SIGKILLed and restarted: every acknowledged
+//           write must be there afterwards, every run acknowledged checked
 // and prints the figures. bench_server_load [--seconds S] [--read-seconds S] [--players N]
 //   [--post-rate R] [--read-rate R] [--quick]
 #include <httplib.h>
@@ -20,6 +20,8 @@
 #include "../tests/server/LiveServer.h"
 #include "platform/replay/ReplayFile.h"
 #include "server/ReplayVerifier.h"
+#include "server/RunQueue.h"
+#include "server/RunsApi.h"
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -27,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const std::string kBoard = "CgkI_tumbleway_lb_bouncer";
-const std::string kAchievement = "CgkI_tumbleway_ach_500";
 
 struct Options {
     double seconds = 60;
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
     }
     std::printf("bench_server_load: %d players, posts %.0f/s for %.0f s, reads %.0f/s for %.0f s, %u cores\n",
                 o.players, o.postRate, o.seconds, o.readRate, o.readSeconds, std::thread::hardware_concurrency());
-    tw::test::LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--threads", "96"});
+    tw::test::LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--threads", "96", "--clock-slack-seconds",
+                            "1000000", "--max-queue", "1000000"});
+    s.startVerifier({"--jobs", "4"});
     auto& redis = s.redis();
 
     // A million players on the board.
@@ -165,10 +168,8 @@ int main(int argc, char** argv) {
     Figures posts = paced(s.port(), 32, o.postRate, o.seconds, static_cast<std::size_t>(o.postRate * o.seconds * 1.1),
                           [&](httplib::Client& cl, std::mt19937_64& r) {
                               const std::string& token = tokens[r() % tokens.size()];
-                              auto res = cl.Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), bearer(token),
-                                                 json{{"score", static_cast<std::int64_t>(r() % 1000000)}}.dump(),
-                                                 "application/json");
-                              return res && res->status == 200;
+                              auto res = cl.Post("/v1/runs/tickets", bearer(token), "{}", "application/json");
+                              return res && res->status == 201;
                           });
     posts.print("posts");
 
@@ -184,40 +185,53 @@ int main(int argc, char** argv) {
               });
     reads.print("reads");
 
-    // New bests with a real replay: 25 s of autopilot play (1500 frames), played by the server.
+    // Runs with a real replay: 25 s of autopilot play (1500 frames, seed 1), queued and checked.
     const std::string run = tw::test::recordRun(s.dir(), 1500);
     tw::server::ReplayVerifier local(TW_SOURCE_DIR "/content/scenes/main.json", TW_SOURCE_DIR "/content/settings.json");
-    const std::int64_t runScore = local.verify(run, json::object(), INT64_MAX).reached;
+    const std::int64_t runScore = local.verify(run, INT64_MAX).reached;
+    tw::server::RunQueue queue(redis.pool());
+    // A run of `token`'s player on a ticket of seed 1 (the replay's), as its text.
+    auto ticketed = [&](const std::string& player, const std::string& replay, std::string& id) {
+        tw::Replay r = tw::readReplay("run", replay);
+        id = queue.issueTicket(player, 1, tw::server::nowMs(), 3600000);
+        r.ticket = id;
+        r.player = player;
+        return tw::writeReplay(r);
+    };
+    auto outcome = [&](const std::string& id) {
+        for (int i = 0; i < 3000; ++i) {
+            const auto st = queue.status(id);
+            if (st && st->state != "pending") return st->state;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::string("pending");
+    };
     Figures verify;
     const auto v0 = Clock::now();
     for (int i = 0; i < 20; ++i) {
-        auto r = c.Post("/v1/players", json{{"name", "v" + std::to_string(i)}}.dump(), "application/json");
-        const std::string token = json::parse(r->body)["token"];
+        std::string id;
+        const std::string text = ticketed(ids[static_cast<std::size_t>(i)], run, id);
         const auto t1 = Clock::now();
-        auto res = c.Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), bearer(token),
-                          json{{"score", runScore}, {"replay", run}}.dump(), "application/json");
+        auto res =
+            c.Post("/v1/runs", bearer(tokens[static_cast<std::size_t>(i)]),
+                   json{{"leaderboard", kBoard}, {"score", runScore}, {"replay", text}}.dump(), "application/json");
+        const bool kept = res && res->status == 202 && outcome(id) == "kept";
         verify.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
         ++verify.sent;
-        ++(res && res->status == 200 && json::parse(res->body).value("newBest", false) ? verify.ok : verify.failed);
+        ++(kept ? verify.ok : verify.failed);
     }
     verify.elapsed = std::chrono::duration<double>(Clock::now() - v0).count();
-    std::printf("verify   replay of 1500 frames (%zu bytes) reaching %lld, one at a time:\n", run.size(),
+    std::printf("verify   run of 1500 frames (%zu bytes) reaching %lld, one at a time, post to outcome:\n", run.size(),
                 static_cast<long long>(runScore));
     verify.print("verify");
 
     // Faults: Redis SIGKILLed a third of the way through, started again at two thirds.
     struct Acked {
         std::string token;
-        std::int64_t best;
+        std::string run; // empty: a sign-up
     };
     std::mutex m;
     std::vector<Acked> acked;
-    std::vector<std::string> achieved;
-    std::vector<std::pair<std::int64_t, std::string>> prefixes; // reached score, replay
-    for (std::int64_t frames : {300, 500, 700, 900, 1100, 1300, 1500}) {
-        const std::string p = tw::writeReplay(tw::readReplay("run", run).firstFrames(frames));
-        prefixes.emplace_back(local.verify(p, json::object(), INT64_MAX).reached, p);
-    }
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> unavailable{0}, writes{0};
     std::vector<std::thread> load;
@@ -232,25 +246,29 @@ int main(int argc, char** argv) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     continue;
                 }
-                const std::string token = json::parse(r->body)["token"];
+                const json j = json::parse(r->body);
+                const std::string token = j["token"];
                 ++writes;
-                if (t % 2 == 0) { // a new best, verified
-                    const auto& [score, replay] = prefixes[static_cast<std::size_t>(i) % prefixes.size()];
-                    auto res = cl.Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), bearer(token),
-                                       json{{"score", score}, {"replay", replay}}.dump(), "application/json");
-                    if (res && res->status == 200) {
+                if (t % 2 == 0 && i % 4 == 0) { // a run, queued for the verifier
+                    std::string id;
+                    std::string text;
+                    try {
+                        text = ticketed(j["player"], run, id);
+                    } catch (const std::exception&) {
+                        ++unavailable;
+                        continue;
+                    }
+                    auto res = cl.Post("/v1/runs", bearer(token),
+                                       json{{"leaderboard", kBoard}, {"score", runScore}, {"replay", text}}.dump(),
+                                       "application/json");
+                    if (res && res->status == 202) {
                         std::lock_guard lock(m);
-                        acked.push_back({token, score});
+                        acked.push_back({token, id});
                         ++writes;
                     } else ++unavailable;
                 } else {
-                    auto res = cl.Post(("/v1/achievements/" + kAchievement).c_str(), bearer(token),
-                                       json{{"progress", 100}}.dump(), "application/json");
-                    if (res && res->status == 200) {
-                        std::lock_guard lock(m);
-                        achieved.push_back(token);
-                        ++writes;
-                    } else ++unavailable;
+                    std::lock_guard lock(m);
+                    acked.push_back({token, ""});
                 }
             }
         });
@@ -267,21 +285,19 @@ int main(int argc, char** argv) {
     s.killRedis();
     s.startRedis();
     s.startServer();
-    std::size_t lostScores = 0, lostAchievements = 0;
+    std::size_t lostPlayers = 0, lostRuns = 0, runs = 0;
     for (const auto& a : acked) {
-        auto r = c.Get(("/v1/leaderboards/" + kBoard + "/me?around=0").c_str(), bearer(a.token));
-        if (!r || r->status != 200 || json::parse(r->body).value("score", std::int64_t{-1}) < a.best) ++lostScores;
-    }
-    for (const auto& token : achieved) {
-        auto r = c.Get("/v1/achievements", bearer(token));
-        if (!r || r->status != 200 || json::parse(r->body)["achievements"].value(kAchievement, 0.0) != 100.0)
-            ++lostAchievements;
+        auto r = c.Get("/v1/me", bearer(a.token));
+        if (!r || r->status != 200) ++lostPlayers;
+        if (a.run.empty()) continue;
+        ++runs;
+        if (outcome(a.run) != "kept") ++lostRuns;
     }
     std::printf(
-        "fault    Redis SIGKILLed and restarted under load (%.0f s): %zu acknowledged writes, %zu verified bests and "
-        "%zu achievements checked after a SIGKILL of both: lost %zu bests, %zu achievements; %zu requests "
-        "refused while Redis was down\n",
-        faultSeconds, writes.load(), acked.size(), achieved.size(), lostScores, lostAchievements, unavailable.load());
-    const bool pass = posts.failed == 0 && reads.failed == 0 && lostScores == 0 && lostAchievements == 0;
+        "fault    Redis SIGKILLed and restarted under load (%.0f s): %zu acknowledged writes, %zu players and %zu "
+        "queued runs checked after a SIGKILL of both: lost %zu players, %zu runs not kept; %zu requests refused "
+        "while Redis was down\n",
+        faultSeconds, writes.load(), acked.size(), runs, lostPlayers, lostRuns, unavailable.load());
+    const bool pass = posts.failed == 0 && reads.failed == 0 && verify.failed == 0 && lostPlayers == 0 && lostRuns == 0;
     return pass ? 0 : 1;
 }

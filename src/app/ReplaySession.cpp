@@ -18,6 +18,7 @@
 #include "platform/replay/ReplayPlayer.h"
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/replay/StateHash.h"
+#include "platform/services/OnlineRuns.h"
 #include "platform/services/Services.h"
 #include "platform/store/ProgressStore.h"
 
@@ -89,7 +90,7 @@ void ReplaySession::configure(GameSetup& setup) {
 
 void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
     Services* services = engine.findModule<Services>();
-    const bool evidence = !replay_ && services && services->wantsRunEvidence();
+    const bool evidence = !replay_ && services && services->wantsRuns();
     if (replay_ || !options_.recordPath.empty() || evidence) digest_ = sceneDigest(readSceneFile(scenePath));
     if (replay_) {
         if (replay_->sceneDigest != digest_)
@@ -121,25 +122,13 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
         recorder_ = &ReplayRecorder::install(engine, digest_);
         if (const auto* store = engine.findModule<ProgressStore>()) recorder_->setStart(startValues(*store));
     }
-    if (evidence) offerEvidence(engine, *services);
-}
-
-void ReplaySession::offerEvidence(Engine& engine, Services& services) {
-    // What the run starts from: the store as it is before the first frame.
-    auto start = std::make_shared<RunEvidence>();
-    if (const auto* store = engine.findModule<ProgressStore>()) {
-        for (std::string_view key : kStoreKeys) {
-            if (!store->has(key)) continue;
-            if (key == keys::Music || key == keys::Pause) start->startTexts.emplace_back(key, store->getString(key));
-            else start->startInts.emplace_back(key, store->getInt(key));
+    if (evidence)
+        if (auto* runs = engine.findModule<OnlineRuns>()) {
+            ProgressStore* store = engine.findModule<ProgressStore>();
+            runs->attach(
+                *recorder_, [store] { return store ? startValues(*store) : std::vector<ReplayStartValue>{}; },
+                std::string(keys::Score));
         }
-    }
-    const ReplayRecorder* recorder = recorder_;
-    services.setRunEvidence([recorder, start]() -> std::optional<RunEvidence> {
-        RunEvidence e = *start;
-        e.replay = recorder->replay();
-        return e;
-    });
 }
 
 std::int64_t ReplaySession::play(const std::atomic<bool>* stop) {

@@ -53,7 +53,7 @@ public:
     void configure(GameSetup& setup);
     // After the scene is loaded: checks a replay's scene digest (SceneMismatch), installs the recorder, the
     // player or the autopilot. The recorder also runs, in memory, when the services provider posts verified
-    // records (Services::wantsRunEvidence).
+    // runs (Services::wantsRuns): OnlineRuns then restarts it at each run.
     void attach(Engine& engine, const std::string& scenePath);
     // True when the replay drives the frames instead of the script or --frames.
     bool drivesFrames() const { return !options_.replayPath.empty(); }
@@ -63,8 +63,6 @@ public:
     void finish(Engine& engine, std::ostream& out);
 
 private:
-    // Lets the services' provider take the session's replay with each new record.
-    void offerEvidence(Engine& engine, Services& services);
     ReplayOptions options_;
     std::optional<Replay> replay_;
     std::uint64_t digest_ = 0;

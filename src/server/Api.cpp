@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/physics/PhysicsVersion.h"
 #include "platform/replay/ReplayFile.h"
 #include "server/Metrics.h"
 #include "server/RedisStore.h"
@@ -41,7 +42,10 @@ const std::vector<Api::Route>& Api::routes() {
     static const std::vector<Route> table = {
         {"POST", "/v1/players", &Api::signUp, false, kSmallBody},
         {"GET", "/v1/me", &Api::me, true, 0},
-        {"POST", "/v1/leaderboards/{id}/scores", &Api::postScore, true, kScoreBody},
+        {"POST", "/v1/runs/tickets", &Api::runTicket, true, kSmallBody},
+        {"POST", "/v1/runs", &Api::postRun, true, kScoreBody},
+        {"GET", "/v1/runs/{id}", &Api::runStatus, true, 0},
+        {"POST", "/v1/leaderboards/{id}/scores", &Api::postScore, true, kSmallBody},
         {"GET", "/v1/leaderboards/{id}/top", &Api::top, false, 0},
         {"GET", "/v1/leaderboards/{id}/me", &Api::around, true, 0},
         {"POST", "/v1/achievements/{id}", &Api::raiseAchievement, true, kSmallBody},
@@ -60,9 +64,11 @@ Api::Api(RedisStore& store, ReplayVerifier& verifier, Metrics& metrics, ApiConfi
       perAddress_(store.pool(), "address", config_.ratePerSecond, config_.rateBurst),
       perPlayer_(store.pool(), "player", config_.ratePerSecond, config_.rateBurst),
       verifies_(store.pool(), "verify", config_.verifiesPerMinute / 60.0,
-                std::max(1.0, config_.verifiesPerMinute / 6.0)) {}
+                std::max(1.0, config_.verifiesPerMinute / 6.0)),
+      runs_(store, verifier.sceneDigest(), config_.leaderboards, config_.runs) {}
 
 void Api::install(http::Router& router) {
+    runs_.queue().prepare();
     for (const Route& r : routes())
         router.add({r.method, r.pattern, r.bodyLimit,
                     [this, &r](const http::Request& req, http::Response& res) { run(r, req, res); }});
@@ -109,7 +115,10 @@ const std::string& Api::board(const Call& call) const {
 
 void Api::health(const Call&, http::Response& res) {
     if (!store_.ping()) throw StorageError("redis: no answer to PING");
-    res.json(200, {{"ok", true}, {"scene", digestText(verifier_.sceneDigest())}});
+    res.json(200, {{"ok", true},
+                   {"scene", digestText(verifier_.sceneDigest())},
+                   {"replayVersion", Replay::kVersion},
+                   {"physicsVersion", kPhysicsVersion}});
 }
 
 void Api::signUp(const Call& call, http::Response& res) {
@@ -127,37 +136,19 @@ void Api::me(const Call& call, http::Response& res) {
     res.json(200, {{"player", call.player.id}, {"name", call.player.name}});
 }
 
-void Api::postScore(const Call& call, http::Response& res) {
-    const Player& p = call.player;
-    const std::string& id = board(call);
-    const json body = parseBody(call.req.body, kScoreBody);
-    const std::int64_t score = checkScore(body);
-    const std::string replay = checkReplayText(body);
-    const json start = checkStart(body);
-    std::optional<std::int64_t> old = store_.best(id, p.id);
-    auto notBetter = [&] { return old && score <= *old; };
-    if (notBetter()) {
-        res.json(200, {{"newBest", false}, {"best", *old}});
-        return;
-    }
-    if (replay.empty()) throw ApiError(422, "a new best needs the run's replay");
-    if (!verifies_.allow(p.id)) throw ApiError(429, "too many replays to check; try later");
-    const Verdict v = verifier_.verify(replay, start, score);
-    if (!v.accepted) throw ApiError(422, v.reason);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const SubmitResult r = store_.submitBest(id, p.id, p.name, old, score);
-        if (r.stored) {
-            res.json(200, {{"newBest", true}, {"best", score}, {"rank", r.rank}});
-            return;
-        }
-        old = r.best;
-        if (notBetter()) {
-            res.json(200, {{"newBest", false}, {"best", *old}});
-            return;
-        }
-    }
-    throw ApiError(409, "the best kept changing; try again");
+// Scores come from verified runs only: the route says where they go now.
+void Api::postScore(const Call&, http::Response&) {
+    throw ApiError(410, "scores come from verified runs: post the run (POST /v1/runs)");
 }
+
+void Api::runTicket(const Call& call, http::Response& res) { runs_.ticket(call.player.id, res); }
+
+void Api::postRun(const Call& call, http::Response& res) {
+    if (!verifies_.allow(call.player.id)) throw ApiError(429, "too many runs posted; try later");
+    runs_.post(call.player.id, call.req, res);
+}
+
+void Api::runStatus(const Call& call, http::Response& res) { runs_.status(call.player.id, call.id(), res); }
 
 void Api::top(const Call& call, http::Response& res) {
     const std::string& id = board(call);
@@ -184,13 +175,9 @@ void Api::around(const Call& call, http::Response& res) {
     res.json(200, out);
 }
 
-void Api::raiseAchievement(const Call& call, http::Response& res) {
-    const std::string& id = call.id();
-    if (!config_.achievements.count(id)) throw ApiError(404, "no achievement '" + id + "'");
-    const json body = parseBody(call.req.body, kSmallBody);
-    const double progress = checkProgress(body);
-    const ProgressResult r = store_.raiseProgress(call.player.id, id, progress);
-    res.json(200, {{"progress", r.now}, {"unlocked", r.now >= 100}, {"newlyUnlocked", r.now >= 100 && r.before < 100}});
+// Achievements come from verified runs only (the verifier unlocks what the game unlocked in the run).
+void Api::raiseAchievement(const Call&, http::Response&) {
+    throw ApiError(403, "achievements come from verified runs");
 }
 
 void Api::metrics(const Call&, http::Response& res) {

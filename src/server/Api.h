@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/ReadCaches.h"
+#include "server/RunsApi.h"
 #include "server/SharedRateLimiter.h"
 #include "server/http/HttpMessage.h"
 
@@ -23,8 +24,9 @@ struct ApiConfig {
     std::set<std::string> achievements; // "ids.achievement_*"
     double ratePerSecond = 100;         // requests per client address, and per player; 0: no limit
     double rateBurst = 200;
-    double verifiesPerMinute = 30;        // replays played per player
+    double verifiesPerMinute = 30;        // runs a player may post a minute
     std::set<std::string> trustedProxies; // peers whose X-Forwarded-For names the client
+    RunsConfig runs;
 };
 
 // The JSON interface under /v1/ (docs/server.md, whose route table is routes() row for row). Bad input
@@ -62,6 +64,9 @@ private:
     void signUp(const Call& call, http::Response& res);
     void me(const Call& call, http::Response& res);
     void postScore(const Call& call, http::Response& res);
+    void runTicket(const Call& call, http::Response& res);
+    void postRun(const Call& call, http::Response& res);
+    void runStatus(const Call& call, http::Response& res);
     void top(const Call& call, http::Response& res);
     void around(const Call& call, http::Response& res);
     void raiseAchievement(const Call& call, http::Response& res);
@@ -81,6 +86,7 @@ private:
     SharedRateLimiter verifies_;
     PlayerCache players_;
     TopCache tops_;
+    RunsApi runs_;
 };
 
 } // namespace tw::server

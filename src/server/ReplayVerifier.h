@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/replay/ReplayFile.h"
 
 namespace tw {
 struct SceneDocument;
@@ -17,17 +18,25 @@ struct Verdict {
     std::int64_t reached = 0; // the best score the replay reaches
     std::int64_t frames = 0;  // frames played
     std::string reason;       // why it was refused
+    // The store values the run ended with, and the achievements the game unlocked during it.
+    std::int32_t gold = 0;
+    std::int32_t round = 0;
+    std::int32_t round2 = 0;
+    std::vector<std::string> achievements;
+    double cpuSeconds = 0; // what the check took
 };
 
-// Plays a run's replay headless on the game's own engine and scene (as `tumbleway --replay` does) and
-// tells whether it reaches the score claimed. The store starts empty but for the allowed start values
-// (gold and the scene unlocks decide which landscapes can be played); the record and score always start
-// at 0, so the record at the end is the best the replay itself reached.
+// Plays one run's replay headless on the game's own engine and scene (as `tumbleway --replay` does) and
+// tells whether it reaches the score claimed. The store starts empty but for the run's start values that
+// decide what can be played (gold, the scene unlocks, the one-off rewards taken); the record and the score
+// start at 0, so the record at the end is the best the run itself reached. Each call builds an engine of
+// its own: any number run at once on as many threads.
 class ReplayVerifier {
 public:
     struct Limits {
         std::size_t maxBytes = 4 * 1024 * 1024;
         std::int64_t maxFrames = 60LL * 60 * 60; // an hour at 60 frames a second
+        double cpuSeconds = 30;                  // CPU time one check may take
     };
     ReplayVerifier(const std::string& scenePath, const std::string& settingsPath, Limits limits);
     ReplayVerifier(const std::string& scenePath, const std::string& settingsPath)
@@ -35,16 +44,19 @@ public:
     ~ReplayVerifier();
 
     // Never throws for a bad replay: the verdict says why it was refused.
-    Verdict verify(const std::string& replayText, const nlohmann::json& start, std::int64_t claimed);
+    Verdict verify(const std::string& replayText, std::int64_t claimed) const;
+    Verdict verify(Replay replay, std::int64_t claimed) const;
     std::uint64_t sceneDigest() const { return digest_; }
     const Limits& limits() const { return limits_; }
+    // The achievement identifiers of the game's settings.
+    const std::set<std::string>& achievements() const { return achievements_; }
 
 private:
     std::shared_ptr<const SceneDocument> scene_;
     std::string settingsPath_;
     std::uint64_t digest_ = 0;
     Limits limits_;
-    std::mutex mutex_; // one engine at a time: the game keeps a few class-level values
+    std::set<std::string> achievements_;
 };
 
 } // namespace tw::server

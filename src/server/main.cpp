@@ -9,6 +9,7 @@
 
 #include "app/ContentPaths.h"
 #include "platform/core/Errors.h"
+#include "platform/core/RunStep.h"
 #include "platform/data/Settings.h"
 #include "platform/replay/ReplayFile.h"
 #include "server/Api.h"
@@ -16,6 +17,7 @@
 #include "server/Metrics.h"
 #include "server/RedisStore.h"
 #include "server/ReplayVerifier.h"
+#include "server/RunQueue.h"
 #include "server/http/EventFront.h"
 #include "server/http/Router.h"
 
@@ -63,7 +65,14 @@ int main(int argc, char** argv) {
     app.add_option("--idle-timeout-ms", front.idleTimeoutMs, "Time a kept-alive connection may sit idle");
     app.add_option("--rate", config.ratePerSecond, "Requests a second per client address and per player (0: none)");
     app.add_option("--burst", config.rateBurst, "Requests a client address may send at once");
-    app.add_option("--verifies-per-minute", config.verifiesPerMinute, "Replays checked per player a minute");
+    app.add_option("--verifies-per-minute", config.verifiesPerMinute, "Runs a player may post a minute");
+    app.add_option("--max-queue", config.runs.maxQueue, "Runs waiting for a verifier before posts get 503")
+        ->check(CLI::PositiveNumber);
+    double ticketHours = 24;
+    app.add_option("--ticket-hours", ticketHours, "Hours within which a run ticket may be posted")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--clock-slack-seconds", config.runs.limits.clockSlackSeconds,
+                   "Seconds a run's game time may pass the real time since its ticket, beyond 2 %");
     app.add_option("--trusted-proxy", config.trustedProxies,
                    "Address of a proxy whose X-Forwarded-For names the client (repeat for each)");
     CLI11_PARSE(app, argc, argv);
@@ -93,6 +102,8 @@ int main(int argc, char** argv) {
             if (key.rfind("achievement_", 0) == 0) config.achievements.insert(value.get<std::string>());
         }
         ReplayVerifier verifier(scenePath, settingsPath);
+        config.runs.limits.frameSeconds = tw::kRunFrameSeconds;
+        config.runs.limits.ticketLifetimeMs = static_cast<std::int64_t>(ticketHours * 3600 * 1000);
         // The password comes from the environment, never the command line (which every local user can read).
         const char* password = std::getenv("TUMBLEWAY_REDIS_PASSWORD");
         RedisStore store(target, password ? password : "");
@@ -114,6 +125,13 @@ int main(int argc, char** argv) {
                     [&server] { return static_cast<double>(server.openConnections()); });
         metrics.add("tumbleway_redis_errors_total", "counter", "Redis errors met by this process, retried ones too.",
                     [&store] { return static_cast<double>(store.pool().errors()); });
+        metrics.add("tumbleway_run_queue_depth", "gauge", "Runs posted and not yet checked by a verifier.", [&store] {
+            try {
+                return static_cast<double>(RunQueue(store.pool()).depth());
+            } catch (const StorageError&) {
+                return -1.0;
+            }
+        });
         CheckStats checks(store.pool());
         metrics.addText([&checks] { return checks.render(); });
 

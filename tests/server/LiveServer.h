@@ -74,6 +74,7 @@ public:
         startServer();
     }
     ~LiveServer() {
+        for (pid_t& v : verifiers_) stopProcess(v, SIGKILL);
         for (pid_t& p : others_) stopProcess(p, SIGKILL);
         stopProcess(server_, SIGKILL);
         stopProcess(redis_, SIGKILL);
@@ -124,6 +125,17 @@ public:
         ++restarts_;
     }
     void killServer() { stopProcess(server_, SIGKILL); }
+
+    // A tumbleway-verifier on this Redis; answers its index for killVerifier.
+    std::size_t startVerifier(std::vector<std::string> options = {}) {
+        std::vector<std::string> args{TW_VERIFIER_BINARY, "--redis", "127.0.0.1:" + std::to_string(redisPort_),
+                                      "--name", "v" + std::to_string(verifiers_.size())};
+        args.insert(args.end(), options.begin(), options.end());
+        verifiers_.push_back(
+            spawn(args, dir_ + "/verifier.log", {std::string("TUMBLEWAY_REDIS_PASSWORD=") + kPassword}));
+        return verifiers_.size() - 1;
+    }
+    void killVerifier(std::size_t i) { stopProcess(verifiers_.at(i), SIGKILL); }
     void restartAll() {
         killServer();
         killRedis();
@@ -151,6 +163,7 @@ private:
     }
     static constexpr const char* kPassword = "test-password-only";
     std::vector<pid_t> others_;
+    std::vector<pid_t> verifiers_;
     std::vector<std::string> options_;
     std::string dir_;
     int redisPort_ = 0;
@@ -161,12 +174,14 @@ private:
     std::unique_ptr<server::RedisStore> store_;
 };
 
-// Records an autopilot run of the game as a replay text (seconds of play at 60 frames a second).
-inline std::string recordRun(const std::string& dir, int frames) {
-    const std::string path = dir + "/run-" + std::to_string(frames) + ".twr";
+// Records an autopilot run of the game as a replay text (`frames` at `fps` frames a second).
+inline std::string recordRun(const std::string& dir, int frames, std::uint32_t seed = 1, int fps = 60) {
+    const std::string path =
+        dir + "/run-" + std::to_string(frames) + "-" + std::to_string(seed) + "-" + std::to_string(fps) + ".twr";
     const std::string cmd = std::string(TW_BINARY) +
                             " --headless --autopilot --autopilot-scene 1 --store :memory: --frames " +
-                            std::to_string(frames) + " --record " + path + " > " + dir + "/record.log 2>&1";
+                            std::to_string(frames) + " --seed " + std::to_string(seed) + " --fps " +
+                            std::to_string(fps) + " --record " + path + " > " + dir + "/record.log 2>&1";
     if (std::system(cmd.c_str()) != 0) return {};
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -1,5 +1,6 @@
-// The game headless against a live server: sign-in, records posted with the run's replay and read back,
-// an achievement, the screens, a modded scene refused, a restart of the server and Redis, a dead server.
+// The game headless against a live server and verifier: sign-in, every run posted with its ticket and
+// kept, the screens, a run the server could not take sent again at the next launch, a modded scene
+// refused, a dead server.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "app/ReplaySession.h"
 #include "platform/core/Engine.h"
 #include "platform/services/OnlineGameServices.h"
+#include "platform/services/OnlineRuns.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/ServiceOverlay.h"
 
@@ -19,7 +21,6 @@ using tw::test::LiveServer;
 namespace {
 
 const std::string kBoard = "CgkI_tumbleway_lb_bouncer";
-const std::string kAchievement = "CgkI_tumbleway_ach_500";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -33,7 +34,7 @@ struct GameFolder {
         char tmpl[] = "/tmp/tw-online-game-XXXXXX";
         dir = ::mkdtemp(tmpl);
         json settings = json::parse(readFile(TW_SOURCE_DIR "/content/settings.json"));
-        settings["online"] = {{"url", url}, {"scoreIntervalSeconds", 0}};
+        settings["online"] = {{"url", url}, {"retrySeconds", 0.5}};
         settings["player"]["name"] = "Runner";
         std::ofstream(dir + "/settings.json") << settings.dump(2);
     }
@@ -80,6 +81,35 @@ struct Game {
         while (online().busy() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         loop.runFrames(2); // the answers run on the main loop
     }
+    // Plays on, a second of game at a time, until `done` or `realSeconds` of real time passed (the
+    // provider asks for a run's outcome every 2 s of real time).
+    template <class Done>
+    bool playUntil(Done done, double realSeconds = 30) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            play(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    bool playUntilLogged(const std::string& part) {
+        return playUntil([&] { return loggedPart(part); });
+    }
+    // Ends the run under way as the loss screen's "Restart" does: the scene loads again.
+    void endRun() {
+        engine.requestReload();
+        loop.runFrames(1);
+        settle();
+    }
+    tw::OnlineRuns& runs() { return engine.module<tw::OnlineRuns>(); }
+    // The provider's lines, for a failure's message.
+    std::string servicesLines() const {
+        std::string out;
+        for (const auto& l : const_cast<tw::Engine&>(engine).log().lines())
+            if (l.text.rfind("services: ", 0) == 0) out += l.text + "\n";
+        return out;
+    }
     bool logged(const std::string& line) const {
         for (const auto& l : const_cast<tw::Engine&>(engine).log().lines())
             if (l.text == line) return true;
@@ -99,41 +129,44 @@ json getJson(int port, const std::string& path) {
     return r ? json::parse(r->body, nullptr, false) : json();
 }
 
+// The game's runs take server time: the server lets game time pass real time (headless play is fast).
+const std::vector<std::string> kServer = {"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds",
+                                          "100000"};
+
 } // namespace
 
-TEST(OnlineGame, RecordsAchievementsAndScreensReachTheServerAndSurviveItsRestart) {
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0"});
+TEST(OnlineGame, EveryRunGoesWithItsTicketAndTheServerKeepsItAndItsAchievements) {
+    LiveServer s(kServer);
+    s.startVerifier({"--claim-idle-seconds", "2"});
     GameFolder folder(s.url());
-    std::int32_t record = 0;
     std::string playerId;
     {
         Game g(folder);
-        g.play(20);
+        g.play(2);
         EXPECT_TRUE(g.logged("Authentication successful"));
-        EXPECT_TRUE(g.online().isSignedIn());
         EXPECT_EQ(g.online().userName(), "Runner");
         playerId = g.online().userId();
-        record = g.engine.module<tw::ProgressStore>().getInt("Record");
-        ASSERT_GT(record, 5);
-        EXPECT_TRUE(g.logged("Reported score successfully"));
-        EXPECT_FALSE(g.logged("Failed to report score"));
+        // The launch's first run began before there was a player: it has no ticket. The next ones have.
+        EXPECT_FALSE(g.runs().current().has_value());
+        g.endRun();
+        ASSERT_TRUE(g.runs().current().has_value());
+        g.play(70); // past the first minute's achievement
+        g.endRun();
+        ASSERT_TRUE(g.playUntilLogged("services: run kept: ")) << "no run was kept: " << g.servicesLines();
+        EXPECT_FALSE(g.loggedPart("services: run refused"));
+        EXPECT_EQ(g.runs().waiting(), 0u);
+        ASSERT_TRUE(g.runs().current().has_value()) << "the run under way has its ticket";
+        EXPECT_EQ(g.runs().current()->player, playerId);
 
-        // An achievement, reported as the controller does; its repeats cost no request.
-        g.online().reportProgress(kAchievement, 100.0);
-        g.online().reportProgress(kAchievement, 100.0);
-        g.settle();
-        EXPECT_TRUE(g.logged("services: achievement unlocked: Score 500 points"));
-
+        // The screens show what the server kept.
         g.online().showLeaderboard(kBoard);
-        EXPECT_EQ(g.overlayLines(), std::vector<std::string>{"Loading..."})
-            << "the list comes later, not in this frame";
+        EXPECT_EQ(g.overlayLines(), std::vector<std::string>{"Loading..."}) << "the list comes later";
         g.settle();
-        EXPECT_EQ(g.overlayLines().at(0), "1. Runner  " + std::to_string(record) + "  (you)");
+        EXPECT_NE(g.overlayLines().at(0).find(". Runner  "), std::string::npos);
         g.online().showAchievements();
         g.settle();
         const auto lines = g.overlayLines();
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "[x] Score 500 points"), lines.end());
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "[ ] Score 1000 points"), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "[x] Hold on one minute"), lines.end()) << lines.at(0);
 
         // The token is kept owner-only beside the store and never logged.
         std::string tokenFile;
@@ -145,29 +178,53 @@ TEST(OnlineGame, RecordsAchievementsAndScreensReachTheServerAndSurviveItsRestart
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         const std::string token = readFile(tokenFile).substr(0, 97);
         EXPECT_FALSE(g.loggedPart(token.substr(33)));
+        g.play(20); // the game closes in the middle of a run with points: that run is sent as it closes
+        EXPECT_FALSE(g.loggedPart("services: run not sent")) << g.servicesLines();
     }
-    const json top = getJson(s.port(), "/v1/leaderboards/" + kBoard + "/top?limit=10");
-    ASSERT_EQ(top["entries"].size(), 1u);
-    EXPECT_EQ(top["entries"][0]["score"], record);
-    EXPECT_EQ(top["entries"][0]["name"], "Runner");
-
-    // SIGKILL of both; the next launch signs in as the same player and finds everything.
+    // SIGKILL of both; the next launch signs in as the same player, its first run has a ticket at once,
+    // and what the server keeps survived.
+    const json before = getJson(s.port(), "/v1/leaderboards/" + kBoard + "/top");
+    ASSERT_EQ(before["entries"].size(), 1u);
     s.restartAll();
     {
         Game g(folder);
-        g.play(2);
-        EXPECT_TRUE(g.logged("Authentication successful"));
+        EXPECT_TRUE(g.runs().current().has_value()) << "the kept token asked for the first run's ticket";
+        g.play(3);
         EXPECT_EQ(g.online().userId(), playerId);
-        g.online().showAchievements();
-        g.settle();
-        const auto lines = g.overlayLines();
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "[x] Score 500 points"), lines.end());
+        EXPECT_TRUE(g.playUntil([&] { return g.runs().waiting() == 0; })) << "the closing run was taken by the server";
     }
-    EXPECT_EQ(getJson(s.port(), "/v1/leaderboards/" + kBoard + "/top")["entries"][0]["score"], record);
+    const json after = getJson(s.port(), "/v1/leaderboards/" + kBoard + "/top");
+    ASSERT_EQ(after["entries"].size(), 1u);
+    EXPECT_GE(after["entries"][0]["score"], before["entries"][0]["score"]);
 }
 
-TEST(OnlineGame, ARunOnAModdedSceneIsRefused) {
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0"});
+TEST(OnlineGame, ARunTheServerCouldNotTakeStaysInTheStoreAndIsSentAtTheNextLaunch) {
+    LiveServer s(kServer);
+    s.startVerifier({"--claim-idle-seconds", "2"});
+    GameFolder folder(s.url());
+    {
+        Game g(folder);
+        g.play(2);
+        g.endRun();
+        g.play(10);
+        s.killServer();
+        g.endRun(); // the server is away: the run stays in the outbox
+        g.play(10);
+    } // closing: neither can be sent
+    {
+        Game g(folder);
+        EXPECT_EQ(g.runs().waiting(), 2u) << "both runs are kept in the progress file";
+        s.startServer();
+        ASSERT_TRUE(g.playUntil([&] { return g.runs().waiting() == 0; })) << g.servicesLines();
+        EXPECT_EQ(std::count_if(g.engine.log().lines().begin(), g.engine.log().lines().end(),
+                                [](const auto& l) { return l.text.rfind("services: run kept", 0) == 0; }),
+                  2);
+    }
+}
+
+TEST(OnlineGame, ARunOnAModdedSceneIsRefusedAndLeavesTheStore) {
+    LiveServer s(kServer);
+    s.startVerifier({"--claim-idle-seconds", "2"});
     GameFolder folder(s.url());
     // The same scene with one obstacle faster: another digest.
     std::filesystem::create_directory(folder.dir + "/scenes");
@@ -180,11 +237,14 @@ TEST(OnlineGame, ARunOnAModdedSceneIsRefused) {
     std::ofstream(folder.dir + "/scenes/world1.json") << world;
 
     Game g(folder, folder.dir + "/scenes/main.json");
-    g.play(8);
-    EXPECT_TRUE(g.logged("Authentication successful"));
-    EXPECT_TRUE(g.logged("Failed to report score"));
-    EXPECT_FALSE(g.logged("Reported score successfully"));
-    EXPECT_TRUE(g.loggedPart("services: score not kept: replay was recorded on another scene"));
+    g.play(2);
+    g.endRun();
+    g.play(10);
+    g.endRun();
+    ASSERT_TRUE(g.playUntilLogged("services: run refused: ")) << g.servicesLines();
+    EXPECT_TRUE(g.loggedPart("services: run refused: the run was played on another scene"));
+    EXPECT_FALSE(g.loggedPart("services: run kept"));
+    EXPECT_EQ(g.runs().waiting(), 0u);
     EXPECT_TRUE(getJson(s.port(), "/v1/leaderboards/" + kBoard + "/top")["entries"].empty());
 }
 
@@ -221,27 +281,4 @@ TEST(OnlineGame, ADeadServerFailsTheRequestsAndTheGamePlaysOn) {
         EXPECT_FALSE(g.online().isSignedIn());
     } // closing the game cuts the request short
     ::close(fd);
-}
-
-TEST(OnlineGame, TheGamePlaysOnWhileRedisIsDownAndPostsAgainOnceItIsBack) {
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0"});
-    GameFolder folder(s.url());
-    Game g(folder);
-    g.play(4);
-    ASSERT_TRUE(g.online().isSignedIn());
-    EXPECT_FALSE(g.logged("Failed to report score"));
-    s.killRedis();
-    g.play(3);
-    EXPECT_TRUE(g.logged("Failed to report score"));
-    EXPECT_TRUE(g.logged("services: score not kept: storage unavailable"));
-    s.startRedis();
-    const std::size_t before = g.engine.log().lines().size();
-    g.play(3);
-    bool reportedAfter = false;
-    const auto& lines = g.engine.log().lines();
-    for (std::size_t i = before; i < lines.size(); ++i)
-        reportedAfter = reportedAfter || lines[i].text == "Reported score successfully";
-    EXPECT_TRUE(reportedAfter);
-    const std::int32_t record = g.engine.module<tw::ProgressStore>().getInt("Record");
-    EXPECT_EQ(getJson(s.port(), "/v1/leaderboards/" + kBoard + "/top")["entries"][0]["score"], record);
 }

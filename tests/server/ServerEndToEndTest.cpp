@@ -1,5 +1,4 @@
-// The server on a real Redis: sign-up, verified records, the lists, achievements, bad input, restarts
-// and kills.
+// The server on a real Redis: sign-up, verified runs and the lists, bad input, restarts and kills.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +7,8 @@
 #include "LiveServer.h"
 #include "platform/replay/ReplayFile.h"
 #include "server/ReplayVerifier.h"
+#include "server/RunQueue.h"
+#include "server/RunsApi.h"
 
 using nlohmann::json;
 using tw::test::LiveServer;
@@ -37,14 +38,33 @@ std::string signUp(httplib::Client& c, const std::string& name) {
     return a.status == 201 ? a.body["token"].get<std::string>() : std::string();
 }
 
-std::string scoreBody(std::int64_t score, const std::string& replay) {
-    return json{{"score", score}, {"replay", replay}}.dump();
+std::string runBody(std::int64_t score, const std::string& replay) {
+    return json{{"leaderboard", kBoard}, {"score", score}, {"replay", replay}}.dump();
 }
 
 std::int64_t reached(const std::string& replay) {
     static tw::server::ReplayVerifier verifier(TW_SOURCE_DIR "/content/scenes/main.json",
                                                TW_SOURCE_DIR "/content/settings.json");
-    return verifier.verify(replay, json::object(), INT64_MAX).reached;
+    return verifier.verify(replay, INT64_MAX).reached;
+}
+
+// `replay` (played with seed 1) as the run of a ticket issued to `token`'s player with that seed.
+std::string ticketed(LiveServer& s, const std::string& token, const std::string& replay, std::string& id) {
+    tw::Replay r = tw::readReplay("run", replay);
+    r.player = token.substr(0, 32);
+    id = tw::server::RunQueue(s.redis().pool()).issueTicket(r.player, 1, tw::server::nowMs(), 3600000);
+    r.ticket = id;
+    return tw::writeReplay(r);
+}
+
+// The run's state once a verifier answered.
+std::string outcome(httplib::Client& c, const std::string& token, const std::string& run) {
+    for (int i = 0; i < 600; ++i) {
+        const json b = call(c, "GET", "/v1/runs/" + run, "", token).body;
+        if (b.value("status", "") != "pending") return b.value("status", "none");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "pending";
 }
 
 class ServerEndToEnd : public ::testing::Test {
@@ -68,27 +88,30 @@ protected:
 
 } // namespace
 
-TEST_F(ServerEndToEnd, VerifiedRecordsAreListedAndRanked) {
-    LiveServer s;
+TEST_F(ServerEndToEnd, VerifiedRunsAreListedAndRanked) {
+    LiveServer s({"--rate", "0", "--clock-slack-seconds", "100000"});
+    s.startVerifier();
     httplib::Client c("127.0.0.1", s.port());
     const std::string ann = signUp(c, "Ann"), bob = signUp(c, "Bob");
     EXPECT_EQ(call(c, "GET", "/v1/me", "", ann).body["name"], "Ann");
 
-    const std::string path = "/v1/leaderboards/" + kBoard + "/scores";
-    Answer a = call(c, "POST", path, scoreBody(runScore_, run_), ann);
-    ASSERT_EQ(a.status, 200) << a.body.dump();
-    EXPECT_EQ(a.body["newBest"], true);
-    EXPECT_EQ(a.body["rank"], 1);
+    std::string annRun, bobRun;
+    Answer a = call(c, "POST", "/v1/runs", runBody(runScore_, ticketed(s, ann, run_, annRun)), ann);
+    ASSERT_EQ(a.status, 202) << a.body.dump();
+    EXPECT_EQ(outcome(c, ann, annRun), "kept"); // a run's rank is the one it had when it was kept
     // Bob's shorter run reaches less.
     const std::string shorter = tw::writeReplay(tw::readReplay("run", run_).firstFrames(700));
     const std::int64_t bobScore = reached(shorter);
     ASSERT_LT(bobScore, runScore_);
-    EXPECT_EQ(call(c, "POST", path, scoreBody(bobScore, shorter), bob).body["rank"], 2);
-    // A lower score is no new best and needs no replay.
-    a = call(c, "POST", path, json{{"score", 1}}.dump(), ann);
-    EXPECT_EQ(a.status, 200);
-    EXPECT_EQ(a.body["newBest"], false);
-    EXPECT_EQ(a.body["best"], runScore_);
+    ASSERT_EQ(call(c, "POST", "/v1/runs", runBody(bobScore, ticketed(s, bob, shorter, bobRun)), bob).status, 202);
+    EXPECT_EQ(outcome(c, bob, bobRun), "kept");
+    EXPECT_EQ(call(c, "GET", "/v1/runs/" + annRun, "", ann).body["rank"], 1);
+    EXPECT_EQ(call(c, "GET", "/v1/runs/" + bobRun, "", bob).body["rank"], 2);
+    // A later run below the best is kept without moving it.
+    std::string lower;
+    ASSERT_EQ(call(c, "POST", "/v1/runs", runBody(bobScore, ticketed(s, ann, shorter, lower)), ann).status, 202);
+    EXPECT_EQ(outcome(c, ann, lower), "kept");
+    EXPECT_EQ(call(c, "GET", "/v1/runs/" + lower, "", ann).body["best"], runScore_);
 
     a = call(c, "GET", "/v1/leaderboards/" + kBoard + "/top?limit=10");
     ASSERT_EQ(a.status, 200);
@@ -102,12 +125,6 @@ TEST_F(ServerEndToEnd, VerifiedRecordsAreListedAndRanked) {
     EXPECT_EQ(a.body["score"], bobScore);
     EXPECT_EQ(a.body["entries"].size(), 2u);
 
-    a = call(c, "POST", "/v1/achievements/" + kAchievement, json{{"progress", 100.0}}.dump(), ann);
-    EXPECT_EQ(a.body["newlyUnlocked"], true);
-    a = call(c, "POST", "/v1/achievements/" + kAchievement, json{{"progress", 100.0}}.dump(), ann);
-    EXPECT_EQ(a.body["newlyUnlocked"], false) << "a repeat changes nothing";
-    EXPECT_EQ(call(c, "GET", "/v1/achievements", "", ann).body["achievements"][kAchievement], 100.0);
-
     // Everything acknowledged survives SIGKILL of both the server and Redis.
     s.restartAll();
     a = call(c, "GET", "/v1/leaderboards/" + kBoard + "/top");
@@ -115,16 +132,16 @@ TEST_F(ServerEndToEnd, VerifiedRecordsAreListedAndRanked) {
     EXPECT_EQ(a.body["entries"].size(), 2u);
     EXPECT_EQ(a.body["entries"][0]["score"], runScore_);
     EXPECT_EQ(call(c, "GET", "/v1/me", "", bob).body["name"], "Bob");
-    EXPECT_EQ(call(c, "GET", "/v1/achievements", "", ann).body["achievements"][kAchievement], 100.0);
+    EXPECT_EQ(call(c, "GET", "/v1/runs/" + annRun, "", ann).body["status"], "kept");
 }
 
 TEST_F(ServerEndToEnd, BadInputIsA4xxWithAJsonError) {
-    LiveServer s;
+    LiveServer s({"--rate", "0", "--verifies-per-minute", "0"});
     httplib::Client c("127.0.0.1", s.port());
     const std::string token = signUp(c, "Cy");
     const std::string forged = token.substr(0, 33) + std::string(64, '0');
-    const std::string scores = "/v1/leaderboards/" + kBoard + "/scores";
-    std::string otherScene = run_;
+    std::string ticket;
+    std::string otherScene = ticketed(s, token, run_, ticket);
     const auto at = otherScene.find("scene ");
     otherScene.replace(at + 6, 16, "0123456789abcdef");
     struct Case {
@@ -142,15 +159,19 @@ TEST_F(ServerEndToEnd, BadInputIsA4xxWithAJsonError) {
         {"no such leaderboard", "GET", "/v1/leaderboards/nope/top", "", "", 404},
         {"limit out of range", "GET", "/v1/leaderboards/" + kBoard + "/top?limit=1000", "", "", 400},
         {"no such route", "GET", "/v2/anything", "", "", 404},
-        {"score without a token", "POST", scores, scoreBody(5, run_), "", 401},
-        {"score as text", "POST", scores, json{{"score", "5"}}.dump(), token, 400},
-        {"new best without a replay", "POST", scores, json{{"score", 5}}.dump(), token, 422},
-        {"replay of another scene", "POST", scores, scoreBody(5, otherScene), token, 422},
-        {"replay that falls short", "POST", scores, scoreBody(runScore_ + 1, run_), token, 422},
-        {"replay that is not one", "POST", scores, scoreBody(5, "not a replay"), token, 422},
-        {"replay over the body limit", "POST", scores, scoreBody(5, std::string(5 * 1024 * 1024, 'x')), token, 413},
-        {"no such achievement", "POST", "/v1/achievements/nope", json{{"progress", 100}}.dump(), token, 404},
-        {"progress over 100", "POST", "/v1/achievements/" + kAchievement, json{{"progress", 101}}.dump(), token, 400},
+        {"run without a token", "POST", "/v1/runs", runBody(5, run_), "", 401},
+        {"score as text", "POST", "/v1/runs", json{{"leaderboard", kBoard}, {"score", "5"}}.dump(), token, 400},
+        {"no such leaderboard", "POST", "/v1/runs", json{{"leaderboard", "nope"}, {"score", 5}}.dump(), token, 404},
+        {"run without a replay", "POST", "/v1/runs", json{{"leaderboard", kBoard}, {"score", 5}}.dump(), token, 422},
+        {"replay of another scene", "POST", "/v1/runs", runBody(5, otherScene), token, 422},
+        {"replay without a ticket", "POST", "/v1/runs", runBody(5, run_), token, 422},
+        {"replay that is not one", "POST", "/v1/runs", runBody(5, "not a replay"), token, 422},
+        {"replay over the body limit", "POST", "/v1/runs", runBody(5, std::string(5 * 1024 * 1024, 'x')), token, 413},
+        {"ticket without a token", "POST", "/v1/runs/tickets", "{}", "", 401},
+        {"a score posted alone", "POST", "/v1/leaderboards/" + kBoard + "/scores", json{{"score", 5}}.dump(), token,
+         410},
+        {"an achievement reported by the client", "POST", "/v1/achievements/" + kAchievement,
+         json{{"progress", 100}}.dump(), token, 403},
     };
     for (const auto& k : cases) {
         const Answer a = call(c, k.method, k.path, k.body, k.token);
@@ -177,7 +198,8 @@ TEST_F(ServerEndToEnd, AClientOverItsRateGets429) {
 TEST_F(ServerEndToEnd, RedisKilledUnderLoadLosesNoAcknowledgedWrite) {
     LiveServer s;
     std::mutex m;
-    std::vector<std::string> acknowledged; // tokens of players whose sign-up and achievement were answered 2xx
+    // Tokens and tickets of players whose sign-up and run ticket were answered 201.
+    std::vector<std::pair<std::string, std::string>> acknowledged;
     std::atomic<bool> stop{false};
     std::vector<std::thread> clients;
     for (int t = 0; t < 4; ++t) {
@@ -189,10 +211,10 @@ TEST_F(ServerEndToEnd, RedisKilledUnderLoadLosesNoAcknowledgedWrite) {
                 const Answer a = call(c, "POST", "/v1/players", json{{"name", "p" + std::to_string(t)}}.dump());
                 if (a.status != 201) continue;
                 const std::string token = a.body["token"];
-                if (call(c, "POST", "/v1/achievements/" + kAchievement, json{{"progress", 100}}.dump(), token).status ==
-                    200) {
+                const Answer t = call(c, "POST", "/v1/runs/tickets", "{}", token);
+                if (t.status == 201) {
                     std::lock_guard lock(m);
-                    acknowledged.push_back(token);
+                    acknowledged.emplace_back(token, t.body["ticket"]);
                 }
             }
         });
@@ -210,10 +232,8 @@ TEST_F(ServerEndToEnd, RedisKilledUnderLoadLosesNoAcknowledgedWrite) {
     ASSERT_GT(acknowledged.size(), 20u);
     httplib::Client c("127.0.0.1", s.port());
     std::size_t kept = 0;
-    for (const auto& token : acknowledged) {
-        const Answer a = call(c, "GET", "/v1/achievements", "", token);
-        kept += a.status == 200 && a.body["achievements"].value(kAchievement, 0.0) == 100.0;
-    }
+    for (const auto& [token, ticket] : acknowledged)
+        kept += call(c, "GET", "/v1/runs/" + ticket, "", token).body.value("status", "") == "open";
     EXPECT_EQ(kept, acknowledged.size());
 }
 

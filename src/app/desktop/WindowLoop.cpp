@@ -1,6 +1,11 @@
 #include "app/desktop/WindowLoop.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/core/Engine.h"
+#include "platform/core/FixedStepClock.h"
+#include "platform/core/RunStep.h"
 #include "platform/window/WindowControls.h"
 
 namespace tw {
@@ -10,9 +15,20 @@ int runWindowLoop(Engine& engine, const WindowOptions& options, const std::atomi
     if (!window.open(options, err)) return 1;
     WindowControls controls(engine);
     controls.gamepads().openConnected();
+    // Every frame lasts the run's step, whatever the display's rate: replays of window runs are the same
+    // frames as headless ones, and the server can check a run's frame times exactly.
+    FixedStepClock clock(kRunFrameSeconds);
     while (!stop.load() && !engine.quitRequested() && window.handleEvents(controls)) {
-        engine.frame(window.frameSeconds()); // the engine caps a long frame (a drag of the window, a breakpoint)
-        controls.frameDone();
+        const int due = clock.framesDue(window.frameSeconds());
+        if (due == 0) {
+            // A display faster than the step: nothing to draw until the next frame is due.
+            std::this_thread::sleep_for(std::chrono::duration<double>(clock.untilNext()));
+            continue;
+        }
+        for (int i = 0; i < due && !engine.quitRequested(); ++i) {
+            engine.frame(clock.step());
+            controls.frameDone();
+        }
         window.frameDone();
     }
     return 0;

@@ -10,9 +10,8 @@
 
 namespace tw {
 
-std::string& LeaderboardView::leaderBoardID(const Engine& engine) {
-    static std::string id = GPGSIds::of(engine).leaderboard_the_most_nimble_bouncer;
-    return id;
+const std::string& LeaderboardView::leaderBoardID(const Engine& engine) {
+    return GPGSIds::of(engine).leaderboard_the_most_nimble_bouncer;
 }
 
 void LeaderboardView::describe(Describe<LeaderboardView>& d) {

@@ -12,9 +12,8 @@ class Engine;
 // shows the no-internet notice (the CanvasManager beside it).
 class LeaderboardView : public Behaviour {
 public:
-    // The leaderboard OnShowLeaderboardScore opens: on first use the record leaderboard of the engine's
-    // identifiers, until someone writes another.
-    static std::string& leaderBoardID(const Engine& engine);
+    // The leaderboard OnShowLeaderboardScore opens: the record leaderboard of the engine's identifiers.
+    static const std::string& leaderBoardID(const Engine& engine);
 
     static void describe(Describe<LeaderboardView>& d);
 

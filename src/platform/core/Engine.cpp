@@ -15,6 +15,7 @@ Engine::Engine(EngineConfig config) {
 }
 
 Engine::~Engine() {
+    for (auto& m : modules_) m->onShutdown();
     clearScene();
     modules_.clear();
     typed_.clear();
@@ -120,6 +121,15 @@ void Engine::loadScene() {
     time_.accumulator_ = 0;
     if (builder_) builder_(*this);
     for (auto& m : modules_) m->onSceneLoaded();
+}
+
+void Engine::beginRun(std::uint32_t seed) {
+    random_.seed(seed);
+    Time fresh;
+    fresh.fixedDeltaTime_ = time_.fixedDeltaTime_;
+    fresh.maxFrameSeconds_ = time_.maxFrameSeconds_;
+    time_ = fresh;
+    log_.setFrame(0);
 }
 
 void Engine::reportError(Component& c, const char* callback, const char* message) {

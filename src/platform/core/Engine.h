@@ -8,6 +8,7 @@
 
 #include "platform/core/EngineModule.h"
 #include "platform/core/Log.h"
+#include "platform/core/ModuleTable.h"
 #include "platform/core/Random.h"
 #include "platform/core/Registry.h"
 #include "platform/core/RoutineRunner.h"
@@ -51,16 +52,13 @@ public:
     template <class M>
     M& addModule(std::unique_ptr<M> module) {
         M& ref = *module;
-        const std::size_t slot = moduleSlot<M>();
-        if (typed_.size() <= slot) typed_.resize(slot + 1, nullptr);
-        typed_[slot] = module.get();
+        typed_.put(ModuleTable::moduleKey<M>(), module.get());
         modules_.push_back(std::move(module));
         return ref;
     }
     template <class M>
     M* findModule() const {
-        const std::size_t slot = moduleSlot<M>();
-        return slot < typed_.size() ? static_cast<M*>(typed_[slot]) : nullptr;
+        return static_cast<M*>(typed_.find(ModuleTable::moduleKey<M>()));
     }
     template <class M>
     M& module() const {
@@ -78,6 +76,9 @@ public:
     void requestReload() { reloadRequested_ = true; }
     bool reloadPending() const { return reloadRequested_; }
     void requestQuit() { quitRequested_ = true; }
+    // A run starts afresh, as on a new engine: the random source from `seed`, the clocks from zero and the
+    // time scale at 1 (an online run's ticket names the seed; the server plays the run on a new engine).
+    void beginRun(std::uint32_t seed);
     bool quitRequested() const { return quitRequested_; }
     // What one load of the scene leaves for the next (the landscape a retry plays): process state, kept
     // across reloads like the time scale, never stored.
@@ -100,12 +101,6 @@ public:
     void objectDeactivated(SceneObject& o);
 
 private:
-    static inline std::size_t nextSlot_ = 0;
-    template <class M>
-    static std::size_t moduleSlot() {
-        static const std::size_t slot = nextSlot_++;
-        return slot;
-    }
     void startPhase();
     void fixedPhase();
     void updatePhase();
@@ -120,7 +115,7 @@ private:
     Scheduler scheduler_{*this};
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<EngineModule>> modules_;
-    std::vector<EngineModule*> typed_;
+    ModuleTable typed_;
     std::function<void(Engine&)> builder_;
     bool reloadRequested_ = false;
     bool quitRequested_ = false;

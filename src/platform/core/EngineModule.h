@@ -30,6 +30,8 @@ public:
     virtual void onSceneCleared() {}
     // After a scene was loaded (before its first frame).
     virtual void onSceneLoaded() {}
+    // The engine is about to go, every module still there (the last chance to send or save).
+    virtual void onShutdown() {}
 };
 
 } // namespace tw

@@ -87,7 +87,10 @@ public:
         while (w[0] == "start") {
             if (r.start.size() == Replay::kMaxStartValues)
                 fail("more than " + std::to_string(Replay::kMaxStartValues) + " start values");
-            r.start.push_back(startValue());
+            ReplayStartValue v = startValue();
+            for (const auto& earlier : r.start)
+                if (earlier.key == v.key) fail("start value '" + v.key + "' given twice");
+            r.start.push_back(std::move(v));
             w = next("axes");
         }
         r.axisNames = names(keyed(w, "axes", -1));

@@ -21,6 +21,15 @@ ReplayRecorder& ReplayRecorder::install(Engine& engine, std::uint64_t sceneDiges
     return engine.addModule(std::make_unique<ReplayRecorder>(engine, sceneDigest));
 }
 
+void ReplayRecorder::restart(std::uint32_t seed, std::vector<ReplayStartValue> start, std::string ticket,
+                             std::string player) {
+    replay_.frames.clear();
+    replay_.seed = seed;
+    replay_.start = std::move(start);
+    replay_.ticket = std::move(ticket);
+    replay_.player = std::move(player);
+}
+
 void ReplayRecorder::beginFrame() {
     ReplayFrame f;
     f.seconds = engine_.time().realDeltaTime();

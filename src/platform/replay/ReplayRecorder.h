@@ -21,6 +21,8 @@ public:
     const Replay& replay() const { return replay_; }
     // The store values the recorded run begins from (the replay's start lines).
     void setStart(std::vector<ReplayStartValue> start) { replay_.start = std::move(start); }
+    // Starts the recording again from the next frame: a new run with its seed, start values and ticket.
+    void restart(std::uint32_t seed, std::vector<ReplayStartValue> start, std::string ticket, std::string player);
     // Writes the replay to `file` and puts it in place; throws OutputError naming the path when it cannot.
     void save(OutputFile& file) const;
 

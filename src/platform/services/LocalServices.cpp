@@ -16,6 +16,7 @@
 #include "platform/services/LocalNetwork.h"
 #include "platform/services/LocalOutcomes.h"
 #include "platform/services/OnlineGameServices.h"
+#include "platform/services/OnlineRuns.h"
 #include "platform/services/SystemHandlers.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/ServiceOverlay.h"
@@ -70,11 +71,6 @@ std::optional<OnlineGameServices::Config> onlineConfig(const Settings& s, const 
                         "')");
     OnlineGameServices::Config c;
     c.url = url;
-    if (s.has("online.scoreIntervalSeconds")) {
-        c.scoreIntervalSeconds = s.number("online.scoreIntervalSeconds");
-        if (!(c.scoreIntervalSeconds >= 0 && c.scoreIntervalSeconds <= 3600))
-            throw DataError(s.file() + ": key 'online.scoreIntervalSeconds' must be from 0 to 3600 seconds");
-    }
     if (s.has("online.tokenFile")) {
         c.tokenPath = s.text("online.tokenFile");
     } else if (store && !store->inMemoryOnly() && !store->path().empty() && store->path() != ":memory:") {
@@ -109,9 +105,23 @@ void installLocalServices(Engine& engine, const Settings& settings, bool headles
     Database* db = store && store->database().isOpen() ? &store->database() : nullptr;
 
     if (auto online = onlineConfig(settings, store)) {
-        services.setGameServices(std::make_unique<OnlineGameServices>(services, outcomes, overlay, engine.log(),
-                                                                      std::move(entries), std::move(*online)));
-        services.setWantsRunEvidence(true); // new records go with the session's replay
+        OnlineRuns::Config runs;
+        runs.url = online->url;
+        if (settings.has("online.retrySeconds")) {
+            const double s = settings.number("online.retrySeconds");
+            if (!(s > 0 && s <= 3600))
+                throw DataError(settings.file() + ": key 'online.retrySeconds' must be from 0 to 3600 seconds");
+            runs.retryAfter = std::chrono::milliseconds(static_cast<std::int64_t>(s * 1000));
+        }
+        for (const auto& e : entries)
+            if (e.key == "leaderboard_the_most_nimble_bouncer" ||
+                (runs.leaderboard.empty() && e.key.rfind("leaderboard_", 0) == 0))
+                runs.leaderboard = e.id;
+        auto provider = std::make_unique<OnlineGameServices>(services, outcomes, overlay, engine.log(),
+                                                             std::move(entries), std::move(*online));
+        engine.addModule(std::make_unique<OnlineRuns>(engine, *provider, db, runs));
+        services.setGameServices(std::move(provider));
+        services.setWantsRuns(true); // every run is recorded and posted with its ticket
     } else {
         auto games =
             std::make_unique<LocalGameServices>(services, outcomes, overlay, engine.log(), db, std::move(entries));

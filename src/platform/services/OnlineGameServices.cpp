@@ -70,11 +70,8 @@ OnlineGameServices::OnlineGameServices(Services& services, const LocalOutcomes& 
       log_(log),
       entries_(std::move(entries)),
       tokenFile_(config.tokenPath),
-      scoreInterval_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(config.scoreIntervalSeconds))),
-      worker_(config.url, config.timeouts) {
-    services_.addFrameHook([this] { sendDue(); });
-}
+      url_(config.url),
+      worker_(config.url, config.timeouts) {}
 
 OnlineGameServices::~OnlineGameServices() = default;
 
@@ -162,117 +159,26 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
     });
 }
 
-void OnlineGameServices::reportScore(std::int64_t score, const std::string& leaderboard,
-                                     std::function<void(bool success)> done) {
-    services_.record("games.reportScore " + leaderboard + " " + std::to_string(score));
-    if (!signedIn_) {
-        services_.post([done = std::move(done)] {
-            if (done) done(false);
-        });
-        return;
-    }
-    BoardState& b = boards_[leaderboard];
-    if (b.best && score <= *b.best) { // the server keeps the best: nothing to send
-        services_.post([done = std::move(done)] {
-            if (done) done(true);
-        });
-        return;
-    }
-    b.queued = b.queued ? std::max(*b.queued, score) : score;
-    b.waiting.push_back(Waiting{services_.generation(), std::move(done)});
-    sendDue();
-}
-
-void OnlineGameServices::sendDue() {
-    const auto now = std::chrono::steady_clock::now();
-    for (auto& [leaderboard, b] : boards_) {
-        if (b.inFlight || !b.queued || now < b.nextPost) continue;
-        const std::int64_t score = *b.queued;
-        b.queued.reset();
-        std::vector<Waiting> waiting = std::move(b.waiting);
-        b.waiting.clear();
-        if (b.best && score <= *b.best) {
-            answer(std::move(waiting), true);
-            continue;
-        }
-        b.nextPost = now + scoreInterval_;
-        sendScore(leaderboard, score, std::move(waiting));
-    }
-}
-
-void OnlineGameServices::sendScore(const std::string& leaderboard, std::int64_t score, std::vector<Waiting> waiting) {
-    boards_[leaderboard].inFlight = true;
-    // The replay is taken here, on the main loop; the text is written on the worker's thread.
-    std::optional<RunEvidence> evidence = services_.runEvidence();
-    worker_.run([this, leaderboard, score, evidence = std::move(evidence),
-                 waiting = std::move(waiting)](OnlineWorker::Session& s) mutable {
-        json body{{"score", score}};
-        if (evidence) {
-            body["replay"] = writeReplay(evidence->replay);
-            json start = json::object();
-            for (const auto& [k, v] : evidence->startInts) start[k] = v;
-            for (const auto& [k, v] : evidence->startTexts) start[k] = v;
-            body["start"] = std::move(start);
-        }
-        const OnlineResponse r =
-            s.post("/v1/leaderboards/" + segment(leaderboard) + "/scores", body, token_, kScoreReadMs);
-        const bool ok = r.status == 200;
-        const std::optional<std::int64_t> best = ok && field(r.body, "best").is_number_integer()
-                                                     ? std::optional(field(r.body, "best").get<std::int64_t>())
-                                                     : std::nullopt;
-        const std::string problem = ok ? std::string() : r.problem();
-        services_.postFrom(
-            services_.generation(),
-            [this, leaderboard, ok, best, problem, waiting = std::move(waiting)]() mutable {
-                BoardState& b = boards_[leaderboard];
-                b.inFlight = false;
-                if (best) b.best = b.best ? std::max(*b.best, *best) : *best;
-                if (!ok) log_.warn("services: score not kept: " + problem);
-                answer(std::move(waiting), ok);
-            },
-            nullptr);
+void OnlineGameServices::runJob(std::function<void(OnlineWorker::Session&, const std::string& token)> job) {
+    worker_.run([this, job = std::move(job)](OnlineWorker::Session& s) {
+        if (token_.empty()) token_ = tokenFile_.load().token; // a problem with it is logged by the sign-in
+        job(s, token_);
     });
 }
 
-void OnlineGameServices::answer(std::vector<Waiting> waiting, bool ok) {
-    for (auto& w : waiting)
-        services_.postFrom(w.generation, nullptr, [done = std::move(w.done), ok] {
-            if (done) done(ok);
-        });
+void OnlineGameServices::reportScore(std::int64_t score, const std::string& leaderboard,
+                                     std::function<void(bool success)> done) {
+    // The record goes to the server with the run that made it (OnlineRuns).
+    services_.record("games.reportScore " + leaderboard + " " + std::to_string(score));
+    services_.post([done = std::move(done), ok = signedIn_] {
+        if (done) done(ok);
+    });
 }
 
 void OnlineGameServices::reportProgress(const std::string& achievement, double progress) {
-    // The controller repeats these every physics step: a repeat costs a lookup, not a request.
+    // The server unlocks achievements from the runs it verified; nothing is sent.
     services_.record("games.reportProgress " + achievement + " " +
                      (progress == 100.0 ? std::string("100") : std::to_string(progress)));
-    if (!signedIn_ || !(progress > 0)) return;
-    if (progress > 100) progress = 100;
-    if (auto it = progress_.find(achievement); it != progress_.end() && it->second >= progress) return;
-    if (auto it = sending_.find(achievement); it != sending_.end() && it->second >= progress) return;
-    if (auto it = retryAfter_.find(achievement);
-        it != retryAfter_.end() && std::chrono::steady_clock::now() < it->second)
-        return;
-    sending_[achievement] = progress;
-    worker_.run([this, achievement, progress](OnlineWorker::Session& s) {
-        const OnlineResponse r =
-            s.post("/v1/achievements/" + segment(achievement), json{{"progress", progress}}, token_);
-        const bool ok = r.status == 200 && field(r.body, "progress").is_number();
-        const double now = ok ? field(r.body, "progress").get<double>() : 0;
-        const bool newly = ok && field(r.body, "newlyUnlocked") == true;
-        services_.postFrom(
-            services_.generation(),
-            [this, achievement, ok, now, newly] {
-                sending_.erase(achievement);
-                if (!ok) {
-                    retryAfter_[achievement] = std::chrono::steady_clock::now() + kAchievementRetry;
-                    return;
-                }
-                retryAfter_.erase(achievement);
-                progress_[achievement] = std::max(progress_[achievement], now);
-                if (newly) log_.write("services: achievement unlocked: " + title(achievement, "achievement_"));
-            },
-            nullptr);
-    });
 }
 
 bool OnlineGameServices::screenAllowed(const std::string& call, const char* screen) {

@@ -116,14 +116,6 @@ public:
     virtual void open(const std::string& address) = 0;
 };
 
-// The session so far, for a provider that posts verified records: its replay (every frame since the
-// launch) and the store values it started from.
-struct RunEvidence {
-    Replay replay;
-    std::vector<std::pair<std::string, std::int32_t>> startInts;
-    std::vector<std::pair<std::string, std::string>> startTexts;
-};
-
 // The outside services the game talks to; the app installs the local providers.
 class Services : public EngineModule {
 public:
@@ -155,13 +147,10 @@ public:
     // post() from any thread, for a request made in `generation`.
     void postFrom(std::uint64_t generation, std::function<void()> providerPart, std::function<void()> callback);
 
-    // A provider that posts verified records asks for the session's replay; the app then records it and
-    // answers through the source it sets.
-    void setWantsRunEvidence(bool on) { wantsRunEvidence_ = on; }
-    bool wantsRunEvidence() const { return wantsRunEvidence_; }
-    void setRunEvidence(std::function<std::optional<RunEvidence>()> source) { evidence_ = std::move(source); }
-    // Empty when the app records nothing.
-    std::optional<RunEvidence> runEvidence() const { return evidence_ ? evidence_() : std::nullopt; }
+    // A provider that posts verified runs asks for them to be recorded (the app then hands its recorder to
+    // the OnlineRuns module).
+    void setWantsRuns(bool on) { wantsRuns_ = on; }
+    bool wantsRuns() const { return wantsRuns_; }
     // Runs `hook` in every timers phase after the callbacks (a provider that sends on its own schedule).
     void addFrameHook(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
     void beginFrame() override;
@@ -205,8 +194,7 @@ private:
     std::vector<Queued> ready_; // queued before this frame began: run in its timers phase
     std::atomic<std::uint64_t> generation_{0};
     std::vector<std::function<void()>> hooks_;
-    bool wantsRunEvidence_ = false;
-    std::function<std::optional<RunEvidence>()> evidence_;
+    bool wantsRuns_ = false;
     Log* log_ = nullptr;
     // The newest lines, a ring once full: calls_[oldest_] is the oldest.
     std::string& nextCallSlot();

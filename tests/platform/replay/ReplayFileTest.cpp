@@ -124,6 +124,7 @@ TEST(ReplayFile, MalformedFilesNameTheLineAndTheProblem) {
         {kTop + "player a\nticket b\n", "run.twr: line 7: expected 'axes', found 'ticket'"},
         {kTop + "start gold 2147483648\n", "run.twr: line 6: start value 2147483648 is out of range"},
         {kTop + "start gold 1x\n", "run.twr: line 6: bad start value '1x'"},
+        {kTop + "start Round2 0\nstart Round2 1\n", "run.twr: line 7: start value 'Round2' given twice"},
         {kTop + "start gold\n", "run.twr: line 6: expected 'start KEY VALUE'"},
         {kTop + "start Music \"off\n", "run.twr: line 6: bad start text \"off"},
         {kTop + "start Music [1]\n", "run.twr: line 6: bad start value '[1]'"},

@@ -1,0 +1,208 @@
+#include "platform/services/OnlineRuns.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunStep.h"
+#include "platform/replay/ReplayRecorder.h"
+#include "platform/services/OnlineGameServices.h"
+
+namespace tw {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr auto kOutcomeEvery = std::chrono::seconds(2);
+
+std::string textOf(const json& j, const char* key) {
+    return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+
+std::optional<std::int64_t> intOf(const std::vector<ReplayStartValue>& values, const std::string& key) {
+    for (const auto& v : values)
+        if (v.key == key)
+            if (const auto* n = std::get_if<std::int32_t>(&v.value)) return *n;
+    return std::nullopt;
+}
+
+// What the run changed besides its score: gold, the landscapes opened, the rewards taken.
+bool changedBesides(const std::vector<ReplayStartValue>& a, const std::vector<ReplayStartValue>& b,
+                    const std::string& scoreKey) {
+    auto without = [&](std::vector<ReplayStartValue> v) {
+        std::erase_if(v, [&](const ReplayStartValue& x) { return x.key == scoreKey; });
+        return v;
+    };
+    return without(a) != without(b);
+}
+
+} // namespace
+
+OnlineRuns::OnlineRuns(Engine& engine, OnlineGameServices& provider, Database* db, Config config)
+    : engine_(engine), provider_(provider), config_(std::move(config)), outbox_(db, engine.log()) {
+    askTicket(); // with the kept token, so the launch's first run can have one
+}
+
+OnlineRuns::~OnlineRuns() = default;
+
+void OnlineRuns::attach(ReplayRecorder& recorder, std::function<std::vector<ReplayStartValue>()> startValues,
+                        std::string scoreKey) {
+    recorder_ = &recorder;
+    startValues_ = std::move(startValues);
+    scoreKey_ = std::move(scoreKey);
+    startRun();
+}
+
+void OnlineRuns::onSceneCleared() {
+    if (!closed_) endRun(false);
+}
+
+void OnlineRuns::onSceneLoaded() {
+    if (!closed_) startRun();
+}
+
+void OnlineRuns::askTicket() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->ticket || shared_->asking) return;
+        shared_->asking = true;
+    }
+    provider_.runJob([shared = shared_](OnlineWorker::Session& s, const std::string& token) {
+        std::optional<RunTicket> t;
+        if (!token.empty()) {
+            const OnlineResponse r = s.post("/v1/runs/tickets", json::object(), token);
+            if (r.status == 201 && r.body.is_object() && r.body.contains("seed") &&
+                r.body["seed"].is_number_unsigned() && r.body["seed"].get<std::uint64_t>() <= 0xffffffffu &&
+                !textOf(r.body, "ticket").empty())
+                t = RunTicket{textOf(r.body, "ticket"), r.body["seed"].get<std::uint32_t>(), textOf(r.body, "player")};
+        }
+        std::lock_guard lock(shared->mutex);
+        shared->asking = false;
+        if (t) shared->ticket = std::move(t);
+        shared->changed.notify_all();
+    });
+}
+
+std::optional<RunTicket> OnlineRuns::takeTicket() {
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait_for(lock, config_.ticketWait, [this] { return !shared_->asking; });
+    std::optional<RunTicket> t = std::move(shared_->ticket);
+    shared_->ticket.reset();
+    return t;
+}
+
+void OnlineRuns::startRun() {
+    if (!recorder_) return;
+    current_ = takeTicket();
+    if (current_) engine_.beginRun(current_->seed);
+    start_ = startValues_();
+    recorder_->restart(current_ ? current_->seed : recorder_->replay().seed, start_,
+                       current_ ? current_->id : std::string(), current_ ? current_->player : std::string());
+    askTicket();
+}
+
+void OnlineRuns::endRun(bool closing) {
+    if (!recorder_ || !current_) return;
+    const RunTicket t = std::move(*current_);
+    current_.reset();
+    const std::vector<ReplayStartValue> now = startValues_();
+    const std::int64_t score = intOf(now, scoreKey_).value_or(0);
+    if (score <= 0 && !changedBesides(start_, now, scoreKey_)) return; // nothing to keep
+    const Replay& replay = recorder_->replay();
+    for (const auto& f : replay.frames)
+        if (f.seconds != kRunFrameSeconds) {
+            engine_.log().write("services: run not sent: it was played at frame times other than 1/60 s");
+            return;
+        }
+    OutboxRun run{t.id, config_.url, config_.leaderboard, score, writeReplay(replay), false};
+    outbox_.add(run);
+    send(run);
+    if (closing) {
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait_for(lock, config_.closingWait, [this] { return shared_->underWay.empty(); });
+    }
+}
+
+bool OnlineRuns::underWay(const std::string& run) {
+    std::lock_guard lock(shared_->mutex);
+    if (std::find(shared_->underWay.begin(), shared_->underWay.end(), run) != shared_->underWay.end()) return true;
+    shared_->underWay.push_back(run);
+    return false;
+}
+
+void OnlineRuns::send(const OutboxRun& run) {
+    if (underWay(run.run)) return;
+    const json body{{"leaderboard", run.board}, {"score", run.score}, {"replay", run.replay}};
+    provider_.runJob([shared = shared_, id = run.run, body](OnlineWorker::Session& s, const std::string& token) {
+        const OnlineResponse r = token.empty() ? OnlineResponse{} : s.post("/v1/runs", body, token, 30000);
+        std::lock_guard lock(shared->mutex);
+        std::erase(shared->underWay, id);
+        // 409: an earlier post of it arrived, its answer did not.
+        if (r.status == 202 || r.status == 409) shared->posted.push_back(id);
+        else if (r.status >= 400 && r.status < 500 && r.status != 401 && r.status != 429)
+            shared->settled.emplace_back(id, "services: run refused: " + r.problem());
+        shared->changed.notify_all();
+    });
+}
+
+void OnlineRuns::askOutcome(const std::string& run) {
+    if (underWay(run)) return;
+    provider_.runJob([shared = shared_, run](OnlineWorker::Session& s, const std::string& token) {
+        const OnlineResponse r = token.empty() ? OnlineResponse{} : s.get("/v1/runs/" + run, token);
+        const std::string state = r.status == 200 ? textOf(r.body, "status") : std::string();
+        std::lock_guard lock(shared->mutex);
+        std::erase(shared->underWay, run);
+        if (state == "kept") {
+            const json& b = r.body;
+            shared->settled.emplace_back(run,
+                                         "services: run kept: " + std::to_string(b.value("score", std::int64_t{0})) +
+                                             " points, best " + std::to_string(b.value("best", std::int64_t{0})) +
+                                             ", rank " + std::to_string(b.value("rank", std::int64_t{0})));
+        } else if (state == "refused") {
+            shared->settled.emplace_back(run, "services: run refused: " + textOf(r.body, "reason"));
+        } else if (r.status == 404) {
+            shared->settled.emplace_back(run, "services: run refused: the server has no such run");
+        }
+        shared->changed.notify_all();
+    });
+}
+
+void OnlineRuns::timersPhase() {
+    const bool signedIn = provider_.isSignedIn();
+    const auto now = std::chrono::steady_clock::now();
+    if (signedIn && !signedIn_) {
+        askTicket();
+        nextRetry_ = now; // what an earlier launch left is sent now
+    }
+    signedIn_ = signedIn;
+    std::vector<std::pair<std::string, std::string>> settled;
+    std::vector<std::string> posted;
+    {
+        std::lock_guard lock(shared_->mutex);
+        settled.swap(shared_->settled);
+        posted.swap(shared_->posted);
+    }
+    for (const auto& id : posted) outbox_.markPosted(id);
+    for (const auto& [id, line] : settled) {
+        outbox_.remove(id);
+        engine_.log().write(line);
+    }
+    if (!signedIn_) return;
+    const bool check = now >= nextCheck_, retry = now >= nextRetry_;
+    if (!check && !retry) return;
+    if (check) nextCheck_ = now + kOutcomeEvery;
+    if (retry) nextRetry_ = now + config_.retryAfter;
+    for (const OutboxRun& r : outbox_.all(config_.url)) {
+        if (r.posted && check) askOutcome(r.run);
+        if (!r.posted && retry) send(r);
+    }
+}
+
+void OnlineRuns::close() {
+    if (closed_) return;
+    endRun(true);
+    closed_ = true;
+}
+
+} // namespace tw

@@ -1,0 +1,102 @@
+#pragma once
+// The online provider's runs: a run is the unit the server trusts. At a run's start (a scene load) the
+// game takes the run ticket it asked for (a server nonce and the seed the run must be played with), the
+// engine starts afresh from that seed and the recorder from the store values of the moment; at its end
+// (the next scene load, or the game closing) the run's replay alone goes to the server with the score it
+// reached. A run to send is first written to the outbox in the progress file, and leaves it only once the
+// server kept or refused it; what is left is sent again at the next launch.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/EngineModule.h"
+#include "platform/replay/ReplayFile.h"
+#include "platform/services/RunOutbox.h"
+
+namespace tw {
+
+class Engine;
+class OnlineGameServices;
+class ProgressStore;
+class ReplayRecorder;
+
+struct RunTicket {
+    std::string id;
+    std::uint32_t seed = 0;
+    std::string player;
+};
+
+class OnlineRuns : public EngineModule {
+public:
+    struct Config {
+        std::string url;
+        std::string leaderboard;
+        // How long a scene load waits for a ticket already asked for (the launch's first, a slow network).
+        std::chrono::milliseconds ticketWait{1000};
+        // How long closing the game waits for the last run's post.
+        std::chrono::milliseconds closingWait{3000};
+        std::chrono::milliseconds retryAfter{30000}; // between two tries of a run the server did not take
+    };
+    OnlineRuns(Engine& engine, OnlineGameServices& provider, Database* db, Config config);
+    ~OnlineRuns() override;
+
+    // From the app once its recorder runs: the store values a run starts from (the value of `scoreKey`
+    // at a run's end is the score it claims), and the first run's start.
+    void attach(ReplayRecorder& recorder, std::function<std::vector<ReplayStartValue>()> startValues,
+                std::string scoreKey);
+
+    void onSceneCleared() override;
+    void onSceneLoaded() override;
+    void timersPhase() override;
+    void onShutdown() override { close(); }
+
+    // The run being played, when it has a ticket.
+    const std::optional<RunTicket>& current() const { return current_; }
+    // Runs written to the outbox and not yet kept or refused.
+    std::size_t waiting() const { return outbox_.all(config_.url).size(); }
+    // The game closes: the run under way ends and is sent, waiting up to closingWait for the answer.
+    void close();
+
+private:
+    void startRun();
+    void endRun(bool closing);
+    void askTicket();
+    std::optional<RunTicket> takeTicket();
+    void send(const OutboxRun& run);
+    void askOutcome(const std::string& run);
+    bool underWay(const std::string& run);
+
+    Engine& engine_;
+    OnlineGameServices& provider_;
+    Config config_;
+    RunOutbox outbox_;
+    ReplayRecorder* recorder_ = nullptr;
+    std::function<std::vector<ReplayStartValue>()> startValues_;
+    std::string scoreKey_;
+    std::optional<RunTicket> current_;
+    std::vector<ReplayStartValue> start_; // the current run's
+    bool closed_ = false;
+
+    // Shared with the worker's thread (its jobs hold it, so it outlives this module if need be).
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<RunTicket> ticket; // in hand for the next run
+        bool asking = false;
+        std::vector<std::string> underWay;                        // runs whose post or outcome is being asked
+        std::vector<std::pair<std::string, std::string>> settled; // run, log line: off the outbox
+        std::vector<std::string> posted;                          // answered 202
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    bool signedIn_ = false;
+    std::chrono::steady_clock::time_point nextCheck_{};
+    std::chrono::steady_clock::time_point nextRetry_{};
+};
+
+} // namespace tw

@@ -1,0 +1,295 @@
+// Runs end to end on a real Redis, server and verifier: a ticket, the run played with its seed, the post
+// queued and checked, and every way of cheating refused with nothing stored.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "LiveServer.h"
+#include "platform/replay/ReplayFile.h"
+#include "server/ReplayVerifier.h"
+#include "server/RunQueue.h"
+
+using nlohmann::json;
+using tw::test::LiveServer;
+
+namespace {
+
+const std::string kBoard = "CgkI_tumbleway_lb_bouncer";
+
+struct Answer {
+    int status = 0;
+    json body;
+    std::string retryAfter;
+};
+
+Answer call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body = "",
+            const std::string& token = "") {
+    httplib::Headers h;
+    if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+    httplib::Result r = method == "GET" ? c.Get(path.c_str(), h) : c.Post(path.c_str(), h, body, "application/json");
+    if (!r) return {};
+    return {r->status, json::parse(r->body, nullptr, false), r->get_header_value("Retry-After")};
+}
+
+struct Player {
+    std::string id;
+    std::string token;
+};
+
+Player signUp(httplib::Client& c, const std::string& name) {
+    const Answer a = call(c, "POST", "/v1/players", json{{"name", name}}.dump());
+    EXPECT_EQ(a.status, 201) << a.body.dump();
+    return {a.body.value("player", ""), a.body.value("token", "")};
+}
+
+struct TicketAnswer {
+    std::string id;
+    std::uint32_t seed = 0;
+};
+
+TicketAnswer ticket(httplib::Client& c, const Player& p) {
+    const Answer a = call(c, "POST", "/v1/runs/tickets", "{}", p.token);
+    EXPECT_EQ(a.status, 201) << a.body.dump();
+    EXPECT_EQ(a.body.value("frameSeconds", 0.0), 1.0 / 60);
+    return {a.body.value("ticket", ""), a.body.value("seed", 0u)};
+}
+
+std::string runBody(std::int64_t score, const std::string& replay) {
+    return json{{"leaderboard", kBoard}, {"score", score}, {"replay", replay}}.dump();
+}
+
+void setStart(tw::Replay& r, const std::string& key, std::int32_t value) {
+    std::erase_if(r.start, [&](const tw::ReplayStartValue& v) { return v.key == key; });
+    r.start.push_back({key, value});
+}
+
+// The final state of a run, asked for until a verifier has answered.
+Answer outcome(httplib::Client& c, const Player& p, const std::string& run) {
+    Answer a;
+    for (int i = 0; i < 600; ++i) {
+        a = call(c, "GET", "/v1/runs/" + run, "", p.token);
+        if (a.status != 200 || a.body.value("status", "") != "pending") return a;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return a;
+}
+
+class Runs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/tw-runs-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    // An autopilot run played with the ticket's seed, named as the ticket's run of `player`.
+    static tw::Replay played(const TicketAnswer& t, const std::string& player, int frames = 1500, int fps = 60,
+                             std::uint32_t seed = 0) {
+        tw::Replay r = tw::readReplay("run", tw::test::recordRun(dir_, frames, seed ? seed : t.seed, fps));
+        r.ticket = t.id;
+        r.player = player;
+        return r;
+    }
+    // The score a run reaches, as the server's verifier plays it.
+    static std::int64_t reachedBy(const tw::Replay& r) {
+        static const tw::server::ReplayVerifier verifier(TW_SOURCE_DIR "/content/scenes/main.json",
+                                                         TW_SOURCE_DIR "/content/settings.json");
+        return verifier.verify(r, INT64_MAX).reached;
+    }
+    static inline std::string dir_;
+};
+
+} // namespace
+
+TEST_F(Runs, AnHonestRunIsQueuedCheckedAndRankedWithTheAchievementsItEarned) {
+    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    s.startVerifier();
+    httplib::Client c("127.0.0.1", s.port());
+    const Answer health = call(c, "GET", "/v1/health");
+    EXPECT_EQ(health.body["replayVersion"], 2);
+    EXPECT_EQ(health.body["physicsVersion"], tw::kPhysicsVersion);
+
+    const Player ann = signUp(c, "Ann");
+    const TicketAnswer t = ticket(c, ann);
+    // 70 s of play: past the first minute, short of the second and of 500 points.
+    const tw::Replay run = played(t, ann.id, 4200);
+    const std::int64_t score = reachedBy(run);
+    ASSERT_GT(score, 20);
+    Answer a = call(c, "POST", "/v1/runs", runBody(score, tw::writeReplay(run)), ann.token);
+    ASSERT_EQ(a.status, 202) << a.body.dump();
+    EXPECT_EQ(a.body["run"], t.id);
+    a = outcome(c, ann, t.id);
+    ASSERT_EQ(a.body["status"], "kept") << a.body.dump();
+    EXPECT_EQ(a.body["rank"], 1);
+    EXPECT_EQ(a.body["best"], score);
+    a = call(c, "GET", "/v1/leaderboards/" + kBoard + "/top");
+    ASSERT_EQ(a.body["entries"].size(), 1u);
+    EXPECT_EQ(a.body["entries"][0]["name"], "Ann");
+    EXPECT_EQ(a.body["entries"][0]["score"], score);
+    // The achievements the game itself unlocked in the run, and no other.
+    a = call(c, "GET", "/v1/achievements", "", ann.token);
+    EXPECT_EQ(a.body["achievements"], json({{"CgkI_tumbleway_ach_1min", 100.0}})) << a.body.dump();
+
+    // Another player cannot read it; an id that is not one is unknown.
+    const Player bob = signUp(c, "Bob");
+    EXPECT_EQ(call(c, "GET", "/v1/runs/" + t.id, "", bob.token).status, 404);
+    EXPECT_EQ(call(c, "GET", "/v1/runs/nothere", "", bob.token).status, 404);
+}
+
+TEST_F(Runs, EveryCheatIsRefusedAndNothingIsStored) {
+    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    s.startVerifier();
+    httplib::Client c("127.0.0.1", s.port());
+    const Player ann = signUp(c, "Ann"), bob = signUp(c, "Bob");
+
+    struct Case {
+        const char* what;
+        int status;         // at the post; 202: refused by the verifier afterwards
+        std::string reason; // a piece of the error or the refusal
+    };
+    auto post = [&](const Player& p, std::int64_t score, const tw::Replay& r) {
+        return call(c, "POST", "/v1/runs", runBody(score, tw::writeReplay(r)), p.token);
+    };
+    auto check = [&](const Case& k, const Answer& a, const Player& p, const std::string& run) {
+        EXPECT_EQ(a.status, k.status) << k.what << ": " << a.body.dump();
+        ASSERT_TRUE(a.body.is_object()) << k.what;
+        if (k.status != 202) {
+            EXPECT_NE(a.body.value("error", "").find(k.reason), std::string::npos) << k.what << ": " << a.body.dump();
+            return;
+        }
+        const Answer o = outcome(c, p, run);
+        EXPECT_EQ(o.body.value("status", ""), "refused") << k.what << ": " << o.body.dump();
+        EXPECT_NE(o.body.value("reason", "").find(k.reason), std::string::npos) << k.what << ": " << o.body.dump();
+    };
+
+    {
+        const Case k{"slow motion (every frame 0.2 s)", 422, "lasts 0.200 s"};
+        const TicketAnswer t = ticket(c, ann);
+        check(k, post(ann, 1, played(t, ann.id, 300, 5)), ann, t.id);
+    }
+    {
+        const Case k{"frames of 1/240 s", 422, "every frame of a run lasts 0.017 s"};
+        const TicketAnswer t = ticket(c, ann);
+        check(k, post(ann, 1, played(t, ann.id, 1200, 240)), ann, t.id);
+    }
+    {
+        const Case k{"frame times changed mid-run", 422, "frame 601 lasts 0.033 s"};
+        const TicketAnswer t = ticket(c, ann);
+        tw::Replay r = played(t, ann.id, 1200);
+        tw::Replay cut = r.firstFrames(600);
+        tw::Replay slow = played(t, ann.id, 300, 30);
+        cut.frames.insert(cut.frames.end(), slow.frames.begin(), slow.frames.end());
+        check(k, post(ann, 1, cut), ann, t.id);
+    }
+    {
+        const Case k{"another seed", 422, "its ticket's is"};
+        const TicketAnswer t = ticket(c, ann);
+        check(k, post(ann, 1, played(t, ann.id, 600, 60, t.seed + 1)), ann, t.id);
+    }
+    const TicketAnswer annsTicket = ticket(c, ann);
+    const tw::Replay annsRun = played(annsTicket, ann.id, 1500);
+    const std::int64_t annsScore = reachedBy(annsRun);
+    {
+        const Case k{"a stolen replay (another player's run)", 403, "played by another player"};
+        check(k, post(bob, annsScore, annsRun), bob, annsTicket.id);
+        tw::Replay renamed = annsRun;
+        renamed.player = bob.id;
+        const Case k2{"a stolen replay named as the thief's", 403, "issued to another player"};
+        check(k2, post(bob, annsScore, renamed), bob, annsTicket.id);
+    }
+    {
+        const Case k{"an edited score", 202, "short of"};
+        check(k, post(ann, annsScore + 1, annsRun), ann, annsTicket.id);
+        const Case k2{"a reused ticket", 409, "used already"};
+        check(k2, post(ann, annsScore, annsRun), ann, annsTicket.id);
+    }
+    {
+        const Case k{"an expired ticket", 410, "expired"};
+        const TicketAnswer t = ticket(c, ann);
+        tw::server::RunQueue(s.redis().pool()).read({"HSET", "tw:run:{" + t.id + "}", "issued", "1000"});
+        check(k, post(ann, 1, played(t, ann.id, 300)), ann, t.id);
+    }
+    {
+        const Case k{"a forged start (the desert opened with no gold)", 422, "the desert landscape opened"};
+        const TicketAnswer t = ticket(c, ann);
+        tw::Replay r = played(t, ann.id, 300);
+        setStart(r, "Round2", 1);
+        check(k, post(ann, 1, r), ann, t.id);
+        const Case k2{"a forged start (a fortune of gold)", 422, "more than this player's verified runs"};
+        tw::Replay rich = played(t, ann.id, 300);
+        setStart(rich, "gold", 100000);
+        check(k2, post(ann, 1, rich), ann, t.id);
+    }
+    {
+        const Case k{"a negative score", 400, "never negative"};
+        const TicketAnswer t = ticket(c, ann);
+        check(k, post(ann, -5, played(t, ann.id, 300)), ann, t.id);
+    }
+    {
+        const Case k{"a version-1 replay", 422, "is a version-1 replay; this build plays version 2"};
+        const TicketAnswer t = ticket(c, ann);
+        std::string text = tw::writeReplay(played(t, ann.id, 300));
+        text.replace(0, text.find('\n', text.find("physics")), "tumbleway-replay 1");
+        check(k, call(c, "POST", "/v1/runs", runBody(1, text), ann.token), ann, t.id);
+    }
+    {
+        const Case k{"an achievement without its run", 403, "come from verified runs"};
+        check(k, call(c, "POST", "/v1/achievements/CgkI_tumbleway_ach_2000", json{{"progress", 100}}.dump(), ann.token),
+              ann, "");
+        const Case k2{"a score without its run", 410, "come from verified runs"};
+        check(k2, call(c, "POST", "/v1/leaderboards/" + kBoard + "/scores", json{{"score", 5}}.dump(), ann.token), ann,
+              "");
+    }
+    // Nothing of it was kept: no board entry, no achievement, no verified gold or landscape.
+    EXPECT_TRUE(call(c, "GET", "/v1/leaderboards/" + kBoard + "/top").body["entries"].empty());
+    EXPECT_TRUE(call(c, "GET", "/v1/achievements", "", ann.token).body["achievements"].empty());
+    EXPECT_TRUE(tw::server::RunQueue(s.redis().pool()).read({"HGETALL", "tw:verified:{" + ann.id + "}"}).items.empty());
+}
+
+// A run lasting longer in game time than the real time since its ticket was played faster than a player can.
+TEST_F(Runs, ARunLongerThanTheTimeSinceItsTicketIsRefused) {
+    LiveServer s;
+    httplib::Client c("127.0.0.1", s.port());
+    const Player ann = signUp(c, "Ann");
+    const TicketAnswer t = ticket(c, ann);
+    const Answer a = call(c, "POST", "/v1/runs", runBody(1, tw::writeReplay(played(t, ann.id, 600))), ann.token);
+    EXPECT_EQ(a.status, 422);
+    EXPECT_NE(a.body.value("error", "").find("s passed since its ticket"), std::string::npos) << a.body.dump();
+}
+
+TEST_F(Runs, AFullQueueAnswers503WithRetryAfterAndAKilledVerifiersRunIsCheckedByAnother) {
+    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600", "--max-queue", "1"});
+    httplib::Client c("127.0.0.1", s.port());
+    const Player ann = signUp(c, "Ann");
+    const TicketAnswer first = ticket(c, ann), second = ticket(c, ann);
+    const tw::Replay run = played(first, ann.id, 6000); // a check long enough to be cut short
+    const std::int64_t score = reachedBy(run);
+    ASSERT_EQ(call(c, "POST", "/v1/runs", runBody(score, tw::writeReplay(run)), ann.token).status, 202);
+    const Answer full =
+        call(c, "POST", "/v1/runs", runBody(1, tw::writeReplay(played(second, ann.id, 300))), ann.token);
+    EXPECT_EQ(full.status, 503) << full.body.dump();
+    EXPECT_EQ(full.retryAfter, "5");
+    EXPECT_TRUE(full.body.contains("error"));
+
+    // A verifier takes the run and dies before it answers.
+    const std::size_t doomed = s.startVerifier({"--claim-idle-seconds", "3600"});
+    for (int i = 0; i < 200; ++i) {
+        const auto p = tw::server::RunQueue(s.redis().pool()).read({"XPENDING", "tw:runs", "verifiers"});
+        if (!p.items.empty() && p.items[0].integer > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    s.killVerifier(doomed);
+    EXPECT_EQ(call(c, "GET", "/v1/runs/" + first.id, "", ann.token).body["status"], "pending");
+    s.startVerifier({"--claim-idle-seconds", "0.5"});
+    const Answer a = outcome(c, ann, first.id);
+    EXPECT_EQ(a.body["status"], "kept") << a.body.dump();
+    EXPECT_EQ(a.body["best"], score);
+    // Checked once: the queue is empty and the board holds the one run.
+    EXPECT_EQ(tw::server::RunQueue(s.redis().pool()).read({"XLEN", "tw:runs"}).integer, 0);
+    EXPECT_EQ(call(c, "GET", "/v1/leaderboards/" + kBoard + "/top").body["entries"].size(), 1u);
+}

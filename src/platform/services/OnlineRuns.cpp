@@ -176,6 +176,19 @@ void OnlineRuns::timersPhase() {
         nextRetry_ = now; // what an earlier launch left is sent now
     }
     signedIn_ = signedIn;
+    takeAnswers();
+    if (!signedIn_) return;
+    const bool check = now >= nextCheck_, retry = now >= nextRetry_;
+    if (!check && !retry) return;
+    if (check) nextCheck_ = now + kOutcomeEvery;
+    if (retry) nextRetry_ = now + config_.retryAfter;
+    for (const OutboxRun& r : outbox_.all(config_.url)) {
+        if (r.posted && check) askOutcome(r.run);
+        if (!r.posted && retry) send(r);
+    }
+}
+
+void OnlineRuns::takeAnswers() {
     std::vector<std::pair<std::string, std::string>> settled;
     std::vector<std::string> posted;
     {
@@ -188,20 +201,12 @@ void OnlineRuns::timersPhase() {
         outbox_.remove(id);
         engine_.log().write(line);
     }
-    if (!signedIn_) return;
-    const bool check = now >= nextCheck_, retry = now >= nextRetry_;
-    if (!check && !retry) return;
-    if (check) nextCheck_ = now + kOutcomeEvery;
-    if (retry) nextRetry_ = now + config_.retryAfter;
-    for (const OutboxRun& r : outbox_.all(config_.url)) {
-        if (r.posted && check) askOutcome(r.run);
-        if (!r.posted && retry) send(r);
-    }
 }
 
 void OnlineRuns::close() {
     if (closed_) return;
     endRun(true);
+    takeAnswers(); // a run the server took as the game closed is only asked about at the next launch
     closed_ = true;
 }
 

@@ -71,6 +71,8 @@ private:
     void send(const OutboxRun& run);
     void askOutcome(const std::string& run);
     bool underWay(const std::string& run);
+    // What the worker's answers decided: runs posted (their outcome asked later) or settled (out of the outbox).
+    void takeAnswers();
 
     Engine& engine_;
     OnlineGameServices& provider_;

@@ -18,6 +18,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <nlohmann/json.hpp>
+
 #include "server/RedisStore.h"
 
 namespace tw::test {
@@ -173,6 +175,22 @@ private:
     pid_t server_ = -1;
     std::unique_ptr<server::RedisStore> store_;
 };
+
+// One JSON request: GET, or POST with `body`; `token` as "Authorization: Bearer TOKEN" when not empty.
+struct Answer {
+    int status = 0; // 0: no answer (connection dropped)
+    nlohmann::json body;
+    std::string retryAfter;
+};
+
+inline Answer call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body = "",
+                   const std::string& token = "") {
+    httplib::Headers h;
+    if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+    httplib::Result r = method == "GET" ? c.Get(path.c_str(), h) : c.Post(path.c_str(), h, body, "application/json");
+    if (!r) return {};
+    return {r->status, nlohmann::json::parse(r->body, nullptr, false), r->get_header_value("Retry-After")};
+}
 
 // Records an autopilot run of the game as a replay text (`frames` at `fps` frames a second).
 inline std::string recordRun(const std::string& dir, int frames, std::uint32_t seed = 1, int fps = 60) {

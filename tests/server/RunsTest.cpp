@@ -19,20 +19,8 @@ namespace {
 
 const std::string kBoard = "CgkI_tumbleway_lb_bouncer";
 
-struct Answer {
-    int status = 0;
-    json body;
-    std::string retryAfter;
-};
-
-Answer call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body = "",
-            const std::string& token = "") {
-    httplib::Headers h;
-    if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-    httplib::Result r = method == "GET" ? c.Get(path.c_str(), h) : c.Post(path.c_str(), h, body, "application/json");
-    if (!r) return {};
-    return {r->status, json::parse(r->body, nullptr, false), r->get_header_value("Retry-After")};
-}
+using tw::test::Answer;
+using tw::test::call;
 
 struct Player {
     std::string id;

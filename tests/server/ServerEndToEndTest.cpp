@@ -18,19 +18,8 @@ namespace {
 const std::string kBoard = "CgkI_tumbleway_lb_bouncer";
 const std::string kAchievement = "CgkI_tumbleway_ach_500";
 
-struct Answer {
-    int status = 0; // 0: no answer (connection dropped)
-    json body;
-};
-
-Answer call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body = "",
-            const std::string& token = "") {
-    httplib::Headers h;
-    if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-    httplib::Result r = method == "GET" ? c.Get(path.c_str(), h) : c.Post(path.c_str(), h, body, "application/json");
-    if (!r) return {};
-    return {r->status, json::parse(r->body, nullptr, false)};
-}
+using tw::test::Answer;
+using tw::test::call;
 
 std::string signUp(httplib::Client& c, const std::string& name) {
     const Answer a = call(c, "POST", "/v1/players", json{{"name", name}}.dump());

@@ -189,18 +189,18 @@ int main(int argc, char** argv) {
     const std::string run = tw::test::recordRun(s.dir(), 1500);
     tw::server::ReplayVerifier local(TW_SOURCE_DIR "/content/scenes/main.json", TW_SOURCE_DIR "/content/settings.json");
     const std::int64_t runScore = local.verify(run, INT64_MAX).reached;
-    tw::server::RunQueue queue(redis.pool());
-    // A run of `token`'s player on a ticket of seed 1 (the replay's), as its text.
+    // A run of `player` on a ticket of seed 1 (the replay's), as its text. The store is looked up each
+    // time: a Redis started again is a new one.
     auto ticketed = [&](const std::string& player, const std::string& replay, std::string& id) {
         tw::Replay r = tw::readReplay("run", replay);
-        id = queue.issueTicket(player, 1, tw::server::nowMs(), 3600000);
+        id = tw::server::RunQueue(s.redis().pool()).issueTicket(player, 1, tw::server::nowMs(), 3600000);
         r.ticket = id;
         r.player = player;
         return tw::writeReplay(r);
     };
     auto outcome = [&](const std::string& id) {
         for (int i = 0; i < 3000; ++i) {
-            const auto st = queue.status(id);
+            const auto st = tw::server::RunQueue(s.redis().pool()).status(id);
             if (st && st->state != "pending") return st->state;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -232,6 +232,19 @@ int main(int argc, char** argv) {
     };
     std::mutex m;
     std::vector<Acked> acked;
+    // The runs posted under faults are made first: the bench itself reaches Redis only between faults.
+    struct Made {
+        std::string token, id, text;
+    };
+    std::vector<Made> made;
+    for (int i = 0; i < 400; ++i) {
+        auto r = c.Post("/v1/players", json{{"name", "r" + std::to_string(i)}}.dump(), "application/json");
+        const json j = json::parse(r->body);
+        Made one{j["token"], "", ""};
+        one.text = ticketed(j["player"], run, one.id);
+        made.push_back(std::move(one));
+    }
+    std::atomic<std::size_t> nextMade{0};
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> unavailable{0}, writes{0};
     std::vector<std::thread> load;
@@ -250,20 +263,15 @@ int main(int argc, char** argv) {
                 const std::string token = j["token"];
                 ++writes;
                 if (t % 2 == 0 && i % 4 == 0) { // a run, queued for the verifier
-                    std::string id;
-                    std::string text;
-                    try {
-                        text = ticketed(j["player"], run, id);
-                    } catch (const std::exception&) {
-                        ++unavailable;
-                        continue;
-                    }
-                    auto res = cl.Post("/v1/runs", bearer(token),
-                                       json{{"leaderboard", kBoard}, {"score", runScore}, {"replay", text}}.dump(),
+                    const std::size_t k = nextMade++;
+                    if (k >= made.size()) continue;
+                    const Made& one = made[k];
+                    auto res = cl.Post("/v1/runs", bearer(one.token),
+                                       json{{"leaderboard", kBoard}, {"score", runScore}, {"replay", one.text}}.dump(),
                                        "application/json");
                     if (res && res->status == 202) {
                         std::lock_guard lock(m);
-                        acked.push_back({token, id});
+                        acked.push_back({one.token, one.id});
                         ++writes;
                     } else ++unavailable;
                 } else {

@@ -26,12 +26,20 @@ struct Verdict {
     double cpuSeconds = 0; // what the check took
 };
 
+// What checks a posted run (the verifiers' workers call it from several threads at once).
+class RunCheck {
+public:
+    virtual ~RunCheck() = default;
+    // Never throws for a bad replay: the verdict says why it was refused.
+    virtual Verdict verify(const std::string& replayText, std::int64_t claimed) const = 0;
+};
+
 // Plays one run's replay headless on the game's own engine and scene (as `tumbleway --replay` does) and
 // tells whether it reaches the score claimed. The store starts empty but for the run's start values that
 // decide what can be played (gold, the scene unlocks, the one-off rewards taken); the record and the score
 // start at 0, so the record at the end is the best the run itself reached. Each call builds an engine of
 // its own: any number run at once on as many threads.
-class ReplayVerifier {
+class ReplayVerifier : public RunCheck {
 public:
     struct Limits {
         std::size_t maxBytes = 4 * 1024 * 1024;
@@ -41,10 +49,9 @@ public:
     ReplayVerifier(const std::string& scenePath, const std::string& settingsPath, Limits limits);
     ReplayVerifier(const std::string& scenePath, const std::string& settingsPath)
         : ReplayVerifier(scenePath, settingsPath, Limits{}) {}
-    ~ReplayVerifier();
+    ~ReplayVerifier() override;
 
-    // Never throws for a bad replay: the verdict says why it was refused.
-    Verdict verify(const std::string& replayText, std::int64_t claimed) const;
+    Verdict verify(const std::string& replayText, std::int64_t claimed) const override;
     Verdict verify(Replay replay, std::int64_t claimed) const;
     std::uint64_t sceneDigest() const { return digest_; }
     const Limits& limits() const { return limits_; }

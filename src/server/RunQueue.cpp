@@ -54,6 +54,13 @@ redis.call('XACK', KEYS[2], ARGV[8], ARGV[1])
 redis.call('XDEL', KEYS[2], ARGV[1])
 return st or 'missing')";
 
+// KEYS stream; ARGV group, consumer, entry. XCLAIM with JUSTID leaves the delivery count as it is.
+const char* kKeepClaim = R"(
+local p = redis.call('XPENDING', KEYS[1], ARGV[1], ARGV[3], ARGV[3], 1)
+if #p == 0 or p[1][2] ~= ARGV[2] then return 0 end
+redis.call('XCLAIM', KEYS[1], ARGV[1], ARGV[2], 0, ARGV[3], 'JUSTID')
+return 1)";
+
 RedisValue plain(const redisReply* r) {
     RedisValue v;
     if (!r) return v;
@@ -198,6 +205,16 @@ std::optional<QueuedRun> RunQueue::next(const std::string& consumer, std::int64_
                                   std::to_string(blockMs), "STREAMS", kStream, ">"});
     if (got.items.empty() || got.items[0].items.size() < 2 || got.items[0].items[1].items.empty()) return std::nullopt;
     return entryOf(got.items[0].items[1].items[0]);
+}
+
+bool RunQueue::keepClaim(const std::string& consumer, const std::string& entry) {
+    // On the master without waiting for replicas: an idle time is worth nothing after a failover.
+    return pool_
+               .run(RedisPool::Role::master,
+                    [&](RedisConnection& c) {
+                        return plain(c.script(kKeepClaim, {kStream}, {kGroup, consumer, entry}).r);
+                    })
+               .integer == 1;
 }
 
 std::string RunQueue::finish(const QueuedRun& run, const RunOutcome& outcome) {

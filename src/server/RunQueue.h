@@ -82,6 +82,9 @@ public:
     // The next run for `consumer`: first one pending longer than `claimIdleMs` (its verifier died), else a
     // new one, waiting up to `blockMs`. Empty when there is none.
     std::optional<QueuedRun> next(const std::string& consumer, std::int64_t claimIdleMs, int blockMs);
+    // Resets the idle time of `entry` while `consumer` still holds it, without counting a delivery: a
+    // verifier keeps the run it checks from being claimed by another. False when it is no longer its own.
+    bool keepClaim(const std::string& consumer, const std::string& entry);
     // Stores the outcome (once: a run already finished only has its entry acknowledged). Answers the state.
     std::string finish(const QueuedRun& run, const RunOutcome& outcome);
 

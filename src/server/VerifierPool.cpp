@@ -8,22 +8,31 @@
 #include <vector>
 
 #include "server/CheckStats.h"
+#include "server/ClaimKeeper.h"
 #include "server/RedisStore.h"
 #include "server/ReplayVerifier.h"
 #include "server/RunQueue.h"
 
 namespace tw::server {
 
-VerifierPool::VerifierPool(const ReplayVerifier& verifier, Options options)
+VerifierPool::VerifierPool(const RunCheck& verifier, Options options)
     : verifier_(verifier), options_(std::move(options)) {}
 
 void VerifierPool::run(const std::atomic<bool>& stop) {
+    RedisStore store(options_.redis, options_.redisPassword);
+    RunQueue queue(store.pool());
+    ClaimKeeper keeper(queue, options_.claimIdleMs);
+    std::atomic<bool> workersDone{false};
+    std::thread beats([&] { keeper.run(workersDone); });
     std::vector<std::thread> workers;
-    for (int i = 0; i < options_.jobs; ++i) workers.emplace_back([this, i, &stop] { work(i + 1, stop); });
+    for (int i = 0; i < options_.jobs; ++i)
+        workers.emplace_back([this, i, &keeper, &stop] { work(i + 1, keeper, stop); });
     for (auto& t : workers) t.join();
+    workersDone = true;
+    beats.join();
 }
 
-void VerifierPool::work(int index, const std::atomic<bool>& stop) {
+void VerifierPool::work(int index, ClaimKeeper& keeper, const std::atomic<bool>& stop) {
     // The connection waits longer than a blocking read does.
     RedisStore store(options_.redis, options_.redisPassword, options_.blockMs + 5000);
     RunQueue queue(store.pool());
@@ -42,9 +51,12 @@ void VerifierPool::work(int index, const std::atomic<bool>& stop) {
             if (unstored) {
                 queue.finish(unstored->first, unstored->second);
                 unstored.reset();
+                keeper.release(consumer);
             }
             const std::optional<QueuedRun> q = queue.next(consumer, options_.claimIdleMs, options_.blockMs);
             if (!q) continue;
+            // Held from here until its outcome is stored, through a Redis that went away meanwhile.
+            keeper.hold(consumer, q->entry);
             Verdict v;
             RunOutcome outcome;
             const std::optional<RunStatus> s = queue.status(q->run);
@@ -63,6 +75,7 @@ void VerifierPool::work(int index, const std::atomic<bool>& stop) {
             unstored.emplace(*q, outcome);
             queue.finish(*q, outcome);
             unstored.reset();
+            keeper.release(consumer);
             ++checked_;
             stats.record(outcome.kept ? "kept" : "refused", v.cpuSeconds, v.frames);
         } catch (const StorageError& e) {

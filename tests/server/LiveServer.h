@@ -88,6 +88,8 @@ public:
     int port() const { return port_; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     server::RedisStore& redis() { return *store_; }
+    int redisPort() const { return redisPort_; }
+    static std::string redisPassword() { return kPassword; }
 
     void startRedis() {
         // A port found free may be taken by a test running beside this one before Redis binds it: then

@@ -163,10 +163,6 @@ TEST(OnlineGame, EveryRunGoesWithItsTicketAndTheServerKeepsItAndItsAchievements)
         EXPECT_EQ(g.overlayLines(), std::vector<std::string>{"Loading..."}) << "the list comes later";
         g.settle();
         EXPECT_NE(g.overlayLines().at(0).find(". Runner  "), std::string::npos);
-        g.online().showAchievements();
-        g.settle();
-        const auto lines = g.overlayLines();
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "[x] Hold on one minute"), lines.end()) << lines.at(0);
 
         // The token is kept owner-only beside the store and never logged.
         std::string tokenFile;
@@ -178,6 +174,23 @@ TEST(OnlineGame, EveryRunGoesWithItsTicketAndTheServerKeepsItAndItsAchievements)
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         const std::string token = readFile(tokenFile).substr(0, 97);
         EXPECT_FALSE(g.loggedPart(token.substr(33)));
+
+        // The achievements screen shows what the server derived from the kept run (whether the run
+        // lasted a minute depends on the ticket's seed: the Runs tests pin one that does).
+        httplib::Client api("127.0.0.1", s.port());
+        const json held = tw::test::call(api, "GET", "/v1/achievements", "", token).body["achievements"];
+        ASSERT_TRUE(held.is_object());
+        g.online().showAchievements();
+        g.settle();
+        const auto lines = g.overlayLines();
+        const bool minute = held.contains("CgkI_tumbleway_ach_1min");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(minute ? "[x]" : "[ ]") + " Hold on one minute"),
+                  lines.end())
+            << held.dump();
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[x] ", 0) == 0; }),
+            static_cast<std::ptrdiff_t>(held.size()))
+            << held.dump();
         g.play(20); // the game closes in the middle of a run with points: that run is sent as it closes
         EXPECT_FALSE(g.loggedPart("services: run not sent")) << g.servicesLines();
     }

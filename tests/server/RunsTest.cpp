@@ -2,6 +2,7 @@
 // queued and checked, and every way of cheating refused with nothing stored.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "platform/replay/ReplayFile.h"
 #include "server/ReplayVerifier.h"
 #include "server/RunQueue.h"
+#include "server/VerifierPool.h"
 
 using nlohmann::json;
 using tw::test::LiveServer;
@@ -84,11 +86,12 @@ protected:
         return r;
     }
     // The score a run reaches, as the server's verifier plays it.
-    static std::int64_t reachedBy(const tw::Replay& r) {
+    static tw::server::Verdict verdictOf(const tw::Replay& r) {
         static const tw::server::ReplayVerifier verifier(TW_SOURCE_DIR "/content/scenes/main.json",
                                                          TW_SOURCE_DIR "/content/settings.json");
-        return verifier.verify(r, INT64_MAX).reached;
+        return verifier.verify(r, INT64_MAX);
     }
+    static std::int64_t reachedBy(const tw::Replay& r) { return verdictOf(r).reached; }
     static inline std::string dir_;
 };
 
@@ -103,10 +106,16 @@ TEST_F(Runs, AnHonestRunIsQueuedCheckedAndRankedWithTheAchievementsItEarned) {
     EXPECT_EQ(health.body["physicsVersion"], tw::kPhysicsVersion);
 
     const Player ann = signUp(c, "Ann");
-    const TicketAnswer t = ticket(c, ann);
+    TicketAnswer t = ticket(c, ann);
+    // The autopilot outlives the first minute on some seeds only: the ticket gets one it does on.
+    t.seed = 15838;
+    tw::server::RunQueue(s.redis().pool()).read({"HSET", "tw:run:{" + t.id + "}", "seed", std::to_string(t.seed)});
     // 70 s of play: past the first minute, short of the second and of 500 points.
     const tw::Replay run = played(t, ann.id, 4200);
-    const std::int64_t score = reachedBy(run);
+    const tw::server::Verdict local = verdictOf(run);
+    ASSERT_EQ(local.achievements, std::vector<std::string>{"CgkI_tumbleway_ach_1min"})
+        << "the autopilot no longer lasts a minute on seed " << t.seed << ": pin another";
+    const std::int64_t score = local.reached;
     ASSERT_GT(score, 20);
     Answer a = call(c, "POST", "/v1/runs", runBody(score, tw::writeReplay(run)), ann.token);
     ASSERT_EQ(a.status, 202) << a.body.dump();
@@ -280,4 +289,45 @@ TEST_F(Runs, AFullQueueAnswers503WithRetryAfterAndAKilledVerifiersRunIsCheckedBy
     // Checked once: the queue is empty and the board holds the one run.
     EXPECT_EQ(tw::server::RunQueue(s.redis().pool()).read({"XLEN", "tw:runs"}).integer, 0);
     EXPECT_EQ(call(c, "GET", "/v1/leaderboards/" + kBoard + "/top").body["entries"].size(), 1u);
+}
+
+// A check that outlasts the claim time: its verifier keeps the claim, so the other workers (here two
+// verifier pools of two) leave it alone and the run is checked once, not refused for stopping three times.
+TEST_F(Runs, ACheckSlowerThanTheClaimTimeKeepsItsClaimAndIsCheckedOnce) {
+    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    httplib::Client c("127.0.0.1", s.port());
+    const Player ann = signUp(c, "Ann");
+    const TicketAnswer t = ticket(c, ann);
+    ASSERT_EQ(call(c, "POST", "/v1/runs", runBody(7, tw::writeReplay(played(t, ann.id, 300))), ann.token).status, 202);
+
+    struct SlowCheck : tw::server::RunCheck {
+        mutable std::atomic<int> calls{0};
+        tw::server::Verdict verify(const std::string&, std::int64_t claimed) const override {
+            ++calls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            tw::server::Verdict v;
+            v.accepted = true;
+            v.reached = claimed;
+            return v;
+        }
+    } slow;
+    tw::server::VerifierPool::Options o;
+    o.redis.fixed = {"127.0.0.1", s.redisPort()};
+    o.redisPassword = s.redisPassword();
+    o.jobs = 2;
+    o.claimIdleMs = 200;
+    o.blockMs = 100;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> pools;
+    for (const char* name : {"a", "b"})
+        pools.emplace_back([&, name] {
+            tw::server::VerifierPool::Options mine = o;
+            mine.name = name;
+            tw::server::VerifierPool(slow, mine).run(stop);
+        });
+    const Answer a = outcome(c, ann, t.id);
+    stop = true;
+    for (auto& p : pools) p.join();
+    EXPECT_EQ(a.body["status"], "kept") << a.body.dump();
+    EXPECT_EQ(slow.calls.load(), 1);
 }

@@ -30,8 +30,6 @@ const json& field(const json& j, const char* key) {
 
 constexpr const char* kLoading = "Loading...";
 constexpr const char* kUnreachable = "The leaderboard server cannot be reached";
-constexpr auto kAchievementRetry = std::chrono::seconds(30);
-constexpr int kScoreReadMs = 30000; // the server plays the replay before it answers
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 

@@ -152,9 +152,11 @@ TEST(OnlineGame, EveryRunGoesWithItsTicketAndTheServerKeepsItAndItsAchievements)
         ASSERT_TRUE(g.runs().current().has_value());
         g.play(70); // past the first minute's achievement
         g.endRun();
-        ASSERT_TRUE(g.playUntilLogged("services: run kept: ")) << "no run was kept: " << g.servicesLines();
+        // On some seeds the autopilot loses inside those 70 s and plays again: every run it ended is kept.
+        ASSERT_TRUE(g.playUntil([&] { return g.loggedPart("services: run kept: ") && g.runs().waiting() == 0; }))
+            << "runs not kept: " << g.runs().waiting() << "\n"
+            << g.servicesLines();
         EXPECT_FALSE(g.loggedPart("services: run refused"));
-        EXPECT_EQ(g.runs().waiting(), 0u);
         ASSERT_TRUE(g.runs().current().has_value()) << "the run under way has its ticket";
         EXPECT_EQ(g.runs().current()->player, playerId);
 

@@ -2,15 +2,17 @@
 // each run bounded in time and count, printing its figures:
 //   bench_crowd hostile HOST:PORT [--hostile N] [--clients C] [--seconds S]
 //       N idle, N dribbling a head, N holding back a body and N not reading their answers, kept open
-//       (opened again when the server closes them) while C game-like clients sign up, post progress
-//       and read the board: the share of them served and their latency.
+//       (opened again when the server closes them) while C game-like clients sign up, ask for run
+//       tickets and read the board: the share of them served and their latency.
 //   bench_crowd open HOST:PORT [--connections N] [--hold S]
 //       N connections open at once, each asking twice with S seconds of quiet between.
 //   bench_crowd tokens HOST:PORT FILE [--players N]
 //       N players signed up; their tokens written to FILE for bench_rate.
-//   bench_crowd faults HOST:PORT DIR [--kills K] [--writers W]
-//       W writers sign up and raise achievements while, K times, one process of the cluster in DIR
-//       (its pid files) is SIGKILLed; afterwards every acknowledged write is read back.
+//   bench_crowd faults HOST:PORT DIR [--kills K] [--writers W] [--replay FILE --runs R]
+//       W writers sign up and post R runs (the recorded replay FILE of seed 1, each on a ticket of its
+//       own) while, K times, one process of the cluster in DIR (its pid files) is SIGKILLed: balancer,
+//       server, master, replica, Sentinel or verifier; afterwards every acknowledged sign-up is read
+//       back and every queued run's outcome is awaited (each must be kept, once).
 #include <hiredis/hiredis.h>
 #include <httplib.h>
 
@@ -39,7 +41,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/ContentPaths.h"
+#include "server/ReplayVerifier.h"
 #include "server/redis/RedisConnection.h"
+#include "support/ClusterRuns.h"
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -47,7 +52,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const std::string kBoard = "CgkI_tumbleway_lb_bouncer";
-const std::string kAchievement = "CgkI_tumbleway_ach_500";
 
 std::string host;
 int port = 0;
@@ -175,9 +179,8 @@ int hostile(int n, int clients, double seconds) {
             const httplib::Headers auth{{"Authorization", "Bearer " + token}};
             for (int round = 0; since(start) < seconds; ++round) {
                 timed([&] {
-                    auto r = c.Post("/v1/achievements/" + kAchievement, auth, json{{"progress", round % 100}}.dump(),
-                                    "application/json");
-                    return r && r->status == 200;
+                    auto r = c.Post("/v1/runs/tickets", auth, "{}", "application/json");
+                    return r && r->status == 201;
                 });
                 timed([&] {
                     auto r = c.Get("/v1/leaderboards/" + kBoard + "/top", auth);
@@ -305,50 +308,78 @@ std::string masterName(const std::map<std::string, std::string>& env) {
     return {};
 }
 
-int faults(const std::string& dir, int kills, int writers) {
-    struct Acked {
-        std::string token;
-        double progress;
-    };
+// Posts a run until it is queued (202), found queued by an earlier try whose answer was lost (409), or
+// refused at the door (another 4xx). Answers the status that ended it; 0 when time ran out.
+int postRun(httplib::Client& c, const tw::bench::ClusterRun& run, const std::atomic<bool>& giveUp) {
+    const httplib::Headers auth{{"Authorization", "Bearer " + run.token}};
+    bool tried = false;
+    while (!giveUp) {
+        auto r = c.Post("/v1/runs", auth, run.body, "application/json");
+        const int status = r ? r->status : 0;
+        if (status == 202 || (status == 409 && tried) || (status >= 400 && status < 500 && status != 409))
+            return status;
+        tried = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+int faults(const std::string& dir, int kills, int writers, const std::string& replayFile, int runCount) {
+    const std::map<std::string, std::string> env = clusterEnv(dir);
+    // The runs are made before the faults: a ticket is stored straight in Redis (seed 1, the replay's).
+    std::vector<tw::bench::ClusterRun> runs;
+    long long checksBefore = 0;
+    if (!replayFile.empty() && runCount > 0) {
+        std::ifstream in(replayFile);
+        const std::string replay((std::istreambuf_iterator<char>(in)), {});
+        const tw::server::ReplayVerifier local(tw::findContentFile("content/scenes/main.json"),
+                                               tw::findContentFile("content/settings.json"));
+        const std::int64_t score = local.verify(replay, INT64_MAX).reached;
+        std::vector<std::string> tokens;
+        auto c = client();
+        for (int i = 0; i < runCount; ++i)
+            if (std::string t = signUp(c, "Run " + std::to_string(i)); !t.empty()) tokens.push_back(t);
+        tw::server::RedisStore store(tw::bench::clusterTarget(env), env.count("password") ? env.at("password") : "");
+        runs = tw::bench::makeRuns(store, tokens, replay, kBoard, score);
+        checksBefore = tw::bench::checksRecorded(c);
+        std::printf("runs     %zu runs made (a %zu-byte replay of seed 1 reaching %lld), each on its own player's "
+                    "ticket\n",
+                    runs.size(), replay.size(), static_cast<long long>(score));
+    }
     std::mutex m;
-    std::vector<Acked> acked; // the last acknowledged progress of each player
-    std::atomic<bool> done{false};
-    std::atomic<std::size_t> ok{0}, refused{0};
+    std::vector<std::string> players; // the tokens of players whose sign-up was acknowledged
+    std::vector<int> posted(runs.size(), 0);
+    std::atomic<std::size_t> nextRun{0}, ok{0}, refused{0};
+    std::atomic<bool> done{false}, giveUp{false};
+    const auto start = Clock::now();
     std::vector<std::thread> ws;
     for (int w = 0; w < writers; ++w)
         ws.emplace_back([&, w] {
             auto c = client();
-            for (int p = 0; !done; ++p) {
-                const std::string token = signUp(c, "W" + std::to_string(w) + "-" + std::to_string(p));
-                if (token.empty()) {
-                    ++refused;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    continue;
-                }
-                ++ok;
-                std::size_t slot;
-                {
-                    std::lock_guard lock(m);
-                    slot = acked.size();
-                    acked.push_back({token, 0});
-                }
-                const httplib::Headers auth{{"Authorization", "Bearer " + token}};
-                for (int k = 1; k <= 10 && !done; ++k) {
-                    auto r = c.Post("/v1/achievements/" + kAchievement, auth, json{{"progress", k * 10}}.dump(),
-                                    "application/json");
-                    if (r && r->status == 200) {
+            for (int p = 0; !done || nextRun < runs.size(); ++p) {
+                if (!done) {
+                    const std::string token = signUp(c, "W" + std::to_string(w) + "-" + std::to_string(p));
+                    if (token.empty()) {
+                        ++refused;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    } else {
                         ++ok;
                         std::lock_guard lock(m);
-                        acked[slot].progress = k * 10;
-                    } else {
-                        ++refused;
+                        players.push_back(token);
                     }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a read-back of minutes, not hours
                 }
+                // The runs spread over the time the kills take (2.5 s each on average).
+                const double due = static_cast<double>(nextRun) * kills * 2.5 / std::max<std::size_t>(1, runs.size());
+                if (!done && since(start) < due) continue;
+                const std::size_t i = nextRun++;
+                if (i >= runs.size()) continue;
+                posted[i] = postRun(c, runs[i], giveUp);
+                ++(posted[i] == 202 || posted[i] == 409 ? ok : refused);
             }
         });
     std::mt19937 rng(12345);
     std::vector<std::string> killed;
-    const std::map<std::string, std::string> env = clusterEnv(dir);
     for (int k = 0; k < kills; ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(1500, 3500)(rng)));
         // A kind first (each as likely), then one of its processes: the Redis master is a kind of its own.
@@ -374,7 +405,15 @@ int faults(const std::string& dir, int kills, int writers) {
     }
     std::this_thread::sleep_for(std::chrono::seconds(3));
     done = true;
+    // The runs not posted yet go now; a run still refused a minute on is left.
+    std::thread limit([&] {
+        for (int i = 0; i < 600 && nextRun < runs.size(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        giveUp = true;
+    });
     for (auto& t : ws) t.join();
+    giveUp = true;
+    limit.join();
 
     // Every acknowledged write read back, once the cluster answers again.
     auto c = client();
@@ -383,41 +422,59 @@ int faults(const std::string& dir, int kills, int writers) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     std::size_t lost = 0, unreadable = 0;
-    for (const Acked& a : acked) {
-        const httplib::Headers auth{{"Authorization", "Bearer " + a.token}};
+    for (const std::string& token : players) {
         int status = 0;
-        std::string body;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            auto r = c.Get("/v1/achievements", auth);
+        for (int attempt = 0; attempt < 20 && status != 200 && status != 401; ++attempt) {
+            auto r = c.Get("/v1/me", {{"Authorization", "Bearer " + token}});
             status = r ? r->status : 0;
-            if (status == 200 || status == 401) {
-                body = r->body;
-                break;
-            }
+            if (status != 200 && status != 401) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (status == 401) ++lost; // the player is gone
+        else if (status != 200) ++unreadable;
+    }
+    // Every queued run checked: its outcome, once the queue is empty (or five minutes on).
+    std::map<std::string, std::size_t> states;
+    std::map<std::string, std::size_t> reasons;
+    std::size_t queued = 0, refusedAtPost = 0;
+    const auto waitFrom = Clock::now();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (posted[i] != 202 && posted[i] != 409) {
+            refusedAtPost += posted[i] != 0;
+            continue;
+        }
+        ++queued;
+        std::string state, reason;
+        while ((state = tw::bench::runState(c, runs[i], &reason)) == "pending" || state.empty()) {
+            if (since(waitFrom) > 300) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        if (status != 200 && status != 401) {
-            ++unreadable;
-            continue;
-        }
-        if (status == 401) {
-            ++lost; // the player itself is gone
-            continue;
-        }
-        const json got = json::parse(body)["achievements"];
-        const double progress = got.contains(kAchievement) ? got[kAchievement].get<double>() : 0.0;
-        if (progress < a.progress) ++lost;
+        ++states[state.empty() ? "unanswered" : state];
+        if (state == "refused") ++reasons[reason];
     }
+    const long long checks = runs.empty() ? 0 : tw::bench::checksRecorded(c) - checksBefore;
+
     std::map<std::string, int> byKind;
     for (const auto& k : killed) byKind[k]++;
     std::string kinds;
     for (const auto& [k, count] : byKind) kinds += " " + k + " " + std::to_string(count);
     std::printf("faults   %zu SIGKILLs (%s ) under %d writers\n", killed.size(), kinds.c_str(), writers);
-    std::printf("writes   %zu acknowledged, %zu refused or unanswered while something was down\n", ok.load(),
-                refused.load());
-    std::printf("check    %zu players read back: %zu acknowledged writes lost, %zu unreadable\n", acked.size(), lost,
-                unreadable);
-    return lost == 0 && unreadable == 0 ? 0 : 1;
+    std::printf("writes   %zu acknowledged (sign-ups 201, runs queued 202), %zu refused or unanswered while "
+                "something was down\n",
+                ok.load(), refused.load());
+    std::printf("check    %zu players read back: %zu acknowledged sign-ups lost, %zu unreadable\n", players.size(),
+                lost, unreadable);
+    bool runsOk = true;
+    if (!runs.empty()) {
+        std::string outcome;
+        for (const auto& [st, n] : states) outcome += " " + std::to_string(n) + " " + st;
+        std::printf("runs     %zu of %zu queued (%zu refused at the door, %zu never taken in a minute):%s; checks "
+                    "recorded %lld for %zu queued runs\n",
+                    queued, runs.size(), refusedAtPost, runs.size() - queued - refusedAtPost, outcome.c_str(), checks,
+                    queued);
+        for (const auto& [why, n] : reasons) std::printf("refused  %zu: %s\n", n, why.c_str());
+        runsOk = states["kept"] == queued && queued == runs.size();
+    }
+    return lost == 0 && unreadable == 0 && runsOk ? 0 : 1;
 }
 
 // Signs up n players and writes their tokens, one a line, for bench_rate.
@@ -468,7 +525,11 @@ int main(int argc, char** argv) {
         dir = argv[argi++];
     }
     std::map<std::string, double> opt;
-    for (; argi + 1 < argc; argi += 2) opt[argv[argi]] = std::stod(argv[argi + 1]);
+    std::string replay;
+    for (; argi + 1 < argc; argi += 2) {
+        if (std::string(argv[argi]) == "--replay") replay = argv[argi + 1];
+        else opt[argv[argi]] = std::stod(argv[argi + 1]);
+    }
     auto get = [&](const char* name, double fallback) { return opt.count(name) ? opt[name] : fallback; };
     std::signal(SIGPIPE, SIG_IGN);
     if (mode == "hostile")
@@ -477,6 +538,7 @@ int main(int argc, char** argv) {
     if (mode == "tokens") return tokens(dir, static_cast<int>(get("--players", 1000)));
     if (mode == "open") return openMany(static_cast<int>(get("--connections", 10000)), get("--hold", 10));
     if (mode == "faults")
-        return faults(dir, static_cast<int>(get("--kills", 50)), static_cast<int>(get("--writers", 8)));
+        return faults(dir, static_cast<int>(get("--kills", 50)), static_cast<int>(get("--writers", 8)), replay,
+                      static_cast<int>(get("--runs", 400)));
     return usage();
 }

@@ -1,17 +1,42 @@
 #include "platform/services/OnlineWorker.h"
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include <httplib.h>
+
+#include "platform/services/OnlineAnswers.h"
+#include "platform/services/ServiceUrl.h"
 
 namespace tw {
 
-OnlineWorker::OnlineWorker(const std::string& url, Timeouts timeouts)
-    : timeouts_(timeouts), client_(std::make_unique<httplib::Client>(url)) {
-    client_->set_connection_timeout(std::chrono::milliseconds(timeouts_.connectMs));
-    client_->set_read_timeout(std::chrono::milliseconds(timeouts_.readMs));
-    client_->set_write_timeout(std::chrono::milliseconds(timeouts_.readMs));
-    client_->set_keep_alive(true);
-    client_->set_tcp_nodelay(true);
+OnlineWorker::OnlineWorker(const std::string& url, Timeouts timeouts) : timeouts_(timeouts) {
+    // Checked before the library sees it: its own reader of addresses is a recursive regular expression.
+    std::string problem;
+    if (const auto parsed = ServiceUrl::parse(url, problem)) {
+        host_ = parsed->host.front() == '[' ? parsed->host.substr(1, parsed->host.size() - 2) : parsed->host;
+        port_ = parsed->port;
+        client_ = std::make_unique<httplib::Client>(parsed->text());
+        client_->set_connection_timeout(std::chrono::milliseconds(timeouts_.connectMs));
+        client_->set_read_timeout(std::chrono::milliseconds(timeouts_.readMs));
+        client_->set_write_timeout(std::chrono::milliseconds(timeouts_.readMs));
+        client_->set_keep_alive(true);
+        client_->set_tcp_nodelay(true);
+        client_->set_decompress(false);
+        client_->set_follow_location(false);
+    } else {
+        badUrl_ = "the server address " + problem;
+    }
+    if (::pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0) wakeFds_[0] = wakeFds_[1] = -1;
     thread_ = std::thread([this] { loop(); });
+    watchdog_ = std::thread([this] { watch(); });
 }
 
 OnlineWorker::~OnlineWorker() {
@@ -21,14 +46,20 @@ OnlineWorker::~OnlineWorker() {
         jobs_.clear();
     }
     wake_.notify_all();
-    client_->stop(); // a request under way ends now
+    watchWake_.notify_all();
+    if (wakeFds_[1] >= 0) [[maybe_unused]]
+        const ssize_t n = ::write(wakeFds_[1], "x", 1);
+    if (client_) client_->stop(); // a request under way ends now
     thread_.join();
+    watchdog_.join();
+    for (int fd : wakeFds_)
+        if (fd >= 0) ::close(fd);
 }
 
-void OnlineWorker::run(std::function<void(Session&)> job) {
+void OnlineWorker::run(std::function<void(Session&)> job, std::function<void(const std::string&)> failed) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        jobs_.push_back(Job{std::move(job), std::move(failed)});
     }
     wake_.notify_one();
 }
@@ -41,7 +72,7 @@ std::size_t OnlineWorker::busy() const {
 void OnlineWorker::loop() {
     Session session(*this);
     for (;;) {
-        std::function<void(Session&)> job;
+        Job job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
@@ -50,14 +81,81 @@ void OnlineWorker::loop() {
             jobs_.pop_front();
             running_ = true;
         }
+        // Nothing a job meets may take the game down; what it could not finish is reported, not swallowed.
+        std::string fault;
         try {
-            job(session);
-        } catch (const std::exception&) {
-            // A job reads only what it checked; nothing here may take the game down.
+            job.run(session);
+        } catch (const std::exception& e) {
+            fault = e.what()[0] ? e.what() : "an error";
+        } catch (...) {
+            fault = "an unknown error";
+        }
+        if (!fault.empty() && job.failed) {
+            try {
+                job.failed(fault);
+            } catch (...) {}
         }
         std::lock_guard lock(mutex_);
         running_ = false;
     }
+}
+
+void OnlineWorker::watch() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (!deadline_) {
+            watchWake_.wait(lock);
+            continue;
+        }
+        const auto until = *deadline_;
+        if (watchWake_.wait_until(lock, until) == std::cv_status::timeout && deadline_ && *deadline_ <= until &&
+            std::chrono::steady_clock::now() >= *deadline_) {
+            deadline_.reset();
+            expired_ = true;
+            client_->stop(); // the request under way fails at once, in whichever phase it is
+        }
+    }
+}
+
+bool OnlineWorker::reachable(int ms, std::string& why) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(port_);
+    if (const int rc = ::getaddrinfo(host_.c_str(), port.c_str(), &hints, &found); rc != 0) {
+        why = std::string("no answer (cannot find the server: ") + ::gai_strerror(rc) + ")";
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    why = "no answer (no connection within " + std::to_string(ms) + " ms)";
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            ok = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFds_[0], POLLIN, 0}};
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const int n = ::poll(fds, wakeFds_[0] >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(0, left.count())));
+            if (n > 0 && (fds[1].revents & POLLIN)) {
+                ::close(fd);
+                why = "stopped";
+                break;
+            }
+            int error = 0;
+            socklen_t len = sizeof error;
+            if (n > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0) ok = true;
+            else if (n > 0) why = std::string("no answer (") + std::strerror(error) + ")";
+        } else {
+            why = std::string("no answer (") + std::strerror(errno) + ")";
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return ok;
 }
 
 OnlineResponse OnlineWorker::send(const std::string& method, const std::string& path, const std::string& body,
@@ -66,13 +164,74 @@ OnlineResponse OnlineWorker::send(const std::string& method, const std::string& 
         std::lock_guard lock(mutex_);
         if (stop_) return {0, nullptr, "stopped"};
     }
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    client_->set_read_timeout(std::chrono::milliseconds(readMs > 0 ? readMs : timeouts_.readMs));
-    httplib::Result r = method == "GET" ? client_->Get(path.c_str(), headers)
-                                        : client_->Post(path.c_str(), headers, body, "application/json");
-    if (!r) return {0, nullptr, "no answer (" + httplib::to_string(r.error()) + ")"};
-    return {r->status, nlohmann::json::parse(r->body, nullptr, false), {}};
+    if (!client_) return {0, nullptr, badUrl_};
+    const int reads = readMs > 0 ? readMs : timeouts_.readMs;
+    const int total = std::max(timeouts_.totalMs, timeouts_.connectMs + reads);
+    const auto started = std::chrono::steady_clock::now();
+    // The library's connect cannot be cut short: a connection is tried here first, where closing the game can.
+    if (!client_->is_socket_open()) {
+        std::string why;
+        if (!reachable(timeouts_.connectMs, why)) return {0, nullptr, why};
+    }
+
+    httplib::Request req;
+    req.method = method;
+    req.path = path;
+    req.headers.emplace("Accept-Encoding", "identity"); // nothing compressed: the limit is on what arrives
+    if (!token.empty()) req.headers.emplace("Authorization", "Bearer " + token);
+    if (method == "POST") {
+        req.body = body;
+        req.headers.emplace("Content-Type", "application/json");
+    }
+    std::string answer, refused;
+    const std::size_t limit = timeouts_.maxAnswerBytes;
+    req.response_handler = [&](const httplib::Response& r) {
+        const std::string encoding = r.get_header_value("Content-Encoding");
+        if (!encoding.empty() && encoding != "identity") {
+            refused = "a compressed answer (" + online::printable(encoding, 40) + ") that was not asked for";
+            return false;
+        }
+        const std::string length = r.get_header_value("Content-Length");
+        std::uint64_t declared = 0;
+        for (char c : length)
+            declared = c >= '0' && c <= '9' && declared <= limit ? declared * 10 + (c - '0') : limit + 1;
+        if (declared > limit) {
+            refused = "an answer of more than " + std::to_string(limit) + " bytes";
+            return false;
+        }
+        return true;
+    };
+    req.content_receiver = [&](const char* data, std::size_t n, std::uint64_t, std::uint64_t) {
+        if (n > limit - answer.size()) {
+            refused = "an answer of more than " + std::to_string(limit) + " bytes";
+            return false;
+        }
+        answer.append(data, n);
+        return true;
+    };
+    client_->set_read_timeout(std::chrono::milliseconds(reads));
+    {
+        std::lock_guard lock(mutex_);
+        deadline_ = started + std::chrono::milliseconds(total);
+        expired_ = false;
+    }
+    watchWake_.notify_all();
+    httplib::Response res;
+    httplib::Error error = httplib::Error::Success;
+    const bool sent = client_->send(req, res, error);
+    bool expired = false;
+    {
+        std::lock_guard lock(mutex_);
+        deadline_.reset();
+        expired = std::exchange(expired_, false);
+    }
+    if (!refused.empty()) {
+        client_->stop(); // the rest of that answer is not read: the connection goes
+        return {0, nullptr, "refused " + refused};
+    }
+    if (expired) return {0, nullptr, "no answer within " + std::to_string(total) + " ms"};
+    if (!sent) return {0, nullptr, "no answer (" + httplib::to_string(error) + ")"};
+    return {res.status, online::parseAnswer(answer), {}};
 }
 
 OnlineResponse OnlineWorker::Session::get(const std::string& path, const std::string& token) {

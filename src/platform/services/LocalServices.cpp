@@ -15,8 +15,10 @@
 #include "platform/services/LocalJavaBridge.h"
 #include "platform/services/LocalNetwork.h"
 #include "platform/services/LocalOutcomes.h"
+#include "platform/services/OnlineAnswers.h"
 #include "platform/services/OnlineGameServices.h"
 #include "platform/services/OnlineRuns.h"
+#include "platform/services/ServiceUrl.h"
 #include "platform/services/SystemHandlers.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/ServiceOverlay.h"
@@ -64,13 +66,18 @@ std::vector<ServiceEntry> entriesOf(const Settings& s) {
 std::optional<OnlineGameServices::Config> onlineConfig(const Settings& s, const ProgressStore* store) {
     if (!s.has("online")) return std::nullopt;
     const std::string url = s.text("online.url");
-    const bool http = url.rfind("http://", 0) == 0, https = url.rfind("https://", 0) == 0;
-    const std::string rest = url.substr(http ? 7 : https ? 8 : 0);
-    if ((!http && !https) || rest.empty() || rest.find_first_of("/?# \t\r\n") != std::string::npos)
-        throw DataError(s.file() + ": key 'online.url' must be http://HOST:PORT or https://HOST:PORT (got '" + url +
-                        "')");
+    std::string problem;
+    if (!ServiceUrl::parse(url, problem))
+        throw DataError(s.file() + ": key 'online.url' must be http://HOST:PORT or https://HOST:PORT: it " + problem +
+                        " (got '" + online::printable(url, 80) + "')");
     OnlineGameServices::Config c;
     c.url = url;
+    if (s.has("online.maxAnswerBytes")) {
+        const double max = s.number("online.maxAnswerBytes");
+        if (!(max >= 1024 && max <= 16 * 1024 * 1024) || max != static_cast<double>(static_cast<std::size_t>(max)))
+            throw DataError(s.file() + ": key 'online.maxAnswerBytes' must be a whole number from 1024 to 16777216");
+        c.timeouts.maxAnswerBytes = static_cast<std::size_t>(max);
+    }
     if (s.has("online.tokenFile")) {
         c.tokenPath = s.text("online.tokenFile");
     } else if (store && !store->inMemoryOnly() && !store->path().empty() && store->path() != ":memory:") {

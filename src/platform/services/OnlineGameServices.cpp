@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/replay/ReplayFile.h"
 #include "platform/services/LocalOutcomes.h"
+#include "platform/services/OnlineAnswers.h"
 #include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
@@ -30,6 +31,7 @@ const json& field(const json& j, const char* key) {
 
 constexpr const char* kLoading = "Loading...";
 constexpr const char* kUnreachable = "The leaderboard server cannot be reached";
+constexpr std::size_t kTopCount = 10;
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -46,16 +48,6 @@ std::string segment(const std::string& id) {
         }
     }
     return out;
-}
-
-std::string textOf(const json& j) { return j.is_string() ? j.get<std::string>() : std::string(); }
-std::int64_t numberOf(const json& j) { return j.is_number_integer() ? j.get<std::int64_t>() : 0; }
-
-std::string entryLine(const json& e, const std::string& me) {
-    std::string line = std::to_string(numberOf(field(e, "rank"))) + ". " + textOf(field(e, "name")) + "  " +
-                       std::to_string(numberOf(field(e, "score")));
-    if (textOf(field(e, "player")) == me) line += "  (you)";
-    return line;
 }
 
 } // namespace
@@ -112,56 +104,63 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
     const std::uint64_t generation = services_.generation();
     const std::string name = displayName(outcomes_.playerName());
     // token_ belongs to the worker's thread: only jobs read and write it.
-    worker_.run([this, generation, name, done = std::move(done)](OnlineWorker::Session& s) {
-        std::string tokenProblem;
-        if (token_.empty()) {
-            TokenFile::Loaded kept = tokenFile_.load();
-            token_ = std::move(kept.token);
-            tokenProblem = std::move(kept.problem);
-        }
-        OnlineResponse r;
-        if (!token_.empty()) {
-            r = s.get("/v1/me", token_);
-            if (r.status == 401) token_.clear(); // the server does not know it (any more): sign up afresh
-        }
-        std::string unsaved;
-        if (token_.empty()) {
-            r = s.post("/v1/players", json{{"name", name}});
-            if (r.status == 201 && field(r.body, "token").is_string()) {
-                token_ = field(r.body, "token").get<std::string>();
-                unsaved = tokenFile_.save(token_);
+    worker_.run(
+        [this, generation, name, done = std::move(done)](OnlineWorker::Session& s) {
+            std::string tokenProblem;
+            if (token_.empty()) {
+                TokenFile::Loaded kept = tokenFile_.load();
+                token_ = std::move(kept.token);
+                tokenProblem = std::move(kept.problem);
             }
-        }
-        const bool ok = r.ok() && field(r.body, "player").is_string() && field(r.body, "name").is_string();
-        std::string id = ok ? field(r.body, "player").get<std::string>() : std::string();
-        std::string shown = ok ? field(r.body, "name").get<std::string>() : std::string();
-        const std::string problem = ok ? std::string() : r.problem();
-        services_.postFrom(
-            generation,
-            [this, ok, id, shown, problem, unsaved, tokenProblem] {
-                if (!tokenProblem.empty())
-                    log_.warn("services: the token file " + tokenFile_.path() + " " + tokenProblem +
-                              "; it is not read and is left as it is");
-                if (!unsaved.empty()) log_.warn("services: cannot keep the sign-in: " + unsaved);
-                if (!ok) {
-                    log_.warn("services: sign-in failed: " + problem);
-                    return;
+            OnlineResponse r;
+            if (!token_.empty()) {
+                r = s.get("/v1/me", token_);
+                if (r.status == 401) token_.clear(); // the server does not know it (any more): sign up afresh
+            }
+            std::string unsaved;
+            std::optional<online::Player> player = r.ok() ? online::playerAnswer(r.body, false) : std::nullopt;
+            if (token_.empty()) {
+                r = s.post("/v1/players", json{{"name", name}});
+                player = r.status == 201 ? online::playerAnswer(r.body, true) : std::nullopt;
+                if (player) {
+                    token_ = player->token;
+                    unsaved = tokenFile_.save(token_);
                 }
-                signedIn_ = true;
-                id_ = id;
-                name_ = shown;
-            },
-            [done, ok] {
-                if (done) done(ok);
-            });
-    });
+            }
+            const bool ok = r.ok() && player;
+            std::string id = ok ? player->id : std::string();
+            std::string shown = ok ? player->name : std::string();
+            const std::string problem = ok ? std::string() : r.problem();
+            services_.postFrom(
+                generation,
+                [this, ok, id, shown, problem, unsaved, tokenProblem] {
+                    if (!tokenProblem.empty())
+                        log_.warn("services: the token file " + tokenFile_.path() + " " + tokenProblem +
+                                  "; it is not read and is left as it is");
+                    if (!unsaved.empty()) log_.warn("services: cannot keep the sign-in: " + unsaved);
+                    if (!ok) {
+                        log_.warn("services: sign-in failed: " +
+                                  online::printable(problem, online::kMaxProblemCodePoints));
+                        return;
+                    }
+                    signedIn_ = true;
+                    id_ = id;
+                    name_ = shown;
+                },
+                [done, ok] {
+                    if (done) done(ok);
+                });
+        },
+        failedJob("sign-in", [done] {
+            if (done) done(false);
+        }));
 }
 
 void OnlineGameServices::runJob(std::function<void(OnlineWorker::Session&, const std::string& token)> job) {
     worker_.run([this, job = std::move(job)](OnlineWorker::Session& s) {
         if (token_.empty()) token_ = tokenFile_.load().token; // a problem with it is logged by the sign-in
         job(s, token_);
-    });
+    }, failedJob("a run's request", [] {}));
 }
 
 void OnlineGameServices::reportScore(std::int64_t score, const std::string& leaderboard,
@@ -183,6 +182,29 @@ bool OnlineGameServices::screenAllowed(const std::string& call, const char* scre
     services_.record(call);
     if (!signedIn_) log_.write(std::string("services: ") + screen + " needs a signed-in player");
     return signedIn_;
+}
+
+std::function<void(const std::string&)> OnlineGameServices::failedJob(const char* what, std::function<void()> onMain) {
+    return [this, what, onMain = std::move(onMain)](const std::string& fault) {
+        const std::string line = std::string("services: ") + what + " failed: " + fault;
+        services_.postFrom(
+            services_.generation(),
+            [this, line, onMain] {
+                log_.warn(line);
+                if (onMain) onMain();
+            },
+            nullptr);
+    };
+}
+
+std::function<void(const std::string&)> OnlineGameServices::failedScreen(ServiceScreen::Kind kind, std::string title) {
+    return failedJob("a screen's request", [this, kind, title = std::move(title)] {
+        ServiceScreen screen;
+        screen.kind = kind;
+        screen.title = title;
+        screen.lines = {kUnreachable};
+        replaceLoading(screen);
+    });
 }
 
 void OnlineGameServices::showLoading(ServiceScreen::Kind kind, std::string title) {
@@ -207,29 +229,37 @@ void OnlineGameServices::showLeaderboard(const std::string& leaderboard) {
     const std::string shownTitle = title(leaderboard, "leaderboard_");
     showLoading(ServiceScreen::Kind::Leaderboard, shownTitle);
     const std::string me = id_;
-    worker_.run([this, leaderboard, shownTitle, me](OnlineWorker::Session& s) {
-        const std::string base = "/v1/leaderboards/" + segment(leaderboard);
-        const OnlineResponse top = s.get(base + "/top?limit=10");
-        const OnlineResponse mine = top.ok() ? s.get(base + "/me?around=0", token_) : OnlineResponse{};
-        ServiceScreen screen;
-        screen.kind = ServiceScreen::Kind::Leaderboard;
-        screen.title = shownTitle;
-        if (!top.ok() || !field(top.body, "entries").is_array()) {
-            screen.lines.push_back(kUnreachable);
-        } else {
-            bool listed = false;
-            for (const auto& e : field(top.body, "entries")) {
-                screen.lines.push_back(entryLine(e, me));
-                listed = listed || textOf(field(e, "player")) == me;
+    worker_.run(
+        [this, leaderboard, shownTitle, me](OnlineWorker::Session& s) {
+            const std::string base = "/v1/leaderboards/" + segment(leaderboard);
+            const OnlineResponse top = s.get(base + "/top?limit=" + std::to_string(kTopCount));
+            const OnlineResponse mine = top.ok() ? s.get(base + "/me?around=0", token_) : OnlineResponse{};
+            ServiceScreen screen;
+            screen.kind = ServiceScreen::Kind::Leaderboard;
+            screen.title = shownTitle;
+            const auto entries = top.ok() ? online::boardEntries(top.body, me) : std::nullopt;
+            if (!entries) {
+                screen.lines.push_back(kUnreachable);
+            } else {
+                bool listed = false;
+                for (const auto& e : *entries) {
+                    if (screen.lines.size() == kTopCount) break; // what was asked for, whatever came
+                    screen.lines.push_back(e.line);
+                    listed = listed || e.player == me;
+                }
+                if (screen.lines.empty()) screen.lines.push_back("No scores yet");
+                if (const auto around = mine.ok() ? online::boardEntries(mine.body, me) : std::nullopt;
+                    !listed && around)
+                    for (const auto& e : *around)
+                        if (e.player == me) {
+                            screen.lines.push_back(e.line);
+                            break;
+                        }
             }
-            if (screen.lines.empty()) screen.lines.push_back("No scores yet");
-            if (!listed && mine.ok() && field(mine.body, "entries").is_array())
-                for (const auto& e : field(mine.body, "entries"))
-                    if (textOf(field(e, "player")) == me) screen.lines.push_back(entryLine(e, me));
-        }
-        services_.postFrom(
-            services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
-    });
+            services_.postFrom(
+                services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
+        },
+        failedScreen(ServiceScreen::Kind::Leaderboard, shownTitle));
 }
 
 void OnlineGameServices::showLeaderboards() {
@@ -238,26 +268,23 @@ void OnlineGameServices::showLeaderboards() {
     std::vector<std::pair<std::string, std::string>> boards; // id, title
     for (const auto& e : entries_)
         if (startsWith(e.key, "leaderboard_")) boards.emplace_back(e.id, title(e.id, "leaderboard_"));
-    worker_.run([this, boards](OnlineWorker::Session& s) {
-        ServiceScreen screen;
-        screen.kind = ServiceScreen::Kind::AllLeaderboards;
-        screen.title = "Leaderboards";
-        for (const auto& [id, shown] : boards) {
-            const OnlineResponse r = s.get("/v1/leaderboards/" + segment(id) + "/me?around=0", token_);
-            if (!r.ok() || !r.body.is_object()) {
-                screen.lines = {kUnreachable};
-                break;
+    worker_.run(
+        [this, boards](OnlineWorker::Session& s) {
+            ServiceScreen screen;
+            screen.kind = ServiceScreen::Kind::AllLeaderboards;
+            screen.title = "Leaderboards";
+            for (const auto& [id, shown] : boards) {
+                const OnlineResponse r = s.get("/v1/leaderboards/" + segment(id) + "/me?around=0", token_);
+                if (!r.ok() || !r.body.is_object()) {
+                    screen.lines = {kUnreachable};
+                    break;
+                }
+                screen.lines.push_back(shown + "  " + online::placeText(r.body));
             }
-            std::string line = shown + "  ";
-            if (field(r.body, "rank").is_number_integer() && field(r.body, "score").is_number_integer())
-                line += "#" + std::to_string(field(r.body, "rank").get<std::int64_t>()) + "  " +
-                        std::to_string(field(r.body, "score").get<std::int64_t>());
-            else line += "-";
-            screen.lines.push_back(line);
-        }
-        services_.postFrom(
-            services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
-    });
+            services_.postFrom(
+                services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
+        },
+        failedScreen(ServiceScreen::Kind::AllLeaderboards, "Leaderboards"));
 }
 
 void OnlineGameServices::showAchievements() {
@@ -266,24 +293,26 @@ void OnlineGameServices::showAchievements() {
     std::vector<std::pair<std::string, std::string>> list; // id, title
     for (const auto& e : entries_)
         if (startsWith(e.key, "achievement_")) list.emplace_back(e.id, title(e.id, "achievement_"));
-    worker_.run([this, list](OnlineWorker::Session& s) {
-        const OnlineResponse r = s.get("/v1/achievements", token_);
-        ServiceScreen screen;
-        screen.kind = ServiceScreen::Kind::Achievements;
-        screen.title = "Achievements";
-        if (!r.ok() || !field(r.body, "achievements").is_object()) {
-            screen.lines.push_back(kUnreachable);
-        } else {
-            const json& got = field(r.body, "achievements");
-            for (const auto& [id, shown] : list) {
-                const json& p = field(got, id.c_str());
-                const bool unlocked = p.is_number() && p.get<double>() >= 100;
-                screen.lines.push_back(std::string(unlocked ? "[x] " : "[ ] ") + shown);
+    worker_.run(
+        [this, list](OnlineWorker::Session& s) {
+            const OnlineResponse r = s.get("/v1/achievements", token_);
+            ServiceScreen screen;
+            screen.kind = ServiceScreen::Kind::Achievements;
+            screen.title = "Achievements";
+            if (!r.ok() || !field(r.body, "achievements").is_object()) {
+                screen.lines.push_back(kUnreachable);
+            } else {
+                const json& got = field(r.body, "achievements");
+                for (const auto& [id, shown] : list) {
+                    const json& p = field(got, id.c_str());
+                    const bool unlocked = p.is_number() && p.get<double>() >= 100;
+                    screen.lines.push_back(std::string(unlocked ? "[x] " : "[ ] ") + shown);
+                }
             }
-        }
-        services_.postFrom(
-            services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
-    });
+            services_.postFrom(
+                services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
+        },
+        failedScreen(ServiceScreen::Kind::Achievements, "Achievements"));
 }
 
 void OnlineGameServices::signOut() {

@@ -64,6 +64,10 @@ private:
     // Shows `screen` if the overlay still shows the loading screen of that kind and title.
     void replaceLoading(ServiceScreen screen);
     void showLoading(ServiceScreen::Kind kind, std::string title);
+    // What a job that could not finish does: one log line and `onMain`, on the main loop.
+    std::function<void(const std::string&)> failedJob(const char* what, std::function<void()> onMain);
+    // The same for a screen's job: the screen says the server cannot be reached.
+    std::function<void(const std::string&)> failedScreen(ServiceScreen::Kind kind, std::string title);
     std::string title(const std::string& id, const char* prefix) const;
 
     Services& services_;

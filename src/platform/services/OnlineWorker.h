@@ -1,9 +1,11 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,17 +27,21 @@ struct OnlineResponse {
     std::string problem() const;
 };
 
-// Talks to the server on a thread of its own: jobs run one after another, off the main loop, each
-// request with a connection and a read timeout, so a dead server costs a failed answer and never a
-// hang. A job's answer is handed back through whatever the job does with it (the provider posts it to
-// the main loop).
+// Talks to the server on a thread of its own: jobs run one after another, off the main loop. Every request
+// has a bound on each phase (connect, each read and write, the whole request) and on the answer's size; no
+// compression is asked for and a compressed answer is refused; so a dead or hostile server costs a failed
+// answer and never a hang or the game's memory. A job's answer is handed back through whatever the job does
+// with it (the provider posts it to the main loop); a job that throws is reported through its `failed`.
 class OnlineWorker {
 public:
     struct Timeouts {
         int connectMs = 2000;
-        int readMs = 5000;
+        int readMs = 5000;   // each read and write; a request may ask for longer reads
+        int totalMs = 10000; // the whole request, connect included (at least connectMs + its read time)
+        std::size_t maxAnswerBytes = 64 * 1024;
     };
-    // `url` is "http://HOST:PORT" or "https://HOST:PORT".
+    // `url` is "http://HOST:PORT" or "https://HOST:PORT", checked by ServiceUrl first: with any other, every
+    // request fails with the reason.
     OnlineWorker(const std::string& url, Timeouts timeouts);
     // Drops queued jobs, cuts the one running short and joins the thread.
     ~OnlineWorker();
@@ -53,23 +59,40 @@ public:
         OnlineWorker& worker_;
     };
 
-    void run(std::function<void(Session&)> job);
+    // `failed` (on the worker's thread) gets what() of an exception the job let out.
+    void run(std::function<void(Session&)> job, std::function<void(const std::string& what)> failed = nullptr);
     // Jobs queued or running.
     std::size_t busy() const;
 
 private:
+    struct Job {
+        std::function<void(Session&)> run;
+        std::function<void(const std::string&)> failed;
+    };
     void loop();
+    // Cuts a request short once its deadline has passed.
+    void watch();
     OnlineResponse send(const std::string& method, const std::string& path, const std::string& body,
                         const std::string& token, int readMs);
+    // A connection to the server can be made within `ms` (cut short by the destructor); else why not.
+    bool reachable(int ms, std::string& why);
 
     Timeouts timeouts_;
+    std::string host_; // without an IPv6 address's brackets
+    int port_ = 0;
+    std::string badUrl_; // why the address was refused, when it was
     std::unique_ptr<httplib::Client> client_;
+    int wakeFds_[2] = {-1, -1}; // written once by the destructor: a connect under way ends
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void(Session&)>> jobs_;
+    std::condition_variable watchWake_;
+    std::deque<Job> jobs_;
     bool running_ = false;
     bool stop_ = false;
+    std::optional<std::chrono::steady_clock::time_point> deadline_; // of the request under way
+    bool expired_ = false;
     std::thread thread_;
+    std::thread watchdog_;
 };
 
 } // namespace tw

@@ -14,9 +14,13 @@ OnlineWorker::OnlineWorker(const std::string&, Timeouts timeouts) : timeouts_(ti
 OnlineWorker::~OnlineWorker() { stop_ = true; }
 
 // Each job runs at once: its requests answer at once too.
-void OnlineWorker::run(std::function<void(Session&)> job) {
+void OnlineWorker::run(std::function<void(Session&)> job, std::function<void(const std::string&)> failed) {
     Session session(*this);
-    job(session);
+    try {
+        job(session);
+    } catch (const std::exception& e) {
+        if (failed) failed(e.what());
+    }
 }
 
 std::size_t OnlineWorker::busy() const { return 0; }

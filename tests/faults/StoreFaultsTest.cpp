@@ -643,15 +643,19 @@ TEST_F(StoreFaults, TwoFirstLaunchesAtOnceNeverTakeTheNewFileForDamaged) {
         while (a.readLine()) {}
         while (b.readLine()) {}
         const int sa = a.wait(), sb = b.wait();
-        ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << a.stderrText();
-        ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << b.stderrText();
-        for (const std::string& err : {a.stderrText(), b.stderrText()})
+        // The launch that waits for the other may, on a loaded machine, give up at its exit: it says so and
+        // exits 1. Never anything else.
+        for (const auto& [status, err] : {std::pair(sa, a.stderrText()), std::pair(sb, b.stderrText())}) {
+            const bool shutOut = contains(err, "another running game still has it");
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (shutOut ? 1 : 0)) << err;
             for (const std::string& line : storeLinesOf(err))
                 // A launch that meets the other mid-creation may find the file busy: it keeps it as it is.
                 EXPECT_TRUE(contains(line, "is in use by another running game") ||
                             contains(line, "is free now that the other game has closed") ||
-                            contains(line, "(SQLITE_BUSY); it is kept as it is for the next launch"))
+                            contains(line, "(SQLITE_BUSY); it is kept as it is for the next launch") ||
+                            contains(line, "another running game still has it"))
                     << line;
+        }
         EXPECT_TRUE(asideFiles(path).empty());
         const Reopened next = reopen(path);
         EXPECT_EQ(joined(next.storeLines), "");

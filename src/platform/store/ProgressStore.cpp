@@ -264,7 +264,7 @@ void ProgressStore::setString(std::string_view key, std::string_view value) {
 
 bool ProgressStore::flush() {
     if (inUse_) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldExitWaitMs);
         while (!takeHoldWhenFree(true) && !dirty_.empty() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (inUse_ && !dirty_.empty()) {

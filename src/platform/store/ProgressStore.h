@@ -106,7 +106,7 @@ public:
     bool commitFailing() const { return failing_; }
     // True while another running game holds the file: this one keeps to memory, keeps what it changes as
     // changed, and takes the file (loading the keys it did not change) at the first commit after that game
-    // closed, or at the exit commit, which waits for it up to kExitWaitMs.
+    // closed, or at the exit commit, which waits for it up to kHoldExitWaitMs.
     bool inUseElsewhere() const { return inUse_; }
     // What the player is told on the screen about the store; empty when nothing needs saying.
     std::string notice() const {
@@ -161,6 +161,7 @@ private:
     bool inUse_ = false;
 
     static constexpr std::chrono::milliseconds kHoldRetry{500};
+    static constexpr int kHoldExitWaitMs = 5000; // the exit commit waits this long for another game to quit
     std::chrono::steady_clock::time_point nextHoldTry_{};
     StoreLock lock_;
     StoreFile::Identity identity_;

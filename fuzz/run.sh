@@ -16,6 +16,7 @@ seeds_for() {
     settings_loader) ls content/settings.json ;;
     script_reader) ls tests/e2e/*.tws 2>/dev/null ;;
     replay_reader) ;;
+    online_answer) ;;
   esac
 }
 

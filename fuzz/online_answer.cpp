@@ -9,14 +9,15 @@
 
 namespace {
 
-// A text of at most `max` code points (plus the mark of a cut) without a control character.
+// A text of at most `max` code points of the original (an escaped control character is written as up to four,
+// plus the mark of a cut) without a control character.
 void checkPrintable(const std::string& s, std::size_t max) {
     std::size_t points = 0;
     for (unsigned char c : s) {
         if (c < 0x20 || c == 0x7F) std::abort();
         if ((c & 0xC0) != 0x80) ++points;
     }
-    if (points > max + 1) std::abort();
+    if (points > 4 * max + 1) std::abort();
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-// Replay files from untrusted bytes: a replay that reads must write back to a text that reads the same.
+// Replay files from untrusted bytes: a replay that reads has a header the command line would take (a known
+// platform, names of a bounded size, frame times in range) and writes back to a text that reads the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/replay/ReplayFile.h"
 
@@ -15,6 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const tw::DataError&) {
         return 0;
     }
+    if (!tw::knownPlatform(replay.platform)) std::abort();
+    for (const auto* names : {&replay.axisNames, &replay.buttonNames})
+        for (const std::string& n : *names)
+            if (n.size() > tw::Replay::kMaxNameBytes) std::abort();
+    for (const auto& v : replay.start)
+        if (v.key.size() > tw::Replay::kMaxNameBytes) std::abort();
+    for (const auto& f : replay.frames)
+        if (!(f.seconds >= 0 && f.seconds <= 3600)) std::abort();
     std::string written;
     try {
         written = tw::writeReplay(replay);

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "app/ScriptReader.h"
+#include "platform/core/Engine.h"
 
 namespace tw {
 
@@ -54,7 +55,7 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv, std::ostre
                                 "Seed of the random source (default: 1 headless, from the clock in the window)");
     app.add_option("--screenshot", o.screenshotPath, "Write the last frame as PNG");
     app.add_option("--platform", o.game.platform, "Platform the game believes it runs on (default standalone)")
-        ->check(CLI::IsMember({"android", "ios", "standalone", "webgl"}));
+        ->check(CLI::IsMember(std::vector<std::string>(kPlatformNames.begin(), kPlatformNames.end())));
     frames->excludes(script);
     addReplayOptions(app, o.replay);
     app.get_option("--replay")->excludes(script)->excludes(frames);

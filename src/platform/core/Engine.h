@@ -1,9 +1,11 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/EngineModule.h"
@@ -17,6 +19,14 @@
 #include "platform/core/Time.h"
 
 namespace tw {
+
+// The platforms the game can believe it runs on: --platform and a replay's header take only these.
+inline constexpr std::array<std::string_view, 4> kPlatformNames = {"android", "ios", "standalone", "webgl"};
+inline bool knownPlatform(std::string_view name) {
+    for (std::string_view p : kPlatformNames)
+        if (p == name) return true;
+    return false;
+}
 
 struct EngineConfig {
     std::uint32_t seed = 1;

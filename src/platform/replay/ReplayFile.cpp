@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Fnv.h"
 #include "platform/data/SceneLoader.h"
@@ -35,6 +36,7 @@ const char* kindWord(ReplayPointer::Kind k) {
 
 void checkName(const std::string& name) {
     if (name.empty()) throw std::invalid_argument("replay: an input name is empty");
+    if (name.size() > Replay::kMaxNameBytes) throw std::invalid_argument("replay: a name is too long");
     for (char c : name)
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
             throw std::invalid_argument("replay: input name '" + name + "' holds white space");
@@ -74,6 +76,11 @@ public:
                  std::to_string(kPhysicsVersion));
         r.seed = static_cast<std::uint32_t>(integer(field("seed", 1)[1], 0, 4294967295LL, "seed"));
         r.platform = plainName(field("platform", 1)[1]);
+        if (!knownPlatform(r.platform)) {
+            std::string known;
+            for (std::string_view p : kPlatformNames) known += (known.empty() ? "" : ", ") + std::string(p);
+            fail("unknown platform '" + shown(r.platform) + "' (the platforms are " + known + ")");
+        }
         r.sceneDigest = digest(field("scene", 1)[1]);
         auto w = next("axes");
         if (w[0] == "ticket") {
@@ -224,8 +231,18 @@ private:
     // The writer's rule for names: no white space.
     std::string plainName(std::string_view text) {
         if (text.find_first_of("\t\r\v\f") != std::string_view::npos)
-            fail("name '" + std::string(text) + "' holds white space");
+            fail("name '" + shown(text) + "' holds white space");
+        if (text.size() > Replay::kMaxNameBytes)
+            fail("a name longer than " + std::to_string(Replay::kMaxNameBytes) + " bytes ('" + shown(text) + "')");
         return std::string(text);
+    }
+
+    // Some of a text from the file, for a message: at most 40 bytes, control characters as '?'.
+    static std::string shown(std::string_view text) {
+        std::string out(text.substr(0, 40));
+        for (char& c : out)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        return text.size() > 40 ? out + "..." : out;
     }
 
     std::int64_t integer(std::string_view text, std::int64_t lo, std::int64_t hi, const char* what) {

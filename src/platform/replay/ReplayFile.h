@@ -64,6 +64,7 @@ struct Replay {
     static constexpr int kVersion = 2;
     static constexpr std::int64_t kMaxFrames = 2147483647;
     static constexpr std::size_t kMaxStartValues = 64;
+    static constexpr std::size_t kMaxNameBytes = 128; // the platform, a start key, an input name
     int physics = kPhysicsVersion;
     std::uint32_t seed = 1;
     std::string platform = "standalone";

@@ -12,13 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-const json& field(const json& j, const char* key) {
-    static const json none;
-    if (!j.is_object()) return none;
-    auto it = j.find(key);
-    return it == j.end() ? none : *it;
-}
-
 // The length of the UTF-8 sequence at s[i] and its code point; 0 when it is not one.
 std::size_t decode(std::string_view s, std::size_t i, char32_t& cp) {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
@@ -51,6 +44,13 @@ std::optional<std::int64_t> integerIn(const json& j, std::int64_t lo, std::int64
 }
 
 } // namespace
+
+const json& field(const json& j, const char* key) {
+    static const json none;
+    if (!j.is_object()) return none;
+    auto it = j.find(key);
+    return it == j.end() ? none : *it;
+}
 
 std::string printable(std::string_view text, std::size_t maxCodePoints) {
     std::string out;

@@ -26,6 +26,9 @@ inline constexpr std::int64_t kMaxRank = 1000000000;
 // ("…" marks a cut).
 std::string printable(std::string_view text, std::size_t maxCodePoints);
 
+// A member of an answer, or null when the answer has none.
+const nlohmann::json& field(const nlohmann::json& j, const char* key);
+
 // The body of an answer as JSON with the project's limits (depth, valid UTF-8); null when it is not that.
 nlohmann::json parseAnswer(const std::string& body);
 

@@ -21,13 +21,7 @@ namespace {
 
 using nlohmann::json;
 
-// A member of an answer, or null when the answer has none (answers are read, never trusted).
-const json& field(const json& j, const char* key) {
-    static const json none;
-    if (!j.is_object()) return none;
-    auto it = j.find(key);
-    return it == j.end() ? none : *it;
-}
+using online::field;
 
 constexpr const char* kLoading = "Loading...";
 constexpr const char* kUnreachable = "The leaderboard server cannot be reached";

@@ -47,8 +47,9 @@ OnlineWorker::~OnlineWorker() {
     }
     wake_.notify_all();
     watchWake_.notify_all();
-    if (wakeFds_[1] >= 0) [[maybe_unused]]
-        const ssize_t n = ::write(wakeFds_[1], "x", 1);
+    if (wakeFds_[1] >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(wakeFds_[1], "x", 1);
+    }
     if (client_) client_->stop(); // a request under way ends now
     thread_.join();
     watchdog_.join();

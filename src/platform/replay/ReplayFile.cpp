@@ -245,12 +245,13 @@ private:
         return text.size() > 40 ? out + "..." : out;
     }
 
+    // `hi` is at most a few billion: every bound of the format is.
     std::int64_t integer(std::string_view text, std::int64_t lo, std::int64_t hi, const char* what) {
         if (text.empty() || text.size() > 19) fail(std::string("bad ") + what + " '" + std::string(text) + "'");
         std::int64_t v = 0;
         for (char c : text) {
             if (c < '0' || c > '9') fail(std::string("bad ") + what + " '" + std::string(text) + "'");
-            v = v * 10 + (c - '0');
+            if (v <= hi) v = v * 10 + (c - '0'); // once past hi it stays past it, and never overflows
         }
         if (v < lo || v > hi)
             fail(std::string(what) + " " + std::string(text) + " is out of range " + std::to_string(lo) + ".." +

@@ -40,6 +40,19 @@ TEST(ReplayHeader, TakesThePlatformsOfTheCommandLineOnly) {
     }
 }
 
+TEST(ReplayHeader, NumbersOfNineteenDigitsAreOutOfRangeNotAnOverflow) {
+    std::string text = replayWith("standalone");
+    text.replace(text.find("physics "), std::string("physics ").size() + std::to_string(kPhysicsVersion).size(),
+                 "physics 9999999999999999992");
+    try {
+        readReplay("run.twr", text);
+        ADD_FAILURE() << "read";
+    } catch (const DataError& e) {
+        EXPECT_NE(std::string(e.what()).find("physics version 9999999999999999992 is out of range"), std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(ReplayHeader, NamesHaveABoundedSize) {
     EXPECT_NO_THROW(readReplay("run.twr", replayWith("standalone", std::string(128, 'a'))));
     EXPECT_THROW(readReplay("run.twr", replayWith("standalone", std::string(129, 'a'))), DataError);

@@ -151,10 +151,12 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
 }
 
 void OnlineGameServices::runJob(std::function<void(OnlineWorker::Session&, const std::string& token)> job) {
-    worker_.run([this, job = std::move(job)](OnlineWorker::Session& s) {
-        if (token_.empty()) token_ = tokenFile_.load().token; // a problem with it is logged by the sign-in
-        job(s, token_);
-    }, failedJob("a run's request", [] {}));
+    worker_.run(
+        [this, job = std::move(job)](OnlineWorker::Session& s) {
+            if (token_.empty()) token_ = tokenFile_.load().token; // a problem with it is logged by the sign-in
+            job(s, token_);
+        },
+        failedJob("a run's request", [] {}));
 }
 
 void OnlineGameServices::reportScore(std::int64_t score, const std::string& leaderboard,

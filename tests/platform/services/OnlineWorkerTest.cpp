@@ -112,6 +112,7 @@ struct Hostile {
     std::function<void(int fd)> respond;
     const char* says; // part of the error
 };
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
 
 const std::string kBig(1 << 20, 'x');
 

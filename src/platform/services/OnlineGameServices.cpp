@@ -48,10 +48,9 @@ std::string segment(const std::string& id) {
 
 OnlineGameServices::OnlineGameServices(Services& services, const LocalOutcomes& outcomes, ServiceOverlay& overlay,
                                        Log& log, std::vector<ServiceEntry> entries, Config config)
-    : services_(services),
+    : SignedInClient(services, log),
       outcomes_(outcomes),
       overlay_(overlay),
-      log_(log),
       entries_(std::move(entries)),
       tokenFile_(config.tokenPath),
       url_(config.url),
@@ -137,9 +136,7 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
                                   online::printable(problem, online::kMaxProblemCodePoints));
                         return;
                     }
-                    signedIn_ = true;
-                    id_ = id;
-                    name_ = shown;
+                    signIn(id, shown);
                 },
                 [done, ok] {
                     if (done) done(ok);
@@ -163,7 +160,7 @@ void OnlineGameServices::reportScore(std::int64_t score, const std::string& lead
                                      std::function<void(bool success)> done) {
     // The record goes to the server with the run that made it (OnlineRuns).
     services_.record("games.reportScore " + leaderboard + " " + std::to_string(score));
-    services_.post([done = std::move(done), ok = signedIn_] {
+    services_.post([done = std::move(done), ok = isSignedIn()] {
         if (done) done(ok);
     });
 }
@@ -172,12 +169,6 @@ void OnlineGameServices::reportProgress(const std::string& achievement, double p
     // The server unlocks achievements from the runs it verified; nothing is sent.
     services_.record("games.reportProgress " + achievement + " " +
                      (progress == 100.0 ? std::string("100") : std::to_string(progress)));
-}
-
-bool OnlineGameServices::screenAllowed(const std::string& call, const char* screen) {
-    services_.record(call);
-    if (!signedIn_) log_.write(std::string("services: ") + screen + " needs a signed-in player");
-    return signedIn_;
 }
 
 std::function<void(const std::string&)> OnlineGameServices::failedJob(const char* what, std::function<void()> onMain) {
@@ -224,7 +215,7 @@ void OnlineGameServices::showLeaderboard(const std::string& leaderboard) {
     if (!screenAllowed("games.showLeaderboard " + leaderboard, "a leaderboard screen")) return;
     const std::string shownTitle = title(leaderboard, "leaderboard_");
     showLoading(ServiceScreen::Kind::Leaderboard, shownTitle);
-    const std::string me = id_;
+    const std::string me = userId();
     worker_.run(
         [this, leaderboard, shownTitle, me](OnlineWorker::Session& s) {
             const std::string base = "/v1/leaderboards/" + segment(leaderboard);
@@ -309,11 +300,6 @@ void OnlineGameServices::showAchievements() {
                 services_.generation(), [this, screen] { replaceLoading(screen); }, nullptr);
         },
         failedScreen(ServiceScreen::Kind::Achievements, "Achievements"));
-}
-
-void OnlineGameServices::signOut() {
-    services_.record("games.signOut");
-    signedIn_ = false;
 }
 
 std::string OnlineGameServices::title(const std::string& id, const char* prefix) const {

@@ -10,6 +10,7 @@
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/OnlineWorker.h"
 #include "platform/services/Services.h"
+#include "platform/services/SignedInClient.h"
 #include "platform/services/TokenFile.h"
 #include "platform/ui/ServiceOverlay.h"
 
@@ -24,7 +25,7 @@ class ServiceOverlay;
 // runs it verified (OnlineRuns posts each run). Requests run on the OnlineWorker's thread; every answer
 // comes back through Services::postFrom and runs on the main loop in a later frame, like the local
 // provider's.
-class OnlineGameServices : public GameServicesClient {
+class OnlineGameServices : public SignedInClient {
 public:
     struct Config {
         std::string url;
@@ -38,17 +39,12 @@ public:
     void activate() override;
     void setDebugLog(bool on) override;
     void authenticate(std::function<void(bool success)> done) override;
-    bool isSignedIn() const override { return signedIn_; }
-    std::string userName() const override { return signedIn_ ? name_ : std::string(); }
-    std::string userId() const override { return signedIn_ ? id_ : std::string(); }
-    bool underage() const override { return false; }
     void reportScore(std::int64_t score, const std::string& leaderboard,
                      std::function<void(bool success)> done) override;
     void reportProgress(const std::string& achievement, double progress) override;
     void showLeaderboard(const std::string& leaderboard) override;
     void showLeaderboards() override;
     void showAchievements() override;
-    void signOut() override;
 
     // Requests queued or under way (tests wait for them).
     std::size_t busy() const { return worker_.busy(); }
@@ -60,7 +56,6 @@ public:
     static std::string displayName(const std::string& configured);
 
 private:
-    bool screenAllowed(const std::string& call, const char* screen);
     // Shows `screen` if the overlay still shows the loading screen of that kind and title.
     void replaceLoading(ServiceScreen screen);
     void showLoading(ServiceScreen::Kind kind, std::string title);
@@ -70,18 +65,13 @@ private:
     std::function<void(const std::string&)> failedScreen(ServiceScreen::Kind kind, std::string title);
     std::string title(const std::string& id, const char* prefix) const;
 
-    Services& services_;
     const LocalOutcomes& outcomes_;
     ServiceOverlay& overlay_;
-    Log& log_;
     std::vector<ServiceEntry> entries_;
     TokenFile tokenFile_;
     std::string url_;
     bool active_ = false;
     bool debugLog_ = false;
-    bool signedIn_ = false;
-    std::string name_;
-    std::string id_;
     std::string token_;   // never logged
     OnlineWorker worker_; // last: its thread stops before the rest goes
 };

@@ -4,14 +4,10 @@
 #include "platform/ui/KeyShortcuts.h"
 
 using namespace tw;
+using tw::test::Clicks;
 using tw::test::rectAt;
 
 namespace {
-
-struct Clicks : Behaviour {
-    int clicks = 0;
-    void onPointerClick() override { ++clicks; }
-};
 
 // A menu with Play (Enter) and a level panel of two tiles sharing Enter, whose landscapes are /Land1 and
 // /Land2; a pause control with Escape, and Enter only while its backdrop /Canvas/Fon is shown; a backdrop

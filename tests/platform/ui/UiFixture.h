@@ -7,6 +7,12 @@
 
 namespace tw::test {
 
+// A behaviour that counts the clicks it is sent.
+struct Clicks : Behaviour {
+    int clicks = 0;
+    void onPointerClick() override { ++clicks; }
+};
+
 // An engine with the UI types and modules, and a scene from JSON text.
 struct UiFixture : SceneFixture {
     UiFixture() : SceneFixture("ui.json") {

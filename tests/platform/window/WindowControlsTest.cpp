@@ -15,14 +15,10 @@
 #include "platform/window/WindowControls.h"
 
 using namespace tw;
+using tw::test::Clicks;
 using tw::test::rectAt;
 
 namespace {
-
-struct Clicks : Behaviour {
-    int clicks = 0;
-    void onPointerClick() override { ++clicks; }
-};
 
 SDL_Event keyEvent(Uint32 type, SDL_Scancode code, SDL_Keycode sym, Uint16 mod = 0) {
     SDL_Event e{};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <thread>
 
@@ -75,7 +76,17 @@ int main(int argc, char** argv) {
                    "Seconds a run's game time may pass the real time since its ticket, beyond 2 %");
     app.add_option("--trusted-proxy", config.trustedProxies,
                    "Address of a proxy whose X-Forwarded-For names the client (repeat for each)");
+    std::vector<std::string> origins;
+    app.add_option("--allow-origin", origins,
+                   "Origin (http://HOST:PORT) of a page that may call the server from a browser (repeat for each)");
     CLI11_PARSE(app, argc, argv);
+    http::CorsPolicy cors;
+    try {
+        cors = http::CorsPolicy(origins);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "tumbleway-server: --allow-origin: " << e.what() << "\n";
+        return 2;
+    }
 
     RedisAddress at;
     if (!parseAddress(listen, at) || !parseAddress(redis, target.fixed)) {
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
         Api api(store, verifier, metrics, config);
         http::Router router;
         api.install(router);
+        router.setCors(std::move(cors));
 
         raiseDescriptorLimit();
         http::EventFront server(

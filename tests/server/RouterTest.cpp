@@ -123,3 +123,87 @@ TEST(ServerRouter, TheDocumentedTableIsTheCodes) {
     }
     EXPECT_EQ(documented, coded);
 }
+
+namespace {
+
+std::string headerOf(const http::Response& res, const std::string& name) {
+    for (const auto& [k, v] : res.headers)
+        if (k == name) return v;
+    return {};
+}
+
+} // namespace
+
+// Browser pages: only the origins of the setting may read answers, each by its own name, never "*".
+TEST(ServerRouter, OnlyTheOriginsOfTheSettingMayCallFromAPage) {
+    http::Router router = testRouter();
+    router.setCors(http::CorsPolicy({"http://127.0.0.1:8080", "HTTPS://Game.Example"}));
+    http::Router closed = testRouter(); // the default: no page at all
+    struct Case {
+        const char* what;
+        const http::Router& router;
+        std::string method, target, origin;
+        bool preflight;
+        int status;
+        bool allowed; // the answer carries Access-Control-Allow-Origin: ORIGIN
+    } cases[] = {
+        {"a preflight of an allowed origin", router, "OPTIONS", "/v1/boards/b1/scores", "http://127.0.0.1:8080", true,
+         204, true},
+        {"a preflight of an allowed origin, written otherwise in the setting", router, "OPTIONS", "/v1/boards/b1/top",
+         "https://game.example", true, 204, true},
+        {"a preflight of another origin", router, "OPTIONS", "/v1/boards/b1/top", "http://evil.example", true, 403,
+         false},
+        {"another port is another origin", router, "OPTIONS", "/v1/boards/b1/top", "http://127.0.0.1:8081", true, 403,
+         false},
+        {"a request of an allowed origin", router, "GET", "/v1/boards/b1/top", "http://127.0.0.1:8080", false, 200,
+         true},
+        {"an error to an allowed origin can be read", router, "GET", "/v2/none", "http://127.0.0.1:8080", false, 404,
+         true},
+        {"a request of another origin", router, "POST", "/v1/boards/b1/scores", "http://evil.example", false, 403,
+         false},
+        {"the opaque origin of a sandboxed page", router, "GET", "/v1/boards/b1/top", "null", false, 403, false},
+        {"no origin: the desktop game", router, "GET", "/v1/boards/b1/top", "", false, 200, false},
+        {"OPTIONS without an origin is no preflight", router, "OPTIONS", "/v1/boards/b1/top", "", false, 405, false},
+        {"no origins set: a page is refused", closed, "GET", "/v1/boards/b1/top", "http://127.0.0.1:8080", false, 403,
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        http::Request req;
+        req.method = k.method;
+        req.target = k.target;
+        if (!k.origin.empty()) req.headers.emplace_back("origin", k.origin);
+        if (k.preflight) {
+            req.headers.emplace_back("access-control-request-method", "POST");
+            req.headers.emplace_back("access-control-request-headers", "authorization,content-type");
+        }
+        http::Response res;
+        k.router.dispatch(req, res);
+        EXPECT_EQ(res.status, k.status);
+        EXPECT_EQ(headerOf(res, "Access-Control-Allow-Origin"), k.allowed ? k.origin : "");
+        EXPECT_EQ(headerOf(res, "Access-Control-Allow-Credentials"), "");
+        if (k.status == 204) {
+            EXPECT_TRUE(res.body.empty());
+            EXPECT_NE(headerOf(res, "Access-Control-Allow-Methods").find("POST"), std::string::npos);
+            EXPECT_NE(headerOf(res, "Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+        } else {
+            EXPECT_TRUE(json::parse(res.body, nullptr, false).is_object()) << res.body;
+        }
+        if (k.status == 403) {
+            EXPECT_NE(json::parse(res.body)["error"].get<std::string>().find(k.origin), std::string::npos);
+        }
+        if (!k.origin.empty()) {
+            EXPECT_EQ(headerOf(res, "Vary"), "Origin");
+        }
+    }
+}
+
+TEST(ServerRouter, AnAllowedOriginIsSchemeHostAndPortOnly) {
+    EXPECT_NO_THROW(http::CorsPolicy({"http://localhost:8080", "https://a-b.example", "http://[::1]:9000"}));
+    for (const char* bad : {"*", "null", "", "ftp://a.example", "http://", "http://a.example/", "http://a.example:0",
+                            "http://a.example:65536", "http://a.example:80/play", "http://a.example:x",
+                            "http://[zz]:80", "http://user@a.example"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(http::CorsPolicy({bad}), std::invalid_argument);
+    }
+}

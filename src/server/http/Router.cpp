@@ -99,6 +99,7 @@ std::size_t Router::bodyLimit(std::string_view method, std::string_view target) 
 
 std::string_view Router::dispatch(Request& req, Response& res) const {
     const Route* route = nullptr;
+    if (cors_.screen(req, res)) return res.status == 204 ? "preflight" : "";
     try {
         if (req.target.size() > kMaxTarget)
             throw ApiError(414, "path is longer than " + std::to_string(kMaxTarget) + " bytes");
@@ -128,6 +129,7 @@ std::string_view Router::dispatch(Request& req, Response& res) const {
         std::fprintf(stderr, "tumbleway-server: error: %s\n", e.what());
         res.error(500, "internal error");
     }
+    cors_.allow(req, res);
     return route ? std::string_view(route->spec.pattern) : std::string_view();
 }
 

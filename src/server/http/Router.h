@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/http/Cors.h"
 #include "server/http/HttpMessage.h"
 
 namespace tw::server::http {
@@ -26,9 +27,11 @@ struct RouteSpec {
 class Router {
 public:
     void add(RouteSpec route);
+    // Which browser pages may call (none until set).
+    void setCors(CorsPolicy cors) { cors_ = std::move(cors); }
 
-    // Fills `res` for `req` and answers the pattern of the route it went to ("" when none): the label
-    // the request is counted under.
+    // Fills `res` for `req` and answers the pattern of the route it went to ("" when none, "preflight" for
+    // a browser's preflight): the label the request is counted under.
     std::string_view dispatch(Request& req, Response& res) const;
 
     // The body limit of the route a request line goes to, or the largest of all when it goes to none:
@@ -45,6 +48,7 @@ private:
     const Route* find(std::string_view method, const std::vector<std::string_view>& segments, bool& pathMatched) const;
     std::vector<Route> routes_;
     std::size_t largest_ = 0;
+    CorsPolicy cors_;
 };
 
 } // namespace tw::server::http

@@ -296,7 +296,8 @@ std::string masterName(const std::map<std::string, std::string>& env) {
         try {
             auto it = env.find("sentinel_port_" + std::to_string(i));
             if (it == env.end()) continue;
-            tw::server::RedisConnection s("127.0.0.1", std::stoi(it->second), "", 300);
+            tw::server::RedisConnection s("127.0.0.1", std::stoi(it->second),
+                                          env.count("password") ? env.at("password") : "", 300);
             tw::server::Reply r = s.command({"SENTINEL", "GET-MASTER-ADDR-BY-NAME", "tumbleway"});
             if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2) continue;
             const std::string port = tw::server::text(r.r->element[1]);
@@ -341,7 +342,7 @@ int faults(const std::string& dir, int kills, int writers, const std::string& re
             if (std::string t = signUp(c, "Run " + std::to_string(i)); !t.empty()) tokens.push_back(t);
         tw::server::RedisStore store(tw::bench::clusterTarget(env), env.count("password") ? env.at("password") : "");
         runs = tw::bench::makeRuns(store, tokens, replay, kBoard, score);
-        checksBefore = tw::bench::checksRecorded(c);
+        checksBefore = tw::bench::checksRecorded(c, env.count("metrics_token") ? env.at("metrics_token") : "");
         std::printf("runs     %zu runs made (a %zu-byte replay of seed 1 reaching %lld), each on its own player's "
                     "ticket\n",
                     runs.size(), replay.size(), static_cast<long long>(score));
@@ -451,7 +452,10 @@ int faults(const std::string& dir, int kills, int writers, const std::string& re
         ++states[state.empty() ? "unanswered" : state];
         if (state == "refused") ++reasons[reason];
     }
-    const long long checks = runs.empty() ? 0 : tw::bench::checksRecorded(c) - checksBefore;
+    const long long checks =
+        runs.empty()
+            ? 0
+            : tw::bench::checksRecorded(c, env.count("metrics_token") ? env.at("metrics_token") : "") - checksBefore;
 
     std::map<std::string, int> byKind;
     for (const auto& k : killed) byKind[k]++;

@@ -114,7 +114,9 @@ void drive(const Target& target, const std::vector<std::string>& reqs, std::size
            std::chrono::nanoseconds interval, Clock::time_point start, int connections, Tally& tally) {
     const int ep = ::epoll_create1(0);
     std::vector<Conn> conns(static_cast<std::size_t>(connections));
-    std::vector<std::size_t> idle;
+    // Free connections, taken in turn (oldest first): each carries a share of the load, as many clients
+    // would, and a balancer that balances connections spreads it evenly.
+    std::deque<std::size_t> idle;
     auto open = [&](std::size_t i) {
         conns[i].fd = connectTo(target);
         conns[i].busy = false;
@@ -138,8 +140,8 @@ void drive(const Target& target, const std::vector<std::string>& reqs, std::size
         while (next < count && start + interval * static_cast<long>(next) <= now)
             waiting.push_back(start + interval * static_cast<long>(next++));
         while (!waiting.empty() && !idle.empty()) {
-            const std::size_t i = idle.back();
-            idle.pop_back();
+            const std::size_t i = idle.front();
+            idle.pop_front();
             const std::string& r = reqs[(offset + tally.sent) % reqs.size()];
             if (::send(conns[i].fd, r.data(), r.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(r.size())) {
                 ::close(conns[i].fd);

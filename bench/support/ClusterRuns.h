@@ -54,9 +54,10 @@ inline std::vector<ClusterRun> makeRuns(tw::server::RedisStore& store, const std
     return out;
 }
 
-// The checks the verifiers recorded (GET /metrics: tumbleway_checks_total, all outcomes), or -1.
-inline long long checksRecorded(httplib::Client& c) {
-    auto r = c.Get("/metrics");
+// The checks the verifiers recorded (GET /metrics with the operator's token: tumbleway_checks_total, all
+// outcomes), or -1.
+inline long long checksRecorded(httplib::Client& c, const std::string& metricsToken) {
+    auto r = c.Get("/metrics", {{"Authorization", "Bearer " + metricsToken}});
     if (!r || r->status != 200) return -1;
     long long total = 0;
     std::size_t at = 0;

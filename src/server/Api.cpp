@@ -69,9 +69,14 @@ Api::Api(RedisStore& store, ReplayVerifier& verifier, Metrics& metrics, ApiConfi
 
 void Api::install(http::Router& router) {
     runs_.queue().prepare();
-    for (const Route& r : routes())
-        router.add({r.method, r.pattern, r.bodyLimit,
-                    [this, &r](const http::Request& req, http::Response& res) { run(r, req, res); }});
+    for (const Route& r : routes()) {
+        http::RouteSpec spec{r.method, r.pattern, r.bodyLimit,
+                             [this, &r](const http::Request& req, http::Response& res) { run(r, req, res); }};
+        // The most read of all routes may answer from memory.
+        if (r.handler == &Api::top)
+            spec.atOnce = [this](const http::Request& req, http::Response& res) { return topAtOnce(req, res); };
+        router.add(std::move(spec));
+    }
 }
 
 std::string Api::clientAddress(const http::Request& req) const {
@@ -163,6 +168,21 @@ void Api::top(const Call& call, http::Response& res) {
     tops_.keep(id, limit, TopCache::shownBy(entries), res.body);
 }
 
+bool Api::topAtOnce(const http::Request& req, http::Response& res) {
+    const std::string& id = req.captures.at(0);
+    if (!config_.leaderboards.count(id)) return false;
+    const int limit = checkRange(req.param("limit"), "limit", 1, kMaxTopLimit, 10);
+    auto kept = tops_.recent(id, limit, config_.topMaxAge);
+    if (!kept) return false;
+    if (!perAddress_.allowFast(clientAddress(req))) {
+        res.error(429, "too many requests");
+        return true;
+    }
+    res.status = 200;
+    res.body = std::move(*kept);
+    return true;
+}
+
 void Api::around(const Call& call, http::Response& res) {
     const Player& p = call.player;
     const std::string& id = board(call);
@@ -180,7 +200,15 @@ void Api::raiseAchievement(const Call&, http::Response&) {
     throw ApiError(403, "achievements come from verified runs");
 }
 
-void Api::metrics(const Call&, http::Response& res) {
+// The figures are the operator's: behind a token of their own, never a player's.
+void Api::metrics(const Call& call, http::Response& res) {
+    if (config_.metricsToken.empty())
+        throw ApiError(403, "this server has no metrics token (TUMBLEWAY_METRICS_TOKEN): /metrics is closed");
+    const std::string_view given = call.req.header("authorization");
+    constexpr std::string_view kBearer = "Bearer ";
+    if (given.substr(0, kBearer.size()) != kBearer ||
+        !sameSecret(sha256Hex(given.substr(kBearer.size())), sha256Hex(config_.metricsToken)))
+        throw ApiError(401, "GET /metrics needs the operator's token: Authorization: Bearer TOKEN");
     res.status = 200;
     res.body = metrics_.render();
     res.contentType = "text/plain; version=0.0.4; charset=utf-8";

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <set>
 #include <string>
@@ -24,8 +25,10 @@ struct ApiConfig {
     std::set<std::string> achievements; // "ids.achievement_*"
     double ratePerSecond = 100;         // requests per client address, and per player; 0: no limit
     double rateBurst = 200;
-    double verifiesPerMinute = 30;        // runs a player may post a minute
-    std::set<std::string> trustedProxies; // peers whose X-Forwarded-For names the client
+    double verifiesPerMinute = 30;            // runs a player may post a minute
+    std::set<std::string> trustedProxies;     // peers whose X-Forwarded-For names the client
+    std::string metricsToken;                 // GET /metrics wants "Authorization: Bearer TOKEN"; none: refused
+    std::chrono::milliseconds topMaxAge{250}; // a board's top answered from memory this long after Redis showed it
     RunsConfig runs;
 };
 
@@ -74,6 +77,8 @@ private:
     void metrics(const Call& call, http::Response& res);
 
     void run(const Route& route, const http::Request& req, http::Response& res);
+    // A top kept within topMaxAge, on the front's own thread; false when none is.
+    bool topAtOnce(const http::Request& req, http::Response& res);
     Player authenticate(const http::Request& req);
     const std::string& board(const Call& call) const;
 

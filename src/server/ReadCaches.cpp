@@ -31,15 +31,27 @@ TopCache::Shown TopCache::shownBy(const std::vector<BoardEntry>& entries) {
 }
 
 std::optional<std::string> TopCache::find(const std::string& board, int limit, const Shown& now) {
+    const auto at = Clock::now();
     std::lock_guard lock(mutex_);
     const auto it = entries_.find({board, limit});
     if (it == entries_.end() || it->second.shown != now) return std::nullopt;
+    it->second.seen = at;
     return it->second.body;
 }
 
 void TopCache::keep(const std::string& board, int limit, Shown shown, std::string body) {
+    const auto at = Clock::now();
     std::lock_guard lock(mutex_);
-    entries_[{board, limit}] = Entry{std::move(shown), std::move(body)};
+    entries_[{board, limit}] = Entry{std::move(shown), std::move(body), at};
+}
+
+std::optional<std::string> TopCache::recent(const std::string& board, int limit, std::chrono::milliseconds maxAge) {
+    if (maxAge.count() <= 0) return std::nullopt;
+    const auto now = Clock::now();
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find({board, limit});
+    if (it == entries_.end() || now - it->second.seen >= maxAge) return std::nullopt;
+    return it->second.body;
 }
 
 } // namespace tw::server

@@ -6,7 +6,8 @@
 //   TopCache     a board's top as last answered, kept with the players and scores it shows. A read asks
 //                Redis for those alone (one plain command); when they are the same, the kept answer is
 //                sent as it is, without reading names or building JSON again (a name is only ever written
-//                with its player's score).
+//                with its player's score). Within `maxAge` of the last time Redis showed it, the kept
+//                answer goes out without asking (recent()): a top at most that old.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -46,14 +47,18 @@ public:
     using Shown = std::vector<std::pair<std::string, double>>;
     static Shown shownBy(const std::vector<BoardEntry>& entries);
 
-    // The answer kept for this board and limit when it shows exactly `now`.
+    // The answer kept for this board and limit when it shows exactly `now` (Redis's top as just read).
     std::optional<std::string> find(const std::string& board, int limit, const Shown& now);
     void keep(const std::string& board, int limit, Shown shown, std::string body);
+    // The answer kept for this board and limit when Redis showed it less than `maxAge` ago.
+    std::optional<std::string> recent(const std::string& board, int limit, std::chrono::milliseconds maxAge);
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Entry {
         Shown shown;
         std::string body;
+        Clock::time_point seen; // when Redis last showed it
     };
     std::mutex mutex_;
     std::map<std::pair<std::string, int>, Entry> entries_;

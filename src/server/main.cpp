@@ -79,6 +79,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> origins;
     app.add_option("--allow-origin", origins,
                    "Origin (http://HOST:PORT) of a page that may call the server from a browser (repeat for each)");
+    int topMaxAgeMs = 250;
+    app.add_option("--top-max-age-ms", topMaxAgeMs,
+                   "How old a board's top may be when answered from memory (0: every read asks Redis)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--proxy-protocol-from", front.proxyProtocolFrom,
+                   "Address of a TCP balancer whose connections start with a PROXY line naming the client "
+                   "(repeat for each; not also a --trusted-proxy)");
     CLI11_PARSE(app, argc, argv);
     http::CorsPolicy cors;
     try {
@@ -88,6 +95,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    config.topMaxAge = std::chrono::milliseconds(topMaxAgeMs);
     RedisAddress at;
     if (!parseAddress(listen, at) || !parseAddress(redis, target.fixed)) {
         std::cerr << "tumbleway-server: --listen and --redis take HOST:PORT\n";
@@ -117,7 +125,9 @@ int main(int argc, char** argv) {
         config.runs.limits.ticketLifetimeMs = static_cast<std::int64_t>(ticketHours * 3600 * 1000);
         // The password comes from the environment, never the command line (which every local user can read).
         const char* password = std::getenv("TUMBLEWAY_REDIS_PASSWORD");
+        // Sentinels take the same password as Redis.
         RedisStore store(target, password ? password : "");
+        if (const char* token = std::getenv("TUMBLEWAY_METRICS_TOKEN")) config.metricsToken = token;
         Metrics metrics;
         Api api(store, verifier, metrics, config);
         http::Router router;

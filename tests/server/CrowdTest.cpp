@@ -168,17 +168,63 @@ TEST(ServerCrowd, RateLimitsAreSharedAndKeyedByTheForwardedClient) {
     EXPECT_LE(peer, 5);
 }
 
+// Behind a TCP balancer, the PROXY line that starts each of its connections names the client the limits
+// count; a request straight from the balancer's address needs none; a broken line is refused.
+TEST(ServerCrowd, ABalancersProxyLineNamesTheClient) {
+    // 3 in any 60 s; the server's start took one of 127.0.0.1's (LiveServer asks /v1/health once).
+    LiveServer s({"--rate", "0.05", "--burst", "3", "--proxy-protocol-from", "127.0.0.1"});
+    auto ask = [&](const std::string& proxyLine) {
+        RawSocket c(s.port());
+        c.send(proxyLine + "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n");
+        const std::string answer = c.read(5000);
+        EXPECT_TRUE(bodyOf(answer).is_object()) << answer.substr(0, 200);
+        return statusOf(answer);
+    };
+    const std::string a = "PROXY TCP4 198.51.100.1 127.0.0.1 40000 8787\r\n";
+    const std::string b = "PROXY TCP6 2001:db8::2 ::1 40000 8787\r\n";
+    const struct {
+        std::string line;
+        int status;
+    } asks[] = {
+        {a, 200},
+        {a, 200},
+        {a, 200},
+        {a, 429}, // the first client's allowance
+        {b, 200}, // another client's own
+        {"", 200},
+        {"PROXY UNKNOWN\r\n", 200},              // the balancer's address itself (its checks)
+        {"", 429},                               // ... which is one client too
+        {"PROXY TCP4 198.51.100.1\r\n", 400},    // broken
+        {"PROXY " + std::string(200, '1'), 400}, // no end within a line's length
+    };
+    for (const auto& q : asks) EXPECT_EQ(ask(q.line), q.status) << q.line;
+}
+
 // Every line of /metrics is a comment or a sample of a family declared before it; the counts are
-// the requests made and the checks recorded.
+// the requests made and the checks recorded. Only the operator's token opens it; health stays open.
 TEST(ServerCrowd, MetricsAreInTheTextFormatAndCountWhatHappened) {
     LiveServer s;
     httplib::Client c("127.0.0.1", s.port());
+    const std::string player = tw::test::call(c, "POST", "/v1/players", R"({"name": "Ada"})").body.value("token", "");
+    const std::string token = LiveServer::metricsToken();
+    for (const std::string& auth : {std::string(), std::string("Bearer"), "Bearer " + player, "Bearer " + token + "x",
+                                    "Basic " + token, "Bearer " + token.substr(1)}) {
+        httplib::Headers h;
+        if (!auth.empty()) h.emplace("Authorization", auth);
+        auto refused = c.Get("/metrics", h);
+        ASSERT_TRUE(refused) << auth;
+        EXPECT_EQ(refused->status, 401) << auth;
+        EXPECT_TRUE(json::parse(refused->body, nullptr, false).contains("error")) << refused->body;
+    }
+    auto health = c.Get("/v1/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
     for (int i = 0; i < 3; ++i) c.Get(("/v1/leaderboards/" + kBoard + "/top").c_str());
     c.Get("/v1/leaderboards/%FF/top");
     tw::server::CheckStats stats(s.redis().pool());
     stats.record("kept", 0.3, 1500);
     stats.record("refused", 12, 500);
-    auto r = c.Get("/metrics");
+    auto r = c.Get("/metrics", {{"Authorization", "Bearer " + LiveServer::metricsToken()}});
     ASSERT_TRUE(r && r->status == 200);
     EXPECT_EQ(r->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0), 0u);
 

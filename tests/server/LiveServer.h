@@ -90,6 +90,7 @@ public:
     server::RedisStore& redis() { return *store_; }
     int redisPort() const { return redisPort_; }
     static std::string redisPassword() { return kPassword; }
+    static std::string metricsToken() { return kMetricsToken; }
 
     void startRedis() {
         // A port found free may be taken by a test running beside this one before Redis binds it: then
@@ -156,7 +157,9 @@ private:
             args.push_back("8");
         }
         args.insert(args.end(), options.begin(), options.end());
-        const pid_t pid = spawn(args, dir_ + "/server.log", {std::string("TUMBLEWAY_REDIS_PASSWORD=") + kPassword});
+        const pid_t pid = spawn(args, dir_ + "/server.log",
+                                {std::string("TUMBLEWAY_REDIS_PASSWORD=") + kPassword,
+                                 std::string("TUMBLEWAY_METRICS_TOKEN=") + kMetricsToken});
         httplib::Client c("127.0.0.1", port);
         c.set_connection_timeout(0, 200000);
         for (int i = 0; i < 300; ++i) {
@@ -166,6 +169,7 @@ private:
         return pid;
     }
     static constexpr const char* kPassword = "test-password-only";
+    static constexpr const char* kMetricsToken = "test-metrics-token-only";
     std::vector<pid_t> others_;
     std::vector<pid_t> verifiers_;
     std::vector<std::string> options_;

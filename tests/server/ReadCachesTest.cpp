@@ -1,6 +1,6 @@
-// What the server keeps between reads never outlives what Redis holds: a board written behind the
-// server's back (by another server, by a verifier) shows at the next read, and a player kept from an
-// earlier request still has every token checked.
+// What the server keeps between reads never outlives what Redis holds by more than it is told: a board
+// written behind the server's back (by another server, by a verifier) shows at the next read, or once
+// the top's max age has passed; a player kept from an earlier request still has every token checked.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -22,7 +22,7 @@ json topOf(httplib::Client& c, int limit) {
 } // namespace
 
 TEST(ServerReads, AKeptTopFollowsEveryWriteToTheBoard) {
-    LiveServer s;
+    LiveServer s({"--rate", "0", "--top-max-age-ms", "0"});
     httplib::Client c("127.0.0.1", s.port());
     ASSERT_TRUE(topOf(c, 2)["entries"].empty());
     // Each write, straight into Redis, changes what a top of two shows: a first entry, one above it, one
@@ -51,6 +51,29 @@ TEST(ServerReads, AKeptTopFollowsEveryWriteToTheBoard) {
         }
     }
     EXPECT_EQ(topOf(c, 3)["entries"].size(), 3u); // another limit is another answer
+}
+
+// A top answered from memory is the one Redis showed at most the max age ago: within it a write does not
+// show yet (an hour here), past it the next read shows it.
+TEST(ServerReads, ATopFromMemoryIsNoOlderThanItsMaxAge) {
+    LiveServer s({"--rate", "0", "--top-max-age-ms", "3600000"});
+    const int brief = s.startAnotherServer({"--rate", "0", "--top-max-age-ms", "300"});
+    httplib::Client hour("127.0.0.1", s.port()), shortly("127.0.0.1", brief);
+    s.redis().seedBoard(kBoard, {{std::string(32, 'a'), "Ann", 50}});
+    ASSERT_EQ(topOf(hour, 2)["entries"].size(), 1u);
+    ASSERT_EQ(topOf(shortly, 2)["entries"].size(), 1u);
+    s.redis().seedBoard(kBoard, {{std::string(32, 'b'), "Bob", 70}});
+    EXPECT_EQ(topOf(hour, 2)["entries"].size(), 1u);
+    // A page's request meets the origin rules first, kept answer or not.
+    auto page = hour.Get(("/v1/leaderboards/" + kBoard + "/top?limit=2").c_str(), {{"Origin", "http://elsewhere.test"}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 403);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_EQ(topOf(hour, 2)["entries"].size(), 1u);
+    const json fresh = topOf(shortly, 2);
+    ASSERT_EQ(fresh["entries"].size(), 2u);
+    EXPECT_EQ(fresh["entries"][0]["name"], "Bob");
+    EXPECT_EQ(topOf(hour, 3)["entries"].size(), 2u); // another limit is another answer, read afresh
 }
 
 TEST(ServerReads, APlayerKeptFromAnEarlierRequestStillHasEveryTokenChecked) {

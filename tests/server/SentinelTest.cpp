@@ -32,11 +32,11 @@ public:
         const std::string conf = dir_ + "/sentinel.conf";
         std::ofstream(conf) << "bind 127.0.0.1\nport " << sentinelPort_ << "\ndir " << dir_
                             << "\nsentinel monitor tw 127.0.0.1 " << ports_[0] << " 1\n"
-                            << "sentinel auth-pass tw " << kPassword << "\n"
+                            << "sentinel auth-pass tw " << kPassword << "\nrequirepass " << kPassword << "\n"
                             << "sentinel down-after-milliseconds tw 400\nsentinel failover-timeout tw 2000\n";
         sentinel_ = spawn({"redis-sentinel", conf}, dir_ + "/sentinel.log");
         waitFor([&] {
-            tw::server::RedisConnection c("127.0.0.1", sentinelPort_, "", 500);
+            tw::server::RedisConnection c("127.0.0.1", sentinelPort_, kPassword, 500);
             return c.command({"SENTINEL", "REPLICAS", "tw"}).r->elements == 1;
         });
     }

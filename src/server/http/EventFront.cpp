@@ -1,5 +1,6 @@
 #include "server/http/EventFront.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "server/http/ProxyLine.h"
 
 namespace tw::server::http {
 
@@ -94,6 +97,7 @@ struct EventFront::Connection {
     int fd = -1;
     std::uint64_t generation = 0;
     std::string peer;
+    bool awaitingProxyLine = false;
     State state = State::head;
     std::string in;
     std::size_t scanned = 0; // bytes of `in` already searched for the head's end
@@ -247,6 +251,7 @@ void EventFront::acceptAll() {
         c->fd = fd;
         c->generation = ++generations_;
         c->peer = peerText(addr);
+        c->awaitingProxyLine = config_.proxyProtocolFrom.count(c->peer) > 0;
         c->deadline = Clock::now() + std::chrono::milliseconds(config_.idleTimeoutMs);
         Connection& ref = *c;
         connections_[fd] = std::move(c);
@@ -311,6 +316,29 @@ void EventFront::onReadable(Connection& c) {
 }
 
 void EventFront::advance(Connection& c) {
+    // The balancer's connections start with a PROXY line; a request straight from the same address (an
+    // operator on that machine) goes as it is.
+    if (c.awaitingProxyLine) {
+        constexpr std::string_view kStart = "PROXY ";
+        const std::size_t n = std::min(c.in.size(), kStart.size());
+        if (c.in.compare(0, n, kStart, 0, n) != 0) {
+            c.awaitingProxyLine = false;
+        } else {
+            const std::size_t eol = c.in.find("\r\n");
+            if (eol == std::string::npos && c.in.size() < kProxyLineMax) return;
+            const auto line =
+                eol == std::string::npos ? std::nullopt : parseProxyLine(std::string_view(c.in).substr(0, eol));
+            if (!line) {
+                refuse(c, 400, "malformed PROXY line");
+                return;
+            }
+            if (!line->source.empty()) c.peer = line->source;
+            c.in.erase(0, eol + 2);
+            c.awaitingProxyLine = false;
+            // The balancer sends the line as the client connects: no request has begun yet.
+            if (c.in.empty()) c.deadline = Clock::now() + std::chrono::milliseconds(config_.idleTimeoutMs);
+        }
+    }
     if (c.state == Connection::State::head) {
         const std::size_t from = c.scanned > 3 ? c.scanned - 3 : 0;
         const std::size_t end = c.in.find("\r\n\r\n", from);
@@ -355,6 +383,18 @@ void EventFront::advance(Connection& c) {
     c.in.erase(0, c.headEnd + c.head.bodyLength);
     c.scanned = 0;
     c.keepAlive = c.head.keepAlive && !c.peerClosed && ++c.served < config_.keepAliveRequests;
+    // What a route answers from memory goes out from here, with no worker woken. Not when more requests
+    // came behind it: those would be answered here one inside the other.
+    if (c.in.empty()) {
+        Response res;
+        if (const std::string_view route = router_.answerAtOnce(req, res); !route.empty()) {
+            if (onAnswer_) onAnswer_(route, res.status);
+            buffered_ -= c.reserved;
+            c.reserved = 0;
+            send(c, serialize(res, c.keepAlive), c.keepAlive);
+            return;
+        }
+    }
     queue(c, std::move(req));
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -34,6 +35,8 @@ struct FrontConfig {
     int idleTimeoutMs = 60000;  // a kept-alive connection with no request under way
     int writeTimeoutMs = 10000; // an answer the client does not read
     int keepAliveRequests = 100000;
+    // Peers (a TCP balancer) whose connections may start with a PROXY line naming the client.
+    std::set<std::string> proxyProtocolFrom;
 };
 
 // Called after every answer: the route's pattern ("" when the front answered itself) and the status.

@@ -71,6 +71,7 @@ void Router::add(RouteSpec route) {
     for (std::string_view s : split(r.spec.pattern))
         r.segments.emplace_back(s.size() > 1 && s.front() == '{' && s.back() == '}' ? "{}" : std::string(s));
     largest_ = std::max(largest_, r.spec.bodyLimit);
+    shortcuts_ = shortcuts_ || static_cast<bool>(r.spec.atOnce);
     routes_.push_back(std::move(r));
 }
 
@@ -97,31 +98,36 @@ std::size_t Router::bodyLimit(std::string_view method, std::string_view target) 
     return r ? r->spec.bodyLimit : largest_;
 }
 
+void Router::resolve(Request& req, const Route*& route) const {
+    if (req.target.size() > kMaxTarget)
+        throw ApiError(414, "path is longer than " + std::to_string(kMaxTarget) + " bytes");
+    const std::string_view path = pathOf(req.target);
+    if (path.empty() || path.front() != '/') throw ApiError(400, "path must start with '/'");
+    const auto segments = split(path);
+    bool pathMatched = false;
+    route = find(req.method, segments, pathMatched);
+    if (!route) throw ApiError(pathMatched ? 405 : 404, pathMatched ? "method not allowed" : "no such route");
+    req.captures.clear();
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (route->segments[i] != "{}") continue;
+        std::string id = decode(segments[i], false);
+        if (id.size() > kMaxIdentifier)
+            throw ApiError(400, "identifier is longer than " + std::to_string(kMaxIdentifier) + " bytes");
+        if (!isValidUtf8(id)) throw ApiError(400, "identifier is not valid UTF-8");
+        req.captures.push_back(std::move(id));
+    }
+    req.query.clear();
+    if (path.size() < req.target.size()) req.query = parseQuery(req.target.substr(path.size() + 1));
+    if (req.body.size() > route->spec.bodyLimit)
+        throw ApiError(413, "body of " + std::to_string(req.body.size()) + " bytes is over this route's limit of " +
+                                std::to_string(route->spec.bodyLimit));
+}
+
 std::string_view Router::dispatch(Request& req, Response& res) const {
     const Route* route = nullptr;
     if (cors_.screen(req, res)) return res.status == 204 ? "preflight" : "";
     try {
-        if (req.target.size() > kMaxTarget)
-            throw ApiError(414, "path is longer than " + std::to_string(kMaxTarget) + " bytes");
-        const std::string_view path = pathOf(req.target);
-        if (path.empty() || path.front() != '/') throw ApiError(400, "path must start with '/'");
-        const auto segments = split(path);
-        bool pathMatched = false;
-        route = find(req.method, segments, pathMatched);
-        if (!route) throw ApiError(pathMatched ? 405 : 404, pathMatched ? "method not allowed" : "no such route");
-        req.captures.clear();
-        for (std::size_t i = 0; i < segments.size(); ++i) {
-            if (route->segments[i] != "{}") continue;
-            std::string id = decode(segments[i], false);
-            if (id.size() > kMaxIdentifier)
-                throw ApiError(400, "identifier is longer than " + std::to_string(kMaxIdentifier) + " bytes");
-            if (!isValidUtf8(id)) throw ApiError(400, "identifier is not valid UTF-8");
-            req.captures.push_back(std::move(id));
-        }
-        if (path.size() < req.target.size()) req.query = parseQuery(req.target.substr(path.size() + 1));
-        if (req.body.size() > route->spec.bodyLimit)
-            throw ApiError(413, "body of " + std::to_string(req.body.size()) + " bytes is over this route's limit of " +
-                                    std::to_string(route->spec.bodyLimit));
+        resolve(req, route);
         route->spec.handler(req, res);
     } catch (const ApiError& e) {
         res.error(e.status(), e.what());
@@ -131,6 +137,20 @@ std::string_view Router::dispatch(Request& req, Response& res) const {
     }
     cors_.allow(req, res);
     return route ? std::string_view(route->spec.pattern) : std::string_view();
+}
+
+std::string_view Router::answerAtOnce(Request& req, Response& res) const {
+    // A page's request goes the usual way, through the origin rules of dispatch().
+    if (!shortcuts_ || !req.header("origin").empty()) return {};
+    try {
+        const Route* route = nullptr;
+        resolve(req, route);
+        if (route->spec.atOnce && route->spec.atOnce(req, res)) return route->spec.pattern;
+    } catch (const std::exception&) {
+        // The worker answers it, with the same refusal.
+    }
+    res = Response{};
+    return {};
 }
 
 } // namespace tw::server::http

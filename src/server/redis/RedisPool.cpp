@@ -67,7 +67,7 @@ std::unique_ptr<RedisConnection> RedisPool::connect(Role role) {
     std::string why = "no sentinel answered";
     for (const RedisAddress& s : target_.sentinels) {
         try {
-            RedisConnection sentinel(s.host, s.port, "", timeoutMs_);
+            RedisConnection sentinel(s.host, s.port, password_, timeoutMs_);
             std::vector<RedisAddress> candidates;
             if (role == Role::replica) {
                 Reply r = sentinel.command({"SENTINEL", "REPLICAS", target_.masterName});

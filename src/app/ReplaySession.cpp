@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/BootGame.h"
+#include "game/controller/GameCentr.h"
 #include "game/controller/StoreKeys.h"
 #include "game/player/Autopilot.h"
 #include "platform/core/Engine.h"
@@ -125,9 +126,15 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
     if (evidence)
         if (auto* runs = engine.findModule<OnlineRuns>()) {
             ProgressStore* store = engine.findModule<ProgressStore>();
+            // The run has begun once the controller started it (a landscape chosen).
+            auto begun = [&engine] {
+                const SceneObject* o = engine.scene().findByPath("/GameCentr");
+                const GameCentr* gc = o ? o->getComponent<GameCentr>() : nullptr;
+                return gc && gc->Starts;
+            };
             runs->attach(
                 *recorder_, [store] { return store ? startValues(*store) : std::vector<ReplayStartValue>{}; },
-                std::string(keys::Score));
+                std::string(keys::Score), begun);
         }
 }
 

@@ -43,7 +43,7 @@ const std::vector<Api::Route>& Api::routes() {
         {"POST", "/v1/players", &Api::signUp, false, kSmallBody},
         {"GET", "/v1/me", &Api::me, true, 0},
         {"POST", "/v1/runs/tickets", &Api::runTicket, true, kSmallBody},
-        {"POST", "/v1/runs", &Api::postRun, true, kScoreBody},
+        {"POST", "/v1/runs", &Api::postRun, true, kScoreBody, kRunInflated},
         {"GET", "/v1/runs/{id}", &Api::runStatus, true, 0},
         {"POST", "/v1/leaderboards/{id}/scores", &Api::postScore, true, kSmallBody},
         {"GET", "/v1/leaderboards/{id}/top", &Api::top, false, 0},
@@ -90,9 +90,22 @@ std::string Api::clientAddress(const http::Request& req) const {
 void Api::run(const Route& route, const http::Request& req, http::Response& res) {
     try {
         if (!perAddress_.allowFast(clientAddress(req))) throw ApiError(429, "too many requests");
-        Call call{req, route.token ? authenticate(req) : Player{}};
-        if (route.token && !perPlayer_.allowFast(call.player.id)) throw ApiError(429, "too many requests");
-        (this->*route.handler)(call, res);
+        Player player = route.token ? authenticate(req) : Player{};
+        if (route.token && !perPlayer_.allowFast(player.id)) throw ApiError(429, "too many requests");
+        // A compressed body is inflated only for a client that passed the checks above.
+        std::optional<http::InflateBudget::Hold> hold;
+        std::optional<http::Request> inflated;
+        if (!req.header("content-encoding").empty()) {
+            inflated = req;
+            try {
+                http::inflateBody(*inflated, route.inflatedLimit ? route.inflatedLimit : route.bodyLimit, inflating_,
+                                  hold);
+            } catch (const ApiError& e) {
+                if (e.status() == 503) res.headers.emplace_back("Retry-After", "1");
+                throw;
+            }
+        }
+        (this->*route.handler)(Call{inflated ? *inflated : req, std::move(player)}, res);
     } catch (const ApiError& e) {
         res.error(e.status(), e.what());
     } catch (const StorageError& e) {

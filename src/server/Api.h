@@ -8,6 +8,7 @@
 #include "server/ReadCaches.h"
 #include "server/RunsApi.h"
 #include "server/SharedRateLimiter.h"
+#include "server/http/BodyEncoding.h"
 #include "server/http/HttpMessage.h"
 
 namespace tw::server {
@@ -52,7 +53,8 @@ public:
         const char* pattern;
         Handler handler;
         bool token;            // the route needs "Authorization: Bearer PLAYER.SECRET"
-        std::size_t bodyLimit; // bytes
+        std::size_t bodyLimit; // bytes as sent
+        std::size_t inflatedLimit = 0; // bytes a gzip body may inflate to (0: the body limit)
     };
     static const std::vector<Route>& routes();
 
@@ -92,6 +94,7 @@ private:
     PlayerCache players_;
     TopCache tops_;
     RunsApi runs_;
+    http::InflateBudget inflating_{http::kInflateBudget};
 };
 
 } // namespace tw::server

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/replay/ReplayFile.h"
+#include "server/Requests.h"
+#include "server/RunRules.h"
 
 namespace tw {
 struct SceneDocument;
@@ -42,9 +44,9 @@ public:
 class ReplayVerifier : public RunCheck {
 public:
     struct Limits {
-        std::size_t maxBytes = 4 * 1024 * 1024;
-        std::int64_t maxFrames = 60LL * 60 * 60; // an hour at 60 frames a second
-        double cpuSeconds = 30;                  // CPU time one check may take
+        std::size_t maxBytes = kRunInflated;
+        std::int64_t maxFrames = kMaxRunFrames;
+        double cpuSeconds = 60; // CPU time one check may take: four times what the longest run takes here
     };
     ReplayVerifier(const std::string& scenePath, const std::string& settingsPath, Limits limits);
     ReplayVerifier(const std::string& scenePath, const std::string& settingsPath)

@@ -25,9 +25,13 @@ struct VerifiedState {
     std::int32_t round2 = 0;   // the desert landscape opened
 };
 
+// The longest run taken: twelve hours at the run's step (docs/decisions.md). Its check stays within the
+// verifier's CPU limit, and no run is longer in game time than the real time since its ticket anyway.
+constexpr std::int64_t kMaxRunFrames = 12LL * 3600 * 60;
+
 struct RunLimits {
     double frameSeconds = 0;                  // every frame of a run lasts exactly this (the ticket says so)
-    std::int64_t maxFrames = 60LL * 60 * 60;  // an hour of frames
+    std::int64_t maxFrames = kMaxRunFrames;
     std::int64_t ticketLifetimeMs = 86400000; // a ticket not posted within a day is refused
     double clockSlack = 0.02;                 // the run's game time may pass the real time by 2 % ...
     double clockSlackSeconds = 2;             // ... and 2 s (the network's two trips)

@@ -37,7 +37,7 @@ void RunsApi::ticket(const std::string& player, http::Response& res) {
 }
 
 void RunsApi::post(const std::string& player, const http::Request& req, http::Response& res) {
-    const json body = parseBody(req.body, kScoreBody);
+    const json body = parseBody(req.body, kRunInflated);
     const auto board = body.find("leaderboard");
     if (board == body.end() || !board->is_string()) throw ApiError(400, "\"leaderboard\" must be a text");
     if (!leaderboards_.count(board->get<std::string>()))

@@ -48,21 +48,22 @@ struct GameFolder {
 struct Game {
     std::unique_ptr<tw::Engine> game;
     tw::Engine& engine;
-    tw::ReplaySession session{pilot()};
+    tw::ReplaySession session;
     tw::HeadlessLoop loop{engine, 60};
 
-    Game(const GameFolder& folder, const std::string& scenePath = tw::sourceScenePath())
+    Game(const GameFolder& folder, const std::string& scenePath = tw::sourceScenePath(), bool autopilot = true)
         : game(tw::bootGame({.echoLog = false,
                              .scenePath = scenePath,
                              .settingsPath = folder.dir + "/settings.json",
                              .storePath = folder.dir + "/progress.db"})),
-          engine(*game) {
+          engine(*game),
+          session(pilot(autopilot)) {
         session.attach(engine, scenePath);
     }
     ~Game() { engine.module<tw::ProgressStore>().flush(); }
-    static tw::ReplayOptions pilot() {
+    static tw::ReplayOptions pilot(bool on) {
         tw::ReplayOptions o;
-        o.autopilot = true;
+        o.autopilot = on;
         o.autopilotLandscape = 1;
         return o;
     }
@@ -103,6 +104,7 @@ struct Game {
         settle();
     }
     tw::OnlineRuns& runs() { return engine.module<tw::OnlineRuns>(); }
+    std::string notice() { return engine.module<tw::ServiceOverlay>().notice(); }
     // The provider's lines, for a failure's message.
     std::string servicesLines() const {
         std::string out;
@@ -146,8 +148,10 @@ TEST(OnlineGame, EveryRunGoesWithItsTicketAndTheServerKeepsItAndItsAchievements)
         EXPECT_TRUE(g.logged("Authentication successful"));
         EXPECT_EQ(g.online().userName(), "Runner");
         playerId = g.online().userId();
-        // The launch's first run began before there was a player: it has no ticket. The next ones have.
+        // The launch's first run began before there was a player: it has no ticket, and the player is told
+        // so. The next ones have.
         EXPECT_FALSE(g.runs().current().has_value());
+        EXPECT_EQ(g.notice(), tw::OnlineRuns::kOfflineRun);
         g.endRun();
         ASSERT_TRUE(g.runs().current().has_value());
         g.play(70); // past the first minute's achievement
@@ -258,9 +262,24 @@ TEST(OnlineGame, ARunOnAModdedSceneIsRefusedAndLeavesTheStore) {
     g.endRun();
     ASSERT_TRUE(g.playUntilLogged("services: run refused: ")) << g.servicesLines();
     EXPECT_TRUE(g.loggedPart("services: run refused: the run was played on another scene"));
+    // The player hears of it, and the record stays on this device.
+    EXPECT_EQ(g.notice().rfind("Not kept online: the run was played on another scene", 0), 0u)
+        << g.notice();
+    EXPECT_GT(g.engine.module<tw::ProgressStore>().getInt("Record"), 0);
     EXPECT_FALSE(g.loggedPart("services: run kept"));
     EXPECT_EQ(g.runs().waiting(), 0u);
     EXPECT_TRUE(getJson(s.port(), "/v1/leaderboards/" + kBoard + "/top")["entries"].empty());
+}
+
+// A ticket that comes while the player is still in the menu: the menu starts again with it, nothing played.
+TEST(OnlineGame, ATicketThatComesBeforeTheRunBeganStartsTheRunOnIt) {
+    LiveServer s(kServer);
+    GameFolder folder(s.url());
+    Game g(folder, tw::sourceScenePath(), false);
+    EXPECT_FALSE(g.runs().current().has_value()) << "a first launch has no player yet";
+    ASSERT_TRUE(g.playUntil([&] { return g.runs().current().has_value(); }, 20)) << g.servicesLines();
+    EXPECT_TRUE(g.notice().empty()) << g.notice();
+    EXPECT_FALSE(g.loggedPart("services: offline run"));
 }
 
 TEST(OnlineGame, ADeadServerFailsTheRequestsAndTheGamePlaysOn) {
@@ -277,6 +296,8 @@ TEST(OnlineGame, ADeadServerFailsTheRequestsAndTheGamePlaysOn) {
         EXPECT_TRUE(failed);
         g.play(3);
         EXPECT_GT(g.engine.module<tw::ProgressStore>().getInt("Record"), 0) << "the run went on";
+        EXPECT_EQ(g.notice(), tw::OnlineRuns::kOfflineRun);
+        EXPECT_TRUE(g.logged("services: offline run: no run ticket came before it began"));
     }
 
     // A server that takes the connection and never answers: the frames go on while the request waits.

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LiveServer.h"
+#include "platform/desktop/Gzip.h"
 #include "platform/replay/ReplayFile.h"
 #include "server/ReplayVerifier.h"
 #include "server/RunQueue.h"
@@ -257,6 +258,48 @@ TEST_F(Runs, ARunLongerThanTheTimeSinceItsTicketIsRefused) {
     const Answer a = call(c, "POST", "/v1/runs", runBody(1, tw::writeReplay(played(t, ann.id, 600))), ann.token);
     EXPECT_EQ(a.status, 422);
     EXPECT_NE(a.body.value("error", "").find("s passed since its ticket"), std::string::npos) << a.body.dump();
+}
+
+// A run's post may come gzipped: inflated no further than the route's limit, after the token is checked.
+TEST_F(Runs, AGzippedPostIsInflatedWithinItsRoutesLimit) {
+    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    httplib::Client c("127.0.0.1", s.port());
+    const Player ann = signUp(c, "Ann");
+    auto post = [&](const std::string& path, const std::string& body, const std::string& encoding,
+                    const std::string& token) {
+        httplib::Headers h{{"Content-Encoding", encoding}};
+        if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+        httplib::Result r = c.Post(path.c_str(), h, body, "application/json");
+        return r ? Answer{r->status, json::parse(r->body, nullptr, false), r->get_header_value("Retry-After")}
+                 : Answer{};
+    };
+    const TicketAnswer t = ticket(c, ann);
+    const std::string run = runBody(1, tw::writeReplay(played(t, ann.id, 300)));
+    EXPECT_EQ(post("/v1/runs", tw::gzipText(run), "gzip", ann.token).status, 202);
+
+    // 80 MB of replay text in well under a megabyte: refused once the inflated bytes pass 64 MB.
+    const std::string bomb = tw::gzipText(runBody(1, std::string(80u << 20, 'a')));
+    ASSERT_LT(bomb.size(), 1u << 20);
+    const struct {
+        const char* what;
+        std::string path, body, encoding;
+        bool token;
+        int status;
+        std::string error;
+    } cases[] = {
+        {"a bomb", "/v1/runs", bomb, "gzip", true, 413, "inflates to more than this route's limit of 67108864"},
+        {"a bomb without a token", "/v1/runs", bomb, "GZIP", false, 401, "missing token"},
+        {"a small route's limit", "/v1/runs/tickets", tw::gzipText(std::string(5000, ' ') + "{}"), "gzip", true, 413,
+         "limit of 4096"},
+        {"not gzip", "/v1/runs", run, "gzip", true, 400, "body is not gzip"},
+        {"another encoding", "/v1/runs", run, "br", true, 415, "Content-Encoding gzip"},
+    };
+    for (const auto& k : cases) {
+        const Answer a = post(k.path, k.body, k.encoding, k.token ? ann.token : "");
+        EXPECT_EQ(a.status, k.status) << k.what << ": " << a.body.dump();
+        EXPECT_NE(a.body.value("error", "").find(k.error), std::string::npos) << k.what << ": " << a.body.dump();
+    }
+    EXPECT_EQ(call(c, "GET", "/v1/health").status, 200);
 }
 
 TEST_F(Runs, AFullQueueAnswers503WithRetryAfterAndAKilledVerifiersRunIsCheckedByAnother) {

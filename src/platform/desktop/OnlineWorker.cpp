@@ -12,10 +12,17 @@
 
 #include <httplib.h>
 
+#include "platform/desktop/Gzip.h"
 #include "platform/services/OnlineAnswers.h"
 #include "platform/services/ServiceUrl.h"
 
 namespace tw {
+
+namespace {
+
+constexpr std::size_t kGzipFrom = 1024; // bytes of a POST body: a smaller one goes as it is
+
+} // namespace
 
 OnlineWorker::OnlineWorker(const std::string& url, Timeouts timeouts) : timeouts_(timeouts) {
     // Checked before the library sees it: its own reader of addresses is a recursive regular expression.
@@ -181,7 +188,14 @@ OnlineResponse OnlineWorker::send(const std::string& method, const std::string& 
     req.headers.emplace("Accept-Encoding", "identity"); // nothing compressed: the limit is on what arrives
     if (!token.empty()) req.headers.emplace("Authorization", "Bearer " + token);
     if (method == "POST") {
-        req.body = body;
+        // A run's replay is text that shrinks twenty-fold: long runs stay within the server's body limit and
+        // go fast on a slow network. The server inflates any posted body.
+        if (body.size() >= kGzipFrom) {
+            req.body = gzipText(body);
+            req.headers.emplace("Content-Encoding", "gzip");
+        } else {
+            req.body = body;
+        }
         req.headers.emplace("Content-Type", "application/json");
     }
     std::string answer, refused;

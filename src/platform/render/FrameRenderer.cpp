@@ -39,10 +39,14 @@ void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideO
     const Scene& scene = engine.scene();
     world_.draw(scene, findMainCamera(scene), painter, width, height);
     ui_.draw(scene, painter, text_, images_, width, height, hideOnScreenControls, &world_, hovered);
-    if (const auto* store = engine.findModule<ProgressStore>())
-        drawNotice(store->notice(), painter, text_, width, height);
+    // One notice at a time: the store's first, else the providers'.
+    std::string notice;
+    const auto* overlay = engine.findModule<ServiceOverlay>();
+    if (const auto* store = engine.findModule<ProgressStore>()) notice = store->notice();
+    if (overlay && notice.empty()) notice = overlay->notice();
+    drawNotice(notice, painter, text_, width, height);
     // The providers' own screens (leaderboard, achievements, the video) lie over everything.
-    if (const auto* overlay = engine.findModule<ServiceOverlay>(); overlay && overlay->open())
+    if (overlay && overlay->open())
         drawServiceOverlay(*overlay, painter, text_, width, height);
     text_.endFrame();
 }

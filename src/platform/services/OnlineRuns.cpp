@@ -6,7 +6,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunStep.h"
 #include "platform/replay/ReplayRecorder.h"
+#include "platform/services/OnlineAnswers.h"
 #include "platform/services/OnlineGameServices.h"
+#include "platform/ui/ServiceOverlay.h"
 
 namespace tw {
 
@@ -47,10 +49,11 @@ OnlineRuns::OnlineRuns(Engine& engine, OnlineGameServices& provider, Database* d
 OnlineRuns::~OnlineRuns() = default;
 
 void OnlineRuns::attach(ReplayRecorder& recorder, std::function<std::vector<ReplayStartValue>()> startValues,
-                        std::string scoreKey) {
+                        std::string scoreKey, std::function<bool()> runBegun) {
     recorder_ = &recorder;
     startValues_ = std::move(startValues);
     scoreKey_ = std::move(scoreKey);
+    runBegun_ = std::move(runBegun);
     startRun();
 }
 
@@ -95,6 +98,7 @@ std::optional<RunTicket> OnlineRuns::takeTicket() {
 void OnlineRuns::startRun() {
     if (!recorder_) return;
     current_ = takeTicket();
+    offlineTold_ = false;
     if (current_) engine_.beginRun(current_->seed);
     start_ = startValues_();
     recorder_->restart(current_ ? current_->seed : recorder_->replay().seed, start_,
@@ -113,6 +117,7 @@ void OnlineRuns::endRun(bool closing) {
     for (const auto& f : replay.frames)
         if (f.seconds != kRunFrameSeconds) {
             engine_.log().write("services: run not sent: it was played at frame times other than 1/60 s");
+            tell("Not kept online: played at frame times other than 1/60 s. Your record stays on this device");
             return;
         }
     OutboxRun run{t.id, config_.url, config_.leaderboard, score, writeReplay(replay), false};
@@ -141,7 +146,7 @@ void OnlineRuns::send(const OutboxRun& run) {
         // 409: an earlier post of it arrived, its answer did not.
         if (r.status == 202 || r.status == 409) shared->posted.push_back(id);
         else if (r.status >= 400 && r.status < 500 && r.status != 401 && r.status != 429)
-            shared->settled.emplace_back(id, "services: run refused: " + r.problem());
+            shared->settled.push_back({id, "services: run refused: " + r.problem(), r.problem()});
         shared->changed.notify_all();
     });
 }
@@ -155,14 +160,17 @@ void OnlineRuns::askOutcome(const std::string& run) {
         std::erase(shared->underWay, run);
         if (state == "kept") {
             const json& b = r.body;
-            shared->settled.emplace_back(run,
-                                         "services: run kept: " + std::to_string(b.value("score", std::int64_t{0})) +
-                                             " points, best " + std::to_string(b.value("best", std::int64_t{0})) +
-                                             ", rank " + std::to_string(b.value("rank", std::int64_t{0})));
+            shared->settled.push_back({run,
+                                       "services: run kept: " + std::to_string(b.value("score", std::int64_t{0})) +
+                                           " points, best " + std::to_string(b.value("best", std::int64_t{0})) +
+                                           ", rank " + std::to_string(b.value("rank", std::int64_t{0})),
+                                       {}});
         } else if (state == "refused") {
-            shared->settled.emplace_back(run, "services: run refused: " + textOf(r.body, "reason"));
+            const std::string reason = textOf(r.body, "reason");
+            shared->settled.push_back({run, "services: run refused: " + reason, reason.empty() ? "refused" : reason});
         } else if (r.status == 404) {
-            shared->settled.emplace_back(run, "services: run refused: the server has no such run");
+            shared->settled.push_back(
+                {run, "services: run refused: the server has no such run", "the server has no such run"});
         }
         shared->changed.notify_all();
     });
@@ -177,6 +185,7 @@ void OnlineRuns::timersPhase() {
     }
     signedIn_ = signedIn;
     takeAnswers();
+    watchOfflineRun();
     if (!signedIn_) return;
     const bool check = now >= nextCheck_, retry = now >= nextRetry_;
     if (!check && !retry) return;
@@ -189,7 +198,7 @@ void OnlineRuns::timersPhase() {
 }
 
 void OnlineRuns::takeAnswers() {
-    std::vector<std::pair<std::string, std::string>> settled;
+    std::vector<Shared::Settled> settled;
     std::vector<std::string> posted;
     {
         std::lock_guard lock(shared_->mutex);
@@ -197,10 +206,35 @@ void OnlineRuns::takeAnswers() {
         posted.swap(shared_->posted);
     }
     for (const auto& id : posted) outbox_.markPosted(id);
-    for (const auto& [id, line] : settled) {
-        outbox_.remove(id);
-        engine_.log().write(line);
+    for (const auto& s : settled) {
+        outbox_.remove(s.run);
+        engine_.log().write(s.line);
+        // A refusal is final: the player hears of it; the record stays in the store all the same.
+        if (!s.reason.empty())
+            tell("Not kept online: " + online::printable(s.reason, 90) + ". Your record stays on this device");
     }
+}
+
+void OnlineRuns::watchOfflineRun() {
+    if (!recorder_ || current_ || offlineTold_ || !runBegun_) return;
+    if (runBegun_()) {
+        // Played without a ticket, the run cannot be checked: it stays local, and the player knows it.
+        offlineTold_ = true;
+        engine_.log().write("services: offline run: no run ticket came before it began");
+        tell(kOfflineRun);
+        return;
+    }
+    bool ticket = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        ticket = shared_->ticket.has_value();
+    }
+    // Still in the menu: the run starts again, on the ticket, before anything was played.
+    if (ticket && !engine_.reloadPending()) engine_.requestReload();
+}
+
+void OnlineRuns::tell(std::string line) {
+    if (auto* overlay = engine_.findModule<ServiceOverlay>()) overlay->tell(std::move(line), kNoticeSeconds);
 }
 
 void OnlineRuns::close() {

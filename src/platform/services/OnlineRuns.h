@@ -48,8 +48,10 @@ public:
 
     // From the app once its recorder runs: the store values a run starts from (the value of `scoreKey`
     // at a run's end is the score it claims), and the first run's start.
+    // `runBegun` tells whether the player has begun playing since the scene loaded (left the menu): a run
+    // that has not begun is started again on a ticket that comes late.
     void attach(ReplayRecorder& recorder, std::function<std::vector<ReplayStartValue>()> startValues,
-                std::string scoreKey);
+                std::string scoreKey, std::function<bool()> runBegun = {});
 
     void onSceneCleared() override;
     void onSceneLoaded() override;
@@ -62,6 +64,10 @@ public:
     std::size_t waiting() const { return outbox_.all(config_.url).size(); }
     // The game closes: the run under way ends and is sent, waiting up to closingWait for the answer.
     void close();
+    // What the player is told about the runs (a run that is not online, one the server refused) shows on
+    // the ServiceOverlay's notice line for kNoticeSeconds.
+    static constexpr double kNoticeSeconds = 10;
+    static constexpr const char* kOfflineRun = "Offline run: this score stays on this device";
 
 private:
     void startRun();
@@ -73,6 +79,9 @@ private:
     bool underWay(const std::string& run);
     // What the worker's answers decided: runs posted (their outcome asked later) or settled (out of the outbox).
     void takeAnswers();
+    // A run without a ticket: started again when its ticket comes before the player began, else told.
+    void watchOfflineRun();
+    void tell(std::string line);
 
     Engine& engine_;
     OnlineGameServices& provider_;
@@ -81,6 +90,8 @@ private:
     ReplayRecorder* recorder_ = nullptr;
     std::function<std::vector<ReplayStartValue>()> startValues_;
     std::string scoreKey_;
+    std::function<bool()> runBegun_;
+    bool offlineTold_ = false;
     std::optional<RunTicket> current_;
     std::vector<ReplayStartValue> start_; // the current run's
     bool closed_ = false;
@@ -92,7 +103,12 @@ private:
         std::optional<RunTicket> ticket; // in hand for the next run
         bool asking = false;
         std::vector<std::string> underWay;                        // runs whose post or outcome is being asked
-        std::vector<std::pair<std::string, std::string>> settled; // run, log line: off the outbox
+        struct Settled {
+            std::string run;
+            std::string line;   // for the log
+            std::string reason; // why the server refused it; empty when it was kept
+        };
+        std::vector<Settled> settled; // off the outbox
         std::vector<std::string> posted;                          // answered 202
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();

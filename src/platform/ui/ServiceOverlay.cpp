@@ -60,4 +60,13 @@ void ServiceOverlay::refreshCountdown() {
     screen_.lines = {"Reward in " + std::to_string(left < 0 ? 0 : left) + " s"};
 }
 
+void ServiceOverlay::tell(std::string line, double seconds) {
+    notice_ = std::move(line);
+    noticeUntil_ = time_.unscaledTime() + seconds;
+}
+
+std::string ServiceOverlay::notice() const {
+    return time_.unscaledTime() < noticeUntil_ ? notice_ : std::string();
+}
+
 } // namespace tw

@@ -51,12 +51,19 @@ public:
     // Runs the video's countdown on real (unscaled) time.
     void beginFrame() override;
 
+    // A one-line notice for the player (drawn across the top of the frame) for `seconds` of real time, in
+    // place of the one shown; notice() is empty when none is due.
+    void tell(std::string line, double seconds);
+    std::string notice() const;
+
 private:
     void refreshCountdown();
     const Time& time_;
     ServiceScreen screen_;
     std::function<void(bool skipped)> ended_;
     double endsAt_ = 0; // unscaled time
+    std::string notice_;
+    double noticeUntil_ = 0; // unscaled time
 };
 
 } // namespace tw

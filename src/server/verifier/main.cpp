@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
     std::string redis = "127.0.0.1:6379", scenePath, settingsPath;
     std::vector<std::string> sentinels;
     tw::server::VerifierPool::Options options;
-    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
-    double cpuSeconds = 30, claimIdleSeconds = 60;
+    // One check at a time unless told: the machine's cores are shared by whatever else runs there (other
+    // verifiers, the server, Redis), which only the one starting them knows (docs/server.md).
+    options.jobs = 1;
+    double cpuSeconds = tw::server::ReplayVerifier::Limits{}.cpuSeconds, claimIdleSeconds = 60;
     app.add_option("--redis", redis, "HOST:PORT of Redis (without --sentinel)");
     app.add_option("--sentinel", sentinels, "HOST:PORT of a Sentinel that names the master (repeat for each)");
     app.add_option("--master-name", options.redis.masterName, "The master's name in Sentinel");

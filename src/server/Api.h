@@ -52,8 +52,8 @@ public:
         const char* method;
         const char* pattern;
         Handler handler;
-        bool token;            // the route needs "Authorization: Bearer PLAYER.SECRET"
-        std::size_t bodyLimit; // bytes as sent
+        bool token;                    // the route needs "Authorization: Bearer PLAYER.SECRET"
+        std::size_t bodyLimit;         // bytes as sent
         std::size_t inflatedLimit = 0; // bytes a gzip body may inflate to (0: the body limit)
     };
     static const std::vector<Route>& routes();

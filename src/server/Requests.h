@@ -22,10 +22,10 @@ private:
 };
 
 // Body size limits per route, in bytes.
-constexpr std::size_t kSmallBody = 4 * 1024;        // sign-up, achievements
-constexpr std::size_t kScoreBody = 4 * 1024 * 1024; // a score with the run's replay (gzip, as sent) ...
+constexpr std::size_t kSmallBody = 4 * 1024;           // sign-up, achievements
+constexpr std::size_t kScoreBody = 4 * 1024 * 1024;    // a score with the run's replay (gzip, as sent) ...
 constexpr std::size_t kRunInflated = 64 * 1024 * 1024; // ... and inflated
-constexpr std::size_t kMaxNameLength = 24;          // characters (code points)
+constexpr std::size_t kMaxNameLength = 24;             // characters (code points)
 constexpr int kMaxTopLimit = 100;
 constexpr int kMaxAround = 10;
 

@@ -30,7 +30,7 @@ struct VerifiedState {
 constexpr std::int64_t kMaxRunFrames = 12LL * 3600 * 60;
 
 struct RunLimits {
-    double frameSeconds = 0;                  // every frame of a run lasts exactly this (the ticket says so)
+    double frameSeconds = 0; // every frame of a run lasts exactly this (the ticket says so)
     std::int64_t maxFrames = kMaxRunFrames;
     std::int64_t ticketLifetimeMs = 86400000; // a ticket not posted within a day is refused
     double clockSlack = 0.02;                 // the run's game time may pass the real time by 2 % ...

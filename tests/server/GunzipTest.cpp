@@ -1,5 +1,5 @@
-#include "platform/desktop/Gzip.h"
 #include "server/http/Gunzip.h"
+#include "platform/desktop/Gzip.h"
 
 #include <gtest/gtest.h>
 

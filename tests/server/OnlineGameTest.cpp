@@ -263,8 +263,7 @@ TEST(OnlineGame, ARunOnAModdedSceneIsRefusedAndLeavesTheStore) {
     ASSERT_TRUE(g.playUntilLogged("services: run refused: ")) << g.servicesLines();
     EXPECT_TRUE(g.loggedPart("services: run refused: the run was played on another scene"));
     // The player hears of it, and the record stays on this device.
-    EXPECT_EQ(g.notice().rfind("Not kept online: the run was played on another scene", 0), 0u)
-        << g.notice();
+    EXPECT_EQ(g.notice().rfind("Not kept online: the run was played on another scene", 0), 0u) << g.notice();
     EXPECT_GT(g.engine.module<tw::ProgressStore>().getInt("Record"), 0);
     EXPECT_FALSE(g.loggedPart("services: run kept"));
     EXPECT_EQ(g.runs().waiting(), 0u);

@@ -46,8 +46,7 @@ void FrameRenderer::draw(const Engine& engine, int width, int height, bool hideO
     if (overlay && notice.empty()) notice = overlay->notice();
     drawNotice(notice, painter, text_, width, height);
     // The providers' own screens (leaderboard, achievements, the video) lie over everything.
-    if (overlay && overlay->open())
-        drawServiceOverlay(*overlay, painter, text_, width, height);
+    if (overlay && overlay->open()) drawServiceOverlay(*overlay, painter, text_, width, height);
     text_.endFrame();
 }
 

@@ -102,14 +102,14 @@ private:
         std::condition_variable changed;
         std::optional<RunTicket> ticket; // in hand for the next run
         bool asking = false;
-        std::vector<std::string> underWay;                        // runs whose post or outcome is being asked
+        std::vector<std::string> underWay; // runs whose post or outcome is being asked
         struct Settled {
             std::string run;
             std::string line;   // for the log
             std::string reason; // why the server refused it; empty when it was kept
         };
-        std::vector<Settled> settled; // off the outbox
-        std::vector<std::string> posted;                          // answered 202
+        std::vector<Settled> settled;    // off the outbox
+        std::vector<std::string> posted; // answered 202
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     bool signedIn_ = false;

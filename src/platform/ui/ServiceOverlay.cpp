@@ -65,8 +65,6 @@ void ServiceOverlay::tell(std::string line, double seconds) {
     noticeUntil_ = time_.unscaledTime() + seconds;
 }
 
-std::string ServiceOverlay::notice() const {
-    return time_.unscaledTime() < noticeUntil_ ? notice_ : std::string();
-}
+std::string ServiceOverlay::notice() const { return time_.unscaledTime() < noticeUntil_ ? notice_ : std::string(); }
 
 } // namespace tw

@@ -1,6 +1,7 @@
 #include "server/http/Gunzip.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <zlib.h>
 
@@ -14,25 +15,30 @@ Inflated gunzipText(std::string_view data, std::size_t limit) {
         result.error = "out of memory";
         return result;
     }
-    std::string out;
+    // Inflated in chunks, joined once the end is reached: a body refused for its size never held more
+    // than the limit, and no buffer doubles past it.
+    std::vector<std::string> chunks;
+    std::size_t made = 0;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
     while (true) {
         // Never more room than the limit leaves, plus one byte to see it passed.
-        const std::size_t room = std::min(kChunk, limit + 1 - out.size());
-        const std::size_t had = out.size();
-        out.resize(had + room);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + had);
-        z.avail_out = static_cast<uInt>(room);
+        std::string& chunk = chunks.emplace_back(std::min(kChunk, limit + 1 - made), '\0');
+        z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        z.avail_out = static_cast<uInt>(chunk.size());
         const int status = inflate(&z, Z_NO_FLUSH);
-        out.resize(had + room - z.avail_out);
-        if (out.size() > limit) {
+        chunk.resize(chunk.size() - z.avail_out);
+        made += chunk.size();
+        if (made > limit) {
             result.overLimit = true;
             result.error = "inflates to more than " + std::to_string(limit) + " bytes";
             break;
         }
         if (status == Z_STREAM_END) {
             if (z.avail_in == 0) {
+                std::string out;
+                out.reserve(made);
+                for (const std::string& c : chunks) out += c;
                 result.text = std::move(out);
                 break;
             }
@@ -45,7 +51,7 @@ Inflated gunzipText(std::string_view data, std::size_t limit) {
         }
     }
     inflateEnd(&z);
-    result.made = result.text ? result.text->size() : out.size();
+    result.made = made;
     return result;
 }
 

@@ -229,8 +229,10 @@ void OnlineRuns::watchOfflineRun() {
         std::lock_guard lock(shared_->mutex);
         ticket = shared_->ticket.has_value();
     }
-    // Still in the menu: the run starts again, on the ticket, before anything was played.
-    if (ticket && !engine_.reloadPending()) engine_.requestReload();
+    // Still in the menu: the run starts again, on the ticket, before anything was played (not under a
+    // provider's screen or the video, whose answer belongs to this scene).
+    const auto* overlay = engine_.findModule<ServiceOverlay>();
+    if (ticket && !engine_.reloadPending() && !(overlay && overlay->open())) engine_.requestReload();
 }
 
 void OnlineRuns::tell(std::string line) {

@@ -327,6 +327,8 @@ int postRun(httplib::Client& c, const tw::bench::ClusterRun& run, const std::ato
 
 int faults(const std::string& dir, int kills, int writers, const std::string& replayFile, int runCount) {
     const std::map<std::string, std::string> env = clusterEnv(dir);
+    std::string metricsToken; // run-cluster keeps the operator's /metrics token in DIR/metrics-token
+    std::getline(std::ifstream(std::filesystem::path(dir) / "metrics-token"), metricsToken);
     // The runs are made before the faults: a ticket is stored straight in Redis (seed 1, the replay's).
     std::vector<tw::bench::ClusterRun> runs;
     long long checksBefore = 0;
@@ -342,7 +344,7 @@ int faults(const std::string& dir, int kills, int writers, const std::string& re
             if (std::string t = signUp(c, "Run " + std::to_string(i)); !t.empty()) tokens.push_back(t);
         tw::server::RedisStore store(tw::bench::clusterTarget(env), env.count("password") ? env.at("password") : "");
         runs = tw::bench::makeRuns(store, tokens, replay, kBoard, score);
-        checksBefore = tw::bench::checksRecorded(c, env.count("metrics_token") ? env.at("metrics_token") : "");
+        checksBefore = tw::bench::checksRecorded(c, metricsToken);
         std::printf("runs     %zu runs made (a %zu-byte replay of seed 1 reaching %lld), each on its own player's "
                     "ticket\n",
                     runs.size(), replay.size(), static_cast<long long>(score));
@@ -452,10 +454,7 @@ int faults(const std::string& dir, int kills, int writers, const std::string& re
         ++states[state.empty() ? "unanswered" : state];
         if (state == "refused") ++reasons[reason];
     }
-    const long long checks =
-        runs.empty()
-            ? 0
-            : tw::bench::checksRecorded(c, env.count("metrics_token") ? env.at("metrics_token") : "") - checksBefore;
+    const long long checks = runs.empty() ? 0 : tw::bench::checksRecorded(c, metricsToken) - checksBefore;
 
     std::map<std::string, int> byKind;
     for (const auto& k : killed) byKind[k]++;

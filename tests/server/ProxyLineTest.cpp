@@ -14,16 +14,16 @@ TEST(ServerProxyLine, NamesTheClientOrRefusesTheLine) {
         {"PROXY TCP6 2001:db8::1 ::1 40312 8787", "2001:db8::1"},
         {"PROXY UNKNOWN", ""},
         {"PROXY UNKNOWN ffff::1 ::1 1 2", ""},
-        {"PROXY TCP4 198.51.100.7 127.0.0.1 40312", nullptr},           // a field short
-        {"PROXY TCP4 198.51.100.7 127.0.0.1 40312 8787 9", nullptr},    // one too many
-        {"PROXY TCP4 2001:db8::1 127.0.0.1 40312 8787", nullptr},       // not the family named
-        {"PROXY TCP4 198.51.100.300 127.0.0.1 40312 8787", nullptr},    // not an address
-        {"PROXY TCP4 198.51.100.7 127.0.0.1 65536 8787", nullptr},      // not a port
-        {"PROXY TCP4 198.51.100.7 127.0.0.1 040312 8787", nullptr},     // a leading zero
-        {"PROXY TCP4 198.51.100.7 127.0.0.1 -1 8787", nullptr},         // a sign
-        {"PROXY TCP4  198.51.100.7 127.0.0.1 40312 8787", nullptr},     // two spaces
-        {"proxy TCP4 198.51.100.7 127.0.0.1 40312 8787", nullptr},      // case
-        {"PROXY UDP4 198.51.100.7 127.0.0.1 40312 8787", nullptr},      // not TCP
+        {"PROXY TCP4 198.51.100.7 127.0.0.1 40312", nullptr},        // a field short
+        {"PROXY TCP4 198.51.100.7 127.0.0.1 40312 8787 9", nullptr}, // one too many
+        {"PROXY TCP4 2001:db8::1 127.0.0.1 40312 8787", nullptr},    // not the family named
+        {"PROXY TCP4 198.51.100.300 127.0.0.1 40312 8787", nullptr}, // not an address
+        {"PROXY TCP4 198.51.100.7 127.0.0.1 65536 8787", nullptr},   // not a port
+        {"PROXY TCP4 198.51.100.7 127.0.0.1 040312 8787", nullptr},  // a leading zero
+        {"PROXY TCP4 198.51.100.7 127.0.0.1 -1 8787", nullptr},      // a sign
+        {"PROXY TCP4  198.51.100.7 127.0.0.1 40312 8787", nullptr},  // two spaces
+        {"proxy TCP4 198.51.100.7 127.0.0.1 40312 8787", nullptr},   // case
+        {"PROXY UDP4 198.51.100.7 127.0.0.1 40312 8787", nullptr},   // not TCP
         {"GET / HTTP/1.1", nullptr},
         {"", nullptr},
     };

@@ -65,7 +65,8 @@ TEST(ServerReads, ATopFromMemoryIsNoOlderThanItsMaxAge) {
     s.redis().seedBoard(kBoard, {{std::string(32, 'b'), "Bob", 70}});
     EXPECT_EQ(topOf(hour, 2)["entries"].size(), 1u);
     // A page's request meets the origin rules first, kept answer or not.
-    auto page = hour.Get(("/v1/leaderboards/" + kBoard + "/top?limit=2").c_str(), {{"Origin", "http://elsewhere.test"}});
+    auto page =
+        hour.Get(("/v1/leaderboards/" + kBoard + "/top?limit=2").c_str(), {{"Origin", "http://elsewhere.test"}});
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 403);
     std::this_thread::sleep_for(std::chrono::milliseconds(900));

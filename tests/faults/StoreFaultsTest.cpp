@@ -649,10 +649,8 @@ TEST_F(StoreFaults, TwoFirstLaunchesAtOnceNeverTakeTheNewFileForDamaged) {
             const bool shutOut = contains(err, "another running game still has it");
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (shutOut ? 1 : 0)) << err;
             for (const std::string& line : storeLinesOf(err))
-                // A launch that meets the other mid-creation may find the file busy: it keeps it as it is.
                 EXPECT_TRUE(contains(line, "is in use by another running game") ||
                             contains(line, "is free now that the other game has closed") ||
-                            contains(line, "(SQLITE_BUSY); it is kept as it is for the next launch") ||
                             contains(line, "another running game still has it"))
                     << line;
         }

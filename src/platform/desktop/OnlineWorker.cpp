@@ -10,9 +10,9 @@
 #include <cstring>
 #include <utility>
 
-#include <httplib.h>
-
 #include "platform/desktop/Gzip.h"
+#include "platform/desktop/HostLookup.h"
+#include "platform/desktop/HttpClient.h"
 #include "platform/services/OnlineAnswers.h"
 #include "platform/services/ServiceUrl.h"
 
@@ -30,14 +30,15 @@ OnlineWorker::OnlineWorker(const std::string& url, Timeouts timeouts) : timeouts
     if (const auto parsed = ServiceUrl::parse(url, problem)) {
         host_ = parsed->host.front() == '[' ? parsed->host.substr(1, parsed->host.size() - 2) : parsed->host;
         port_ = parsed->port;
-        client_ = std::make_unique<httplib::Client>(parsed->text());
-        client_->set_connection_timeout(std::chrono::milliseconds(timeouts_.connectMs));
-        client_->set_read_timeout(std::chrono::milliseconds(timeouts_.readMs));
-        client_->set_write_timeout(std::chrono::milliseconds(timeouts_.readMs));
-        client_->set_keep_alive(true);
-        client_->set_tcp_nodelay(true);
-        client_->set_decompress(false);
-        client_->set_follow_location(false);
+        client_ = std::make_shared<HttpClient>(parsed->scheme, host_, port_, timeouts_.maxAnswerBytes);
+        httplib::ClientImpl& library = client_->library();
+        library.set_connection_timeout(std::chrono::milliseconds(timeouts_.connectMs));
+        library.set_read_timeout(std::chrono::milliseconds(timeouts_.readMs));
+        library.set_write_timeout(std::chrono::milliseconds(timeouts_.readMs));
+        library.set_keep_alive(true);
+        library.set_tcp_nodelay(true);
+        library.set_decompress(false);
+        library.set_follow_location(false);
     } else {
         badUrl_ = "the server address " + problem;
     }
@@ -57,7 +58,7 @@ OnlineWorker::~OnlineWorker() {
     if (wakeFds_[1] >= 0) {
         [[maybe_unused]] const ssize_t n = ::write(wakeFds_[1], "x", 1);
     }
-    if (client_) client_->stop(); // a request under way ends now
+    if (client_) client_->library().stop(); // a request under way ends now
     thread_.join();
     watchdog_.join();
     for (int fd : wakeFds_)
@@ -120,50 +121,74 @@ void OnlineWorker::watch() {
             std::chrono::steady_clock::now() >= *deadline_) {
             deadline_.reset();
             expired_ = true;
-            client_->stop(); // the request under way fails at once, in whichever phase it is
+            client_->library().stop(); // the request under way fails at once, in whichever phase it is
         }
     }
 }
 
+void OnlineWorker::setResolver(Resolver resolve) { resolve_ = std::move(resolve); }
+
 bool OnlineWorker::reachable(int ms, std::string& why) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(port_);
-    if (const int rc = ::getaddrinfo(host_.c_str(), port.c_str(), &hints, &found); rc != 0) {
-        why = std::string("no answer (cannot find the server: ") + ::gai_strerror(rc) + ")";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    // The name first, on a thread of its own: the system's resolver cannot be cut short.
+    if (!lookup_) lookup_ = std::make_shared<HostLookup>(resolve_ ? resolve_ : HostLookup::system, host_);
+    switch (lookup_->wait(ms, wakeFds_[0])) {
+    case HostLookup::Outcome::Stopped: why = "stopped"; return false;
+    case HostLookup::Outcome::TimedOut:
+        why = "no answer (the server's name was not found within " + std::to_string(ms) + " ms)";
+        return false; // the next request waits for the same lookup: one at most is under way
+    case HostLookup::Outcome::Done: break;
+    }
+    const Resolved named = lookup_->result();
+    lookup_.reset();
+    if (named.addresses.empty()) {
+        why = "no answer (cannot find the server: " + online::printable(named.problem, 80) + ")";
         return false;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     why = "no answer (no connection within " + std::to_string(ms) + " ms)";
-    bool ok = false;
-    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-            ok = true;
-        } else if (errno == EINPROGRESS) {
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFds_[0], POLLIN, 0}};
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            const int n = ::poll(fds, wakeFds_[0] >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(0, left.count())));
-            if (n > 0 && (fds[1].revents & POLLIN)) {
-                ::close(fd);
-                why = "stopped";
-                break;
-            }
-            int error = 0;
-            socklen_t len = sizeof error;
-            if (n > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0) ok = true;
-            else if (n > 0) why = std::string("no answer (") + std::strerror(error) + ")";
-        } else {
-            why = std::string("no answer (") + std::strerror(errno) + ")";
+    for (const std::string& address : named.addresses) {
+        switch (connectTo(address, until, why)) {
+        case Connect::Made:
+            // The library connects to the address found here and never looks the name up itself.
+            client_->library().set_hostname_addr_map({{host_, address}});
+            return true;
+        case Connect::Stopped: why = "stopped"; return false;
+        case Connect::Failed: break;
         }
-        ::close(fd);
     }
+    return false;
+}
+
+OnlineWorker::Connect OnlineWorker::connectTo(const std::string& address, std::chrono::steady_clock::time_point until,
+                                              std::string& why) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV; // numeric: nothing is looked up again
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.c_str(), std::to_string(port_).c_str(), &hints, &found) != 0) return Connect::Failed;
+    Connect outcome = Connect::Failed;
+    const int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, found->ai_protocol);
+    if (fd < 0) {
+        why = std::string("no answer (") + std::strerror(errno) + ")";
+    } else if (::connect(fd, found->ai_addr, found->ai_addrlen) == 0) {
+        outcome = Connect::Made;
+    } else if (errno == EINPROGRESS) {
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFds_[0], POLLIN, 0}};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const int n = ::poll(fds, wakeFds_[0] >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(0, left.count())));
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (n > 0 && (fds[1].revents & POLLIN)) outcome = Connect::Stopped;
+        else if (n > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0)
+            outcome = Connect::Made;
+        else if (n > 0) why = std::string("no answer (") + std::strerror(error) + ")";
+    } else {
+        why = std::string("no answer (") + std::strerror(errno) + ")";
+    }
+    if (fd >= 0) ::close(fd);
     ::freeaddrinfo(found);
-    return ok;
+    return outcome;
 }
 
 OnlineResponse OnlineWorker::send(const std::string& method, const std::string& path, const std::string& body,
@@ -177,7 +202,7 @@ OnlineResponse OnlineWorker::send(const std::string& method, const std::string& 
     const int total = std::max(timeouts_.totalMs, timeouts_.connectMs + reads);
     const auto started = std::chrono::steady_clock::now();
     // The library's connect cannot be cut short: a connection is tried here first, where closing the game can.
-    if (!client_->is_socket_open()) {
+    if (!client_->library().is_socket_open()) {
         std::string why;
         if (!reachable(timeouts_.connectMs, why)) return {0, nullptr, why};
     }
@@ -224,7 +249,7 @@ OnlineResponse OnlineWorker::send(const std::string& method, const std::string& 
         answer.append(data, n);
         return true;
     };
-    client_->set_read_timeout(std::chrono::milliseconds(reads));
+    client_->library().set_read_timeout(std::chrono::milliseconds(reads));
     {
         std::lock_guard lock(mutex_);
         deadline_ = started + std::chrono::milliseconds(total);
@@ -240,8 +265,9 @@ OnlineResponse OnlineWorker::send(const std::string& method, const std::string& 
         deadline_.reset();
         expired = std::exchange(expired_, false);
     }
+    if (refused.empty()) refused = client_->refused();
     if (!refused.empty()) {
-        client_->stop(); // the rest of that answer is not read: the connection goes
+        client_->library().stop(); // the rest of that answer is not read: the connection goes
         return {0, nullptr, "refused " + refused};
     }
     if (expired) return {0, nullptr, "no answer within " + std::to_string(total) + " ms"};

@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace httplib {
-class Client;
-}
-
 namespace tw {
+
+class HostLookup;
+class HttpClient;
 
 // One answer of the game-services server. status 0: no answer (no connection, a timeout).
 struct OnlineResponse {
@@ -64,6 +64,16 @@ public:
     // Jobs queued or running.
     std::size_t busy() const;
 
+    // A host's addresses as numeric texts ("127.0.0.1", "::1"), or why there are none.
+    struct Resolved {
+        std::vector<std::string> addresses;
+        std::string problem;
+    };
+    using Resolver = std::function<Resolved(const std::string& host)>;
+    // How the server's name is looked up (the system's resolver unless set; tests give one of their own). Set
+    // before the first job. The lookup is part of the connect, within its time, and closing cuts it short.
+    void setResolver(Resolver resolve);
+
 private:
     struct Job {
         std::function<void(Session&)> run;
@@ -74,15 +84,21 @@ private:
     void watch();
     OnlineResponse send(const std::string& method, const std::string& path, const std::string& body,
                         const std::string& token, int readMs);
-    // A connection to the server can be made within `ms` (cut short by the destructor); else why not.
+    // A connection to the server can be made within `ms`, its name looked up included (cut short by the
+    // destructor); else why not.
     bool reachable(int ms, std::string& why);
+    enum class Connect { Made, Failed, Stopped };
+    Connect connectTo(const std::string& address, std::chrono::steady_clock::time_point until, std::string& why);
 
     Timeouts timeouts_;
     std::string host_; // without an IPv6 address's brackets
     int port_ = 0;
     std::string badUrl_; // why the address was refused, when it was
-    std::unique_ptr<httplib::Client> client_;
-    int wakeFds_[2] = {-1, -1}; // written once by the destructor: a connect under way ends
+    // shared_ptr: the page's build has neither type.
+    std::shared_ptr<HttpClient> client_;
+    Resolver resolve_;
+    std::shared_ptr<HostLookup> lookup_; // a lookup given up on by a request, waited for by the next
+    int wakeFds_[2] = {-1, -1};          // written once by the destructor: a connect under way ends
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable watchWake_;

@@ -1,9 +1,11 @@
 #include "platform/store/Database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <utility>
 
@@ -213,6 +215,27 @@ Database Database::memory() {
     Database db;
     db.open(":memory:");
     return db;
+}
+
+namespace {
+
+void closeDescriptor(void* carried) { ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(carried))); }
+
+void neverCalled(sqlite3_context*, int, sqlite3_value**) {}
+
+} // namespace
+
+void Database::closeWithConnection(int fd) noexcept {
+    if (fd < 0) return;
+    void* carried = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
+    if (!db_) {
+        closeDescriptor(carried);
+        return;
+    }
+    // SQLite destroys a function's data after it has closed the connection's files, and at once when it
+    // cannot take the function.
+    sqlite3_create_function_v2(db_, "tw_closed_with_connection", 0, SQLITE_UTF8, carried, neverCalled, nullptr, nullptr,
+                               closeDescriptor);
 }
 
 void Database::close() noexcept {

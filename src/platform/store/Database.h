@@ -126,6 +126,11 @@ public:
     // file is shorter or has none (in memory).
     bool readFileHeader(void* out, int size) const;
 
+    // Closes `fd` once SQLite has let the file go: when the connection is really closed, which, while
+    // statements prepared by other modules outlive close() (SQLite keeps the connection and the file open for
+    // them), is when the last of them is destroyed. At once when nothing is open.
+    void closeWithConnection(int fd) noexcept;
+
     sqlite3* handle() const { return db_; }
     // Which connection this is: a number no other connection of this process had, 0 when closed. Callers
     // keeping statements prepare them again when it changes.

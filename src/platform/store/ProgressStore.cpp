@@ -31,6 +31,7 @@ ProgressStore::~ProgressStore() {
         commit();   // the game's exit commit is flush(), which says what it could not write
     } catch (...) { // a destructor at exit must not end the program
     }
+    closeConnection({});
 }
 
 std::string ProgressStore::defaultPath() {
@@ -47,7 +48,7 @@ std::string ProgressStore::defaultPath() {
 }
 
 void ProgressStore::open(const std::string& path) {
-    if (opened_) close();
+    if (opened_) close(path);
     opened_ = true;
     path_ = path;
     failing_ = false;
@@ -57,6 +58,7 @@ void ProgressStore::open(const std::string& path) {
 }
 
 bool ProgressStore::holdFile() {
+    if (lock_.holdsFileAt(path_)) return true; // the same file opened again
     std::string holder, problem;
     switch (lock_.acquire(path_, holder, problem)) {
     case StoreLock::Outcome::Held:
@@ -113,6 +115,12 @@ bool ProgressStore::holdOpenedFile() {
     return false;
 }
 
+void ProgressStore::closeConnection(const std::string& next) {
+    dropStatements();
+    if (!lock_.holdsFileAt(next)) db_.closeWithConnection(lock_.takeDescriptor());
+    db_.close();
+}
+
 void ProgressStore::prepareOrDrop() {
     try {
         prepareStatements(db_);
@@ -127,9 +135,7 @@ bool ProgressStore::reopenIfReplaced() {
     if (change.empty()) return false;
     log_.warn("store: " + path_ + " " + change + " while the game ran; this session's " +
               std::to_string(values_.size()) + " values go to a fresh store there");
-    dropStatements();
-    db_.close();
-    lock_.release();                            // after SQLite let the old file go
+    closeConnection(path_);
     for (auto& node : values_) markDirty(node); // the file's own rows must not win over what is in memory
     if (holdFile()) openFile();
     return true;
@@ -196,11 +202,9 @@ void ProgressStore::load(Database& db) {
                   " malformed rows (they are replaced when their keys are written)");
 }
 
-void ProgressStore::close() {
+void ProgressStore::close(const std::string& next) {
     flush();
-    dropStatements();
-    db_.close();
-    lock_.release();
+    closeConnection(next);
     identity_ = {};
     values_.clear();
     ++revision_;

@@ -132,7 +132,12 @@ private:
     void prepareStatements(Database& db);
     void dropStatements();
     void load(Database& db);
-    void close();
+    // Flushes, closes the connection (closeConnection) and forgets the values; `next` is the path opened next.
+    void close(const std::string& next);
+    // Closes the connection. The hold stays when `next` names the held file (it is opened again); otherwise it
+    // goes when SQLite lets the file go, never before: the local services keep statements on this connection,
+    // and SQLite keeps the file open until the last of them is gone (their module outlives this one).
+    void closeConnection(const std::string& next);
     void openFile();
     // Takes the hold on the file at path_; false when the session keeps to memory instead (with its line).
     bool holdFile();

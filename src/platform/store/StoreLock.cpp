@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace tw {
 
@@ -76,6 +77,17 @@ bool StoreLock::holds(std::uint64_t device, std::uint64_t inode) const {
     struct stat st {};
     return held() && ::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device &&
            static_cast<std::uint64_t>(st.st_ino) == inode;
+}
+
+bool StoreLock::holdsFileAt(const std::string& path) const {
+    struct stat st {};
+    return held() && ::stat(path.c_str(), &st) == 0 &&
+           holds(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+}
+
+int StoreLock::takeDescriptor() {
+    held_ = false;
+    return std::exchange(fd_, -1);
 }
 
 void StoreLock::release() {

@@ -4,7 +4,8 @@
 // name reaches the file (a symbolic link, a hard link, another spelling of the path), and no lock file beside
 // it can be deleted, replaced or linked elsewhere. The kernel lets it go when the process dies, so a killed game
 // never leaves a stale hold. flock is independent of SQLite's own POSIX locks; the descriptor is closed only
-// after SQLite has closed the file (closing any descriptor of a file drops the process's POSIX locks on it).
+// after SQLite has closed the file (closing any descriptor of a file drops the process's POSIX locks on it), by
+// SQLite itself when statements of other modules keep its connection open (ProgressStore::closeConnection).
 #include <cstdint>
 #include <string>
 
@@ -30,9 +31,14 @@ public:
     // After InUse: tries again on the same descriptor; true once the hold is this process's.
     bool retry();
     void release();
+    // Lets go of the descriptor without closing it: whoever takes it closes it, and with it the hold. -1 when
+    // nothing is open.
+    int takeDescriptor();
     bool held() const { return fd_ >= 0 && held_; }
     // The held file is the one at (device, inode).
     bool holds(std::uint64_t device, std::uint64_t inode) const;
+    // The held file is the one `path` names now.
+    bool holdsFileAt(const std::string& path) const;
 
     // The process id holding an flock on (device, inode) as the kernel lists it; "" when unknown.
     static std::string holderOf(std::uint64_t device, std::uint64_t inode);

@@ -19,79 +19,15 @@
 #include <string>
 #include <thread>
 
+#include "../../support/RawServer.h"
 #include "platform/services/OnlineWorker.h"
 
 using namespace tw;
 
 namespace {
 
-// Accepts connections on 127.0.0.1 and answers each request with `respond` (which writes to the socket).
-class RawServer {
-public:
-    explicit RawServer(std::function<void(int fd)> respond, int backlog = 16) : respond_(std::move(respond)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, backlog) != 0)
-            throw std::runtime_error("cannot listen");
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        if (respond_) thread_ = std::thread([this] { serve(); });
-    }
-    ~RawServer() {
-        stop_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        if (thread_.joinable()) thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::string lastRequest() const {
-        std::lock_guard lock(mutex_);
-        return lastRequest_;
-    }
-    int port() const { return port_; }
-
-private:
-    void serve() {
-        while (!stop_) {
-            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) return;
-            std::string request;
-            char buf[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                request.append(buf, static_cast<std::size_t>(n));
-            }
-            {
-                std::lock_guard lock(mutex_);
-                lastRequest_ = request;
-            }
-            respond_(c);
-            ::close(c);
-        }
-    }
-    std::function<void(int)> respond_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex mutex_;
-    std::string lastRequest_;
-    std::thread thread_;
-};
-
-bool sendAll(int fd, const std::string& s) {
-    for (std::size_t at = 0; at < s.size();) {
-        const ssize_t n = ::send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        at += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using test::RawServer;
+using test::sendAll;
 
 OnlineResponse getOnce(OnlineWorker& worker, const std::string& path = "/v1/health") {
     std::promise<OnlineResponse> answer;
@@ -109,7 +45,7 @@ OnlineWorker::Timeouts quick() {
 
 struct Hostile {
     const char* name;
-    std::function<void(int fd)> respond;
+    RawServer::Respond respond;
     const char* says; // part of the error
 };
 void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
@@ -118,26 +54,51 @@ const std::string kBig(1 << 20, 'x');
 
 const Hostile kHostile[] = {
     {"CompressedUnasked",
-     [](int fd) {
+     [](int fd, const std::string&) {
          sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 20\r\n\r\n" + std::string(20, 'z'));
      },
      "compressed answer (gzip) that was not asked for"},
-    {"DeclaredTooLarge", [](int fd) { sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n{"); },
+    {"DeclaredTooLarge",
+     [](int fd, const std::string&) { sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n{"); },
      "more than 65536 bytes"},
     {"LargerThanDeclaredLimit",
-     [](int fd) {
+     [](int fd, const std::string&) {
          sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBig.size()) + "\r\n\r\n" + kBig);
      },
      "more than 65536 bytes"},
     {"EndlessChunks",
-     [](int fd) {
+     [](int fd, const std::string&) {
          if (!sendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
          const std::string chunk = "1000\r\n" + std::string(0x1000, 'c') + "\r\n";
          for (int i = 0; i < 100000 && sendAll(fd, chunk); ++i) {}
      },
      "more than 65536 bytes"},
+    {"HeaderLinesWithoutEnd", // the library counts none of them
+     [](int fd, const std::string&) {
+         if (!sendAll(fd, "HTTP/1.1 200 OK\r\n")) return;
+         for (int i = 0; i < 100000 && sendAll(fd, "X-Flood-" + std::to_string(i) + ": h\r\n"); ++i) {}
+     },
+     "more than 100 header lines"},
+    {"AHeaderLineWithoutEnd", // the library reads a line whole before it checks its length
+     [](int fd, const std::string&) {
+         if (!sendAll(fd, "HTTP/1.1 200 OK\r\nX-Flood: ")) return;
+         for (int i = 0; i < 100000 && sendAll(fd, std::string(0x1000, 'h')); ++i) {}
+     },
+     "head is longer than 65536 bytes"},
+    {"HeaderLinesWithoutEndAfterAnInterimAnswer",
+     [](int fd, const std::string&) {
+         if (!sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n")) return;
+         for (int i = 0; i < 100000 && sendAll(fd, "X-Flood-" + std::to_string(i) + ": h\r\n"); ++i) {}
+     },
+     "more than 100 header lines"},
+    {"AChunkSizeLineWithoutEnd",
+     [](int fd, const std::string&) {
+         if (!sendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;ext=")) return;
+         for (int i = 0; i < 100000 && sendAll(fd, std::string(0x1000, 'e')); ++i) {}
+     },
+     "more than 65536 bytes"},
     {"DripsForEver", // a byte of the status line now and then: each read is in time, the whole is not
-     [](int fd) {
+     [](int fd, const std::string&) {
          for (int i = 0; i < 200 && sendAll(fd, "H"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
      },
      "no answer within 4000 ms"},
@@ -158,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, OnlineWorkerHostile, ::testing::ValuesIn(kHost
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OnlineWorker, AnAnswerWithinTheLimitIsReadAndNoCompressionIsAskedFor) {
-    RawServer server([&](int fd) {
+    RawServer server([&](int fd, const std::string&) {
         sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 12\r\n\r\n{\"best\": 42}");
     });
     OnlineWorker worker(server.url(), quick());
@@ -171,7 +132,7 @@ TEST(OnlineWorker, AnAnswerWithinTheLimitIsReadAndNoCompressionIsAskedFor) {
 }
 
 TEST(OnlineWorker, TheLimitIsASetting) {
-    RawServer server([](int fd) {
+    RawServer server([](int fd, const std::string&) {
         const std::string body = "{\"name\": \"" + std::string(3000, 'n') + "\"}";
         sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     });
@@ -216,6 +177,84 @@ TEST(OnlineWorker, ClosingCutsAConnectThatGetsNoAnswerShort) {
     ::close(filler);
     EXPECT_LT(waited, 30.0) << "the close waited out the connect timeout";
     EXPECT_EQ(error, "stopped");
+}
+
+TEST(OnlineWorker, ClosingCutsALookupThatNeverAnswersShort) {
+    // The system's resolver cannot be cut short: a lookup that never answers must not hold the close. The
+    // lookup outlives the worker on its own thread and is let go at the end of the test.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto asked = std::make_shared<std::promise<void>>();
+    auto worker = std::make_unique<OnlineWorker>("http://tumbleway.invalid:8080", quick());
+    worker->setResolver([released, asked](const std::string&) {
+        asked->set_value();
+        released.wait();
+        return OnlineWorker::Resolved{};
+    });
+    std::string error;
+    worker->run([&](OnlineWorker::Session& s) { error = s.get("/v1/health").error; });
+    asked->get_future().wait();
+    worker.reset();
+    EXPECT_EQ(released.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the close waited for the lookup";
+    EXPECT_EQ(error, "stopped");
+    release->set_value();
+}
+
+TEST(OnlineWorker, TheLookupIsPartOfTheConnectAndOneAtMostIsUnderWay) {
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    OnlineWorker::Timeouts t = quick();
+    t.connectMs = 200;
+    {
+        OnlineWorker worker("http://tumbleway.invalid:8080", t);
+        worker.setResolver([released, calls](const std::string&) {
+            ++*calls;
+            released.wait();
+            return OnlineWorker::Resolved{};
+        });
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(getOnce(worker).error, "no answer (the server's name was not found within 200 ms)");
+        EXPECT_EQ(calls->load(), 1) << "each request left a lookup of its own behind";
+    }
+    release->set_value();
+}
+
+TEST(OnlineWorker, TheLibraryConnectsToTheAddressFoundAndNeverLooksTheNameUpItself) {
+    RawServer server(
+        [](int fd, const std::string&) { sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n{\"best\": 42}"); });
+    OnlineWorker worker("http://tumbleway.invalid:" + std::to_string(server.port()), quick());
+    worker.setResolver([](const std::string& host) {
+        return host == "tumbleway.invalid" ? OnlineWorker::Resolved{{"127.0.0.1"}, {}}
+                                           : OnlineWorker::Resolved{{}, "not this name"};
+    });
+    const OnlineResponse r = getOnce(worker);
+    EXPECT_EQ(r.status, 200) << r.error;
+    EXPECT_EQ(r.body.value("best", 0), 42);
+
+    OnlineWorker unknown("http://tumbleway.invalid:8080", quick());
+    unknown.setResolver([](const std::string&) { return OnlineWorker::Resolved{{}, "Name or service not known"}; });
+    EXPECT_EQ(getOnce(unknown).error, "no answer (cannot find the server: Name or service not known)");
+}
+
+TEST(OnlineWorker, AHundredHeaderLinesAreReadAndOneMoreIsRefused) {
+    for (const int lines : {100, 101}) {
+        SCOPED_TRACE(std::to_string(lines) + " header lines");
+        RawServer server([lines](int fd, const std::string&) {
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n";
+            for (int i = 1; i < lines; ++i) head += "X-Line-" + std::to_string(i) + ": x\r\n";
+            sendAll(fd, head + "\r\n{\"best\": 42}");
+        });
+        OnlineWorker worker(server.url(), quick());
+        const OnlineResponse r = getOnce(worker);
+        if (lines == 100) {
+            EXPECT_EQ(r.status, 200) << r.error;
+        } else {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.error, "refused an answer with more than 100 header lines");
+        }
+    }
 }
 
 TEST(OnlineWorker, AJobThatFailsIsReportedNotSwallowed) {

@@ -29,6 +29,7 @@
 namespace fs = std::filesystem;
 using tw::Database;
 using tw::ProgressStore;
+using tw::Statement;
 using tw::test::execOn;
 using tw::test::randomBytes;
 using tw::test::readFile;
@@ -617,6 +618,40 @@ TEST_F(ProgressStoreTest, ASecondStoreStillShutOutAtExitSaysWhatIsLost) {
     EXPECT_NE(storeLines()[1].find("another running game still has it; this session's progress is lost"),
               std::string::npos)
         << storeLines()[1];
+}
+
+// The local services keep statements on the store's connection, and SQLite keeps the file open until the last
+// of them is gone (the services module outlives the store): the hold must last as long, or a second game gets
+// in while this one still has the file open and finds it busy.
+TEST_F(ProgressStoreTest, TheHoldLastsAsLongAsAStatementOfAnotherModuleKeepsTheFileOpen) {
+    std::optional<Statement> kept;
+    {
+        ProgressStore first(log);
+        first.open(path);
+        first.setInt("gold", 5);
+        kept = first.database().prepare("SELECT 1");
+    }
+    ProgressStore second(log);
+    second.open(path);
+    EXPECT_TRUE(second.inUseElsewhere()) << "the hold went while the file was still open";
+    second.setInt("Record", 9);
+    kept.reset();
+    EXPECT_TRUE(second.flush());
+    EXPECT_FALSE(second.inUseElsewhere());
+    EXPECT_FALSE(second.inMemoryOnly());
+    EXPECT_EQ(second.getInt("gold"), 5);
+}
+
+TEST_F(ProgressStoreTest, OpeningTheSameFileAgainWhileAStatementKeepsTheOldConnectionIsNoSecondGame) {
+    ProgressStore store(log);
+    store.open(path);
+    store.setInt("gold", 5);
+    Statement kept = store.database().prepare("SELECT 1");
+    store.open(path);
+    EXPECT_FALSE(store.inUseElsewhere()) << "the store took its own old connection for another game";
+    EXPECT_FALSE(store.inMemoryOnly());
+    EXPECT_EQ(store.getInt("gold"), 5);
+    EXPECT_TRUE(storeLines().empty()) << storeLines()[0];
 }
 
 // Every name that reaches the file, and whatever stands where a lock file once was, meets the same hold.

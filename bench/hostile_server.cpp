@@ -180,7 +180,7 @@ std::string lastServicesLine(tw::Engine& engine) {
 // The client, in the process of its own: prints "LONGEST_FRAME_MS WALL_S WHAT" on one line.
 int client(const Case& c, const std::string& url, const fs::path& dir) {
     json settings = json::parse(contentSettings());
-    settings["online"] = {{"url", url}, {"scoreIntervalSeconds", 0}};
+    settings["online"] = {{"url", url}};
     if (c.maxAnswerBytes) settings["online"]["maxAnswerBytes"] = c.maxAnswerBytes;
     settings["player"]["name"] = "Runner";
     tw::EngineConfig config;

@@ -11,6 +11,13 @@ namespace tw::server {
 
 namespace {
 
+// KEYS run; ARGV player, seed, issued, keep ms. One script, one acknowledged write: a ticket never stands
+// without its expiry.
+const char* kIssue = R"(
+redis.call('HSET', KEYS[1], 'player', ARGV[1], 'seed', ARGV[2], 'issued', ARGV[3], 'state', 'open')
+redis.call('PEXPIRE', KEYS[1], ARGV[4])
+return 1)";
+
 // KEYS run, stream; ARGV player, board, score, replay, now, max queue, run.
 const char* kEnqueue = R"(
 local st = redis.call('HGET', KEYS[1], 'state')
@@ -132,10 +139,7 @@ void RunQueue::prepare() {
 std::string RunQueue::issueTicket(const std::string& player, std::uint32_t seed, std::int64_t nowMs,
                                   std::int64_t keepMs) {
     const std::string id = randomHex(16);
-    const std::string key = runKey(id);
-    write({"HSET", key, "player", player, "seed", std::to_string(seed), "issued", std::to_string(nowMs), "state",
-           "open"});
-    write({"PEXPIRE", key, std::to_string(keepMs)});
+    script(kIssue, {runKey(id)}, {player, std::to_string(seed), std::to_string(nowMs), std::to_string(keepMs)});
     return id;
 }
 

@@ -54,7 +54,7 @@ set(TW_LAYER_RULES
   "platform/window"    "${tw_shared}"
   "game"               "${tw_engine}|game"
   "app"                "${tw_shared}|game|app/[A-Za-z]+\\.h"
-  "server"             "${tw_shared}|game|app/[A-Za-z]+\\.h|server")
+  "server"             "${tw_shared}|platform/desktop|game|app/[A-Za-z]+\\.h|server")
 # Each platform's own folders: its engine backend and its part of the app, on everything portable.
 foreach(b ${TW_BACKENDS})
   list(APPEND TW_LAYER_RULES "platform/${b}" "${tw_shared}|platform/${b}")

@@ -4,7 +4,9 @@
 
 #include <hiredis/hiredis.h>
 
+#include "platform/desktop/Gzip.h"
 #include "server/RedisStore.h"
+#include "server/Requests.h"
 #include "server/Tokens.h"
 
 namespace tw::server {
@@ -26,7 +28,7 @@ if redis.call('HGET', KEYS[1], 'player') ~= ARGV[1] then return 'other' end
 if st ~= 'open' then return 'used' end
 if redis.call('XLEN', KEYS[2]) >= tonumber(ARGV[6]) then return 'full' end
 redis.call('HSET', KEYS[1], 'state', 'pending', 'board', ARGV[2], 'score', ARGV[3], 'posted', ARGV[5])
-redis.call('XADD', KEYS[2], '*', 'run', ARGV[7], 'replay', ARGV[4])
+redis.call('XADD', KEYS[2], '*', 'run', ARGV[7], 'replaygz', ARGV[4])
 return 'queued')";
 
 // KEYS run, stream, rank, best, name, verified, achievements, player;
@@ -106,7 +108,16 @@ std::optional<QueuedRun> entryOf(const RedisValue& e) {
     QueuedRun q;
     q.entry = e.items[0].text;
     q.run = fieldOf(e.items[1], "run");
-    q.replay = fieldOf(e.items[1], "replay");
+    // Queued gzipped (the text of a long run shrinks eighty-fold in Redis and on the way to its replicas);
+    // an entry of an earlier server holds the text itself.
+    const std::string packed = fieldOf(e.items[1], "replaygz");
+    if (packed.empty()) {
+        q.replay = fieldOf(e.items[1], "replay");
+    } else if (Inflated text = gunzipText(packed, kRunInflated); text.text) {
+        q.replay = std::move(*text.text);
+    } else {
+        q.unreadable = "the queued replay " + text.error;
+    }
     return q;
 }
 
@@ -158,9 +169,9 @@ std::optional<Ticket> RunQueue::ticket(const std::string& id) {
 EnqueueResult RunQueue::enqueue(const std::string& run, const std::string& player, const std::string& board,
                                 std::int64_t score, const std::string& replay, std::int64_t nowMs,
                                 std::int64_t maxQueue) {
-    const RedisValue r =
-        script(kEnqueue, {runKey(run), kStream},
-               {player, board, std::to_string(score), replay, std::to_string(nowMs), std::to_string(maxQueue), run});
+    const RedisValue r = script(
+        kEnqueue, {runKey(run), kStream},
+        {player, board, std::to_string(score), gzipText(replay), std::to_string(nowMs), std::to_string(maxQueue), run});
     if (r.text == "queued") return EnqueueResult::Queued;
     if (r.text == "other") return EnqueueResult::OtherPlayer;
     if (r.text == "used") return EnqueueResult::Used;

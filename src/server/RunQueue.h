@@ -3,7 +3,7 @@
 // group), each run's outcome, and what the player's verified runs have shown.
 //   tw:run:{T}        hash    player, seed, issued (unix ms), state (open, pending, kept, refused),
 //                             board, score, posted, reason, rank, best
-//   tw:runs           stream  run, replay: posted runs not yet checked (group "verifiers")
+//   tw:runs           stream  run, replaygz (the replay gzipped): posted runs not yet checked (group "verifiers")
 //   tw:verified:{P}   hash    gold, goldAt, Round, Round2 as the player's verified runs left them
 // A run's id is its ticket's. Moving a run out of "open" and queueing it is one script, and so is storing
 // its outcome with the board, the achievements and the verified state and acknowledging its entry: a
@@ -47,6 +47,7 @@ struct QueuedRun {
     std::string entry; // the stream entry's id
     std::string run;
     std::string replay;
+    std::string unreadable; // why the entry's replay could not be read, when it could not
     std::int64_t deliveries = 1;
 };
 

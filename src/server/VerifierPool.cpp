@@ -65,6 +65,8 @@ void VerifierPool::work(int index, ClaimKeeper& keeper, const std::atomic<bool>&
                 outcome.reason = "the run is no longer waiting for a check";
             } else if (q->deliveries > kMaxDeliveries) {
                 outcome.reason = "the check stopped " + std::to_string(kMaxDeliveries) + " times without an answer";
+            } else if (!q->unreadable.empty()) {
+                outcome.reason = q->unreadable;
             } else {
                 v = verifier_.verify(q->replay, s->score);
                 outcome.kept = v.accepted;

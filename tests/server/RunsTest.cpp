@@ -302,6 +302,47 @@ TEST_F(Runs, AGzippedPostIsInflatedWithinItsRoutesLimit) {
     EXPECT_EQ(call(c, "GET", "/v1/health").status, 200);
 }
 
+// A run waits in the queue gzipped; an entry an earlier server queued as text is still checked, and one
+// that cannot be inflated is refused with the reason.
+TEST_F(Runs, QueuedReplaysAreGzippedAndEntriesOfTextStillRead) {
+    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    httplib::Client c("127.0.0.1", s.port());
+    const Player ann = signUp(c, "Ann");
+    tw::server::RunQueue queue(s.redis().pool());
+    struct Queued {
+        TicketAnswer ticket;
+        std::string text;
+        std::int64_t score = 0;
+    };
+    auto post = [&] {
+        Queued q{ticket(c, ann), {}, 0};
+        const tw::Replay r = played(q.ticket, ann.id, 600);
+        q.text = tw::writeReplay(r);
+        q.score = reachedBy(r);
+        EXPECT_EQ(call(c, "POST", "/v1/runs", runBody(q.score, q.text), ann.token).status, 202);
+        return q;
+    };
+    const Queued packed = post(), text = post(), broken = post();
+    const tw::server::RedisValue entries = queue.read({"XRANGE", "tw:runs", "-", "+"});
+    ASSERT_EQ(entries.items.size(), 3u);
+    const auto& first = entries.items[0].items[1].items; // run, ID, replaygz, BYTES
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[2].text, "replaygz");
+    EXPECT_LT(first[3].text.size() * 5, packed.text.size());
+    EXPECT_EQ(tw::gunzipText(first[3].text, packed.text.size()).text, packed.text);
+    // The other two as an earlier server wrote them, and as no server can read them.
+    for (std::size_t i : {1u, 2u}) queue.read({"XDEL", "tw:runs", entries.items[i].items[0].text});
+    queue.read({"XADD", "tw:runs", "*", "run", text.ticket.id, "replay", text.text});
+    queue.read({"XADD", "tw:runs", "*", "run", broken.ticket.id, "replaygz", "not gzip"});
+
+    s.startVerifier();
+    EXPECT_EQ(outcome(c, ann, packed.ticket.id).body.value("status", ""), "kept");
+    EXPECT_EQ(outcome(c, ann, text.ticket.id).body.value("status", ""), "kept");
+    const Answer refused = outcome(c, ann, broken.ticket.id);
+    EXPECT_EQ(refused.body.value("status", ""), "refused");
+    EXPECT_NE(refused.body.value("reason", "").find("the queued replay"), std::string::npos) << refused.body.dump();
+}
+
 TEST_F(Runs, AFullQueueAnswers503WithRetryAfterAndAKilledVerifiersRunIsCheckedByAnother) {
     LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600", "--max-queue", "1"});
     httplib::Client c("127.0.0.1", s.port());

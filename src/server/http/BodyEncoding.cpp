@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/desktop/Gzip.h"
 #include "server/Requests.h"
-#include "server/http/Gunzip.h"
 
 namespace tw::server::http {
 

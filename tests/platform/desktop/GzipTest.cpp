@@ -1,4 +1,3 @@
-#include "server/http/Gunzip.h"
 #include "platform/desktop/Gzip.h"
 
 #include <gtest/gtest.h>
@@ -17,38 +16,38 @@ std::string replayLike(std::size_t lines) {
 
 } // namespace
 
-TEST(Gunzip, RoundTripsTextAndJoinedMembers) {
+TEST(Gzip, RoundTripsTextAndJoinedMembers) {
     const std::string text = replayLike(20000);
     const std::string packed = tw::gzipText(text);
     EXPECT_LT(packed.size() * 10, text.size()) << "replay text shrinks more than ten-fold";
-    const tw::server::http::Inflated back = tw::server::http::gunzipText(packed, text.size());
+    const tw::Inflated back = tw::gunzipText(packed, text.size());
     ASSERT_TRUE(back.text) << back.error;
     EXPECT_EQ(*back.text, text);
 
-    const tw::server::http::Inflated two = tw::server::http::gunzipText(tw::gzipText("ab") + tw::gzipText("cd"), 16);
+    const tw::Inflated two = tw::gunzipText(tw::gzipText("ab") + tw::gzipText("cd"), 16);
     ASSERT_TRUE(two.text) << two.error;
     EXPECT_EQ(*two.text, "abcd");
-    const tw::server::http::Inflated empty = tw::server::http::gunzipText(tw::gzipText(""), 16);
+    const tw::Inflated empty = tw::gunzipText(tw::gzipText(""), 16);
     ASSERT_TRUE(empty.text) << empty.error;
     EXPECT_EQ(*empty.text, "");
 }
 
 // A bomb: 64 MB of zeros packed into some 64 KB; the limit stops the inflating, not the end of the data.
-TEST(Gunzip, InflatingStopsJustPastTheLimit) {
+TEST(Gzip, InflatingStopsJustPastTheLimit) {
     const std::string bomb = tw::gzipText(std::string(64u << 20, '\0'));
     ASSERT_LT(bomb.size(), 100u * 1024);
     for (std::size_t limit : {std::size_t{0}, std::size_t{1000}, std::size_t{1} << 20}) {
-        const tw::server::http::Inflated r = tw::server::http::gunzipText(bomb, limit);
+        const tw::Inflated r = tw::gunzipText(bomb, limit);
         EXPECT_FALSE(r.text);
         EXPECT_TRUE(r.overLimit);
         EXPECT_LE(r.made, limit + 1) << "limit " << limit;
     }
     const std::string text = replayLike(100);
-    EXPECT_TRUE(tw::server::http::gunzipText(tw::gzipText(text), text.size()).text) << "exactly the limit is taken";
-    EXPECT_TRUE(tw::server::http::gunzipText(tw::gzipText(text), text.size() - 1).overLimit);
+    EXPECT_TRUE(tw::gunzipText(tw::gzipText(text), text.size()).text) << "exactly the limit is taken";
+    EXPECT_TRUE(tw::gunzipText(tw::gzipText(text), text.size() - 1).overLimit);
 }
 
-TEST(Gunzip, DataThatIsNotWholeGzipIsRefused) {
+TEST(Gzip, DataThatIsNotWholeGzipIsRefused) {
     const std::string packed = tw::gzipText(replayLike(100));
     const struct {
         const char* what;
@@ -61,7 +60,7 @@ TEST(Gunzip, DataThatIsNotWholeGzipIsRefused) {
         {"garbage after a member", packed + "xyz"},
     };
     for (const auto& c : cases) {
-        const tw::server::http::Inflated r = tw::server::http::gunzipText(c.data, 1u << 20);
+        const tw::Inflated r = tw::gunzipText(c.data, 1u << 20);
         EXPECT_FALSE(r.text) << c.what;
         EXPECT_FALSE(r.overLimit) << c.what;
         EXPECT_FALSE(r.error.empty()) << c.what;

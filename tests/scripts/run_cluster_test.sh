@@ -56,6 +56,9 @@ request 'GET /v1/\001health HTTP/1.1\r\nHost: x\r\n\r\n'
 check "a broken request line: 400 JSON" refused_with "$work/request" 400
 request '\026\003\001 hello\r\n\r\n'
 check "not HTTP: 400 JSON" refused_with "$work/request" 400
+# The balancer's PROXY line comes first: one a client sends itself is only the start of a bad request.
+request 'PROXY TCP4 203.0.113.5 127.0.0.1 1000 2000\r\nGET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n'
+check "a client's own PROXY line: 400 JSON" refused_with "$work/request" 400
 request 'GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n'
 check "/metrics without the token: 401 JSON" refused_with "$work/request" 401
 request 'GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\nConnection: close\r\n\r\n' "$token"

@@ -6,6 +6,9 @@
 //       tickets and read the board: the share of them served and their latency.
 //   bench_crowd open HOST:PORT [--connections N] [--hold S]
 //       N connections open at once, each asking twice with S seconds of quiet between.
+//   bench_crowd flood HOST:PORT DIR [--clients C] [--megabytes M]
+//       C clients at once, each streaming a header line of M MB: what each was answered after how much,
+//       and the resident memory of DIR's servers and balancers (their pid files) before, at peak, after.
 //   bench_crowd tokens HOST:PORT FILE [--players N]
 //       N players signed up; their tokens written to FILE for bench_rate.
 //   bench_crowd faults HOST:PORT DIR [--kills K] [--writers W] [--replay FILE --runs R]
@@ -20,6 +23,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -205,6 +209,108 @@ int hostile(int n, int clients, double seconds) {
                 "%.2f ms\n",
                 signedIn.load(), clients, lat.ok, total, total ? 100.0 * lat.ok / total : 0.0, p50, p99, max);
     return signedIn == clients && lat.failed == 0 ? 0 : 1;
+}
+
+// ---- flood ---------------------------------------------------------------------------------------
+
+// The resident memory (MB) of each server and balancer process of DIR (HAProxy's workers are children
+// of the pid in its file), by pid file name.
+std::map<std::string, double> residentMemory(const std::string& dir) {
+    std::map<std::string, double> out;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(dir) / "pids")) {
+        const std::string name = e.path().stem().string();
+        if (name.rfind("server", 0) != 0 && name.rfind("balancer", 0) != 0) continue;
+        std::string pid;
+        std::getline(std::ifstream(e.path()), pid);
+        std::vector<std::string> pids{pid};
+        std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+        for (std::string c; children >> c;) pids.push_back(c);
+        double mb = 0;
+        for (const std::string& p : pids) {
+            std::ifstream status("/proc/" + p + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmRSS:", 0) == 0) mb += std::atof(line.c_str() + 6) / 1024;
+        }
+        out[name] = mb;
+    }
+    return out;
+}
+
+std::string memoryText(const std::map<std::string, double>& mb) {
+    std::string out;
+    for (const auto& [name, v] : mb) out += " " + name + " " + std::to_string(static_cast<int>(v + 0.5));
+    return out;
+}
+
+// Streams one endless header line until an answer comes or `bytes` went out; the status line and the
+// body's first bytes, and how much was sent.
+std::pair<std::size_t, std::string> floodOne(std::size_t bytes) {
+    const int fd = connectTo(true);
+    if (fd < 0) return {0, "no connection"};
+    const std::string head = "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Flood: ";
+    [[maybe_unused]] auto n = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    const std::string chunk(64 * 1024, 'a');
+    std::size_t sent = 0;
+    std::string answer;
+    for (int quiet = 0; quiet < 100 && answer.find("\r\n\r\n") == std::string::npos;) {
+        pollfd p{fd, static_cast<short>(POLLIN | (sent < bytes ? POLLOUT : 0)), 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            ++quiet;
+            continue;
+        }
+        if (p.revents & POLLIN) {
+            char buf[4096];
+            const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+            if (got <= 0) break;
+            answer.append(buf, static_cast<std::size_t>(got));
+        } else if (p.revents & POLLOUT) {
+            const ssize_t put = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (put < 0 && errno != EAGAIN) break;
+            if (put > 0) sent += static_cast<std::size_t>(put);
+        } else {
+            break;
+        }
+    }
+    pollfd p{fd, POLLIN, 0};
+    while (answer.find("\r\n\r\n") != std::string::npos && ::poll(&p, 1, 200) > 0) { // the body behind the head
+        char buf[4096];
+        const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+        if (got <= 0) break;
+        answer.append(buf, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    const std::size_t eol = answer.find("\r\n"), body = answer.find("\r\n\r\n");
+    if (eol == std::string::npos) return {sent, "no answer"};
+    return {sent, answer.substr(0, eol) + (body == std::string::npos ? "" : " " + answer.substr(body + 4, 80))};
+}
+
+int flood(const std::string& dir, int clients, double megabytes) {
+    const auto before = residentMemory(dir);
+    auto peak = before;
+    std::vector<std::pair<std::size_t, std::string>> results(static_cast<std::size_t>(clients));
+    std::atomic<int> running{clients};
+    std::vector<std::thread> ts;
+    for (int i = 0; i < clients; ++i)
+        ts.emplace_back([&, i] {
+            results[static_cast<std::size_t>(i)] = floodOne(static_cast<std::size_t>(megabytes * 1024 * 1024));
+            --running;
+        });
+    while (running > 0) {
+        for (const auto& [name, mb] : residentMemory(dir)) peak[name] = std::max(peak[name], mb);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (auto& t : ts) t.join();
+    int json = 0;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        std::printf("client   %zu: %.1f MB sent, answered %s\n", i, results[i].first / 1e6, results[i].second.c_str());
+        json += results[i].second.find(" 431 ") != std::string::npos &&
+                results[i].second.find("{\"error\"") != std::string::npos;
+    }
+    std::printf("flood    %d clients each streaming a %.0f MB header: %d answered 431 with a JSON error\n", clients,
+                megabytes, json);
+    std::printf("memory   MB before:%s\nmemory   MB at peak:%s\nmemory   MB after:%s\n", memoryText(before).c_str(),
+                memoryText(peak).c_str(), memoryText(residentMemory(dir)).c_str());
+    return json == clients ? 0 : 1;
 }
 
 // ---- open ----------------------------------------------------------------------------------------
@@ -507,7 +613,7 @@ int tokens(const std::string& file, int n) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: bench_crowd hostile|open|faults HOST:PORT [DIR] [options]\n");
+    std::fprintf(stderr, "usage: bench_crowd hostile|open|flood|faults|tokens HOST:PORT [DIR] [options]\n");
     return 2;
 }
 
@@ -523,7 +629,7 @@ int main(int argc, char** argv) {
     port = std::stoi(at.substr(colon + 1));
     std::string dir;
     int argi = 3;
-    if (mode == "faults" || mode == "tokens") {
+    if (mode == "faults" || mode == "tokens" || mode == "flood") {
         if (argc < 4) return usage();
         dir = argv[argi++];
     }
@@ -539,6 +645,7 @@ int main(int argc, char** argv) {
         return hostile(static_cast<int>(get("--hostile", 15)), static_cast<int>(get("--clients", 24)),
                        get("--seconds", 20));
     if (mode == "tokens") return tokens(dir, static_cast<int>(get("--players", 1000)));
+    if (mode == "flood") return flood(dir, static_cast<int>(get("--clients", 6)), get("--megabytes", 250));
     if (mode == "open") return openMany(static_cast<int>(get("--connections", 10000)), get("--hold", 10));
     if (mode == "faults")
         return faults(dir, static_cast<int>(get("--kills", 50)), static_cast<int>(get("--writers", 8)), replay,

@@ -109,8 +109,8 @@ struct Case {
     const char* name;
     tw::test::RawServer::Respond respond; // null: no server
     std::size_t maxAnswerBytes = 0;       // 0: the default
-    std::string url;                      // empty: the server's
-    std::function<void()> prepare;        // run by the server's process before it listens
+    std::string url{};                    // empty: the server's
+    std::function<void()> prepare{};      // run by the server's process before it listens
 };
 
 std::vector<Case> cases() {

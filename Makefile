@@ -39,12 +39,14 @@ screenshots: release
 	./build-release/tumbleway --headless --script tests/e2e/screenshots.tws --store :memory: --seed 1
 
 # The browser build: emscripten and the libraries (built once, cached by version) come first. The files
-# to deploy land in $(WEB_BUILD)/dist, each with a .gz and a .br beside it.
+# to deploy land in $(WEB_BUILD)/dist, each with a .gz and a .br beside it. Warnings are errors, as in CI's
+# desktop build (one emscripten version, so the same warnings everywhere; WEB_WERROR=OFF to look past them).
 WEB_BUILD ?= build-web
+WEB_WERROR ?= ON
 web:
 	@deps=$$(scripts/build-web-deps) && deps=$$(echo "$$deps" | tail -n 1) && \
 	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	    "-DTW_WEB_DEPS=$$deps" $(WEB_CMAKE_ARGS) >/dev/null && \
+	    "-DTW_WEB_DEPS=$$deps" -DTUMBLEWAY_WERROR=$(WEB_WERROR) $(WEB_CMAKE_ARGS) >/dev/null && \
 	  NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) >$(WEB_BUILD)/build.log 2>&1 || \
 	  { tail -n 40 $(WEB_BUILD)/build.log; echo "make web: failed; the whole log is $(WEB_BUILD)/build.log"; exit 1; }
 	@tail -n 1 $(WEB_BUILD)/build.log

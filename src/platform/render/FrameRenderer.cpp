@@ -19,8 +19,7 @@ RenderOptions defaultRenderOptions(const Engine& engine, const std::string& scen
 }
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer, RenderOptions options, Log& log)
-    : renderer_(renderer),
-      options_(std::move(options)),
+    : options_(std::move(options)),
       text_(
           renderer, options_.findFont ? options_.findFont : [path = options_.fontPath] { return path; }, log),
       images_(renderer, options_.imageFolder, log),

@@ -46,7 +46,6 @@ public:
     std::size_t worldShapesDrawn() const { return world_.drawnShapes(); }
 
 private:
-    SDL_Renderer* renderer_;
     RenderOptions options_;
     TextCache text_;
     ImageCache images_;

@@ -22,12 +22,18 @@
 
   // Loading: every byte of the program, the wasm and the data counts, whatever the server compresses.
   var total = files.sizes['tumbleway.js'] + files.sizes['tumbleway.wasm'] + files.sizes['tumbleway.data'];
-  var got = 0;
-  function progress(n) {
-    got += n;
-    var kb = function (b) { return Math.round(b / 1024).toLocaleString('en'); };
+  var got = 0, shown = false;
+  // Counted at every chunk, written at most once a frame (a chunk can be a few KB: formatting the line for
+  // each one cost the start a tenth of a second).
+  function kb(b) { return String(Math.round(b / 1024)).replace(/\B(?=(\d{3})+$)/g, ','); }
+  function showProgress() {
+    shown = false;
     status.textContent = got < total ? 'Loading… ' + kb(got) + ' of ' + kb(total) + ' KB'
       : 'Starting… (' + kb(total) + ' of ' + kb(total) + ' KB loaded)';
+  }
+  function progress(n) {
+    got += n;
+    if (!shown) { shown = true; requestAnimationFrame(showProgress); }
   }
   function failed(what, e) {
     status.textContent = 'The game could not load (' + what + '). Reload the page to try again.';
@@ -81,7 +87,10 @@
         .catch(function (e) { failed('the program', e); });
       return {};
     },
-    onRuntimeInitialized: function () { started = true; }
+    onRuntimeInitialized: function () {
+      started = true;
+      if (audioWanted) Module._tw_start_sound();
+    }
   };
 
   // The data file is handed over when the program asks for it; the program starts once it is in.
@@ -99,10 +108,12 @@
     return Module.ccall(name, type, argTypes || [], args || []);
   }
 
-  // Browsers keep audio silent until the player touches the page or presses a key.
+  // Browsers keep audio silent until the player touches the page or presses a key: the game opens its
+  // sound device then, inside that event (an AudioContext made earlier would only cost the start time).
   var audioWanted = false;
   function audioContext() { var sdl = window.Module && Module.SDL2; return sdl && sdl.audioContext; }
   function startSound() {
+    if (!audioWanted && started) Module._tw_start_sound();
     audioWanted = true;
     var ctx = audioContext();
     if (ctx && ctx.state !== 'running' && !document.hidden) ctx.resume();
@@ -168,6 +179,8 @@
   // to keep the progress.
   function whenReady() {
     document.getElementById('splash').style.display = 'none';
+    var ctx = audioContext(); // opened by a touch that came before the game could take it
+    if (ctx && audioWanted && ctx.state !== 'running' && !document.hidden) ctx.resume();
     if ('serviceWorker' in navigator && window.isSecureContext) {
       navigator.serviceWorker.register('sw.js').catch(function (e) { console.warn('tumbleway: no offline copy: ' + e.message); });
     }

@@ -40,8 +40,8 @@ endif()
 
 add_library(tw_web_sqlite STATIC ${TW_WEB_SQLITE}/src/sqlite3.c)
 target_include_directories(tw_web_sqlite SYSTEM PUBLIC ${TW_WEB_SQLITE}/src)
-target_compile_definitions(tw_web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
-                           SQLITE_OMIT_WAL SQLITE_DEFAULT_MEMSTATUS=0)
+# (What it leaves out heads the file: scripts/build-web-deps made its parser without those parts.)
+target_compile_definitions(tw_web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_DEFAULT_MEMSTATUS=0)
 target_compile_options(tw_web_sqlite PRIVATE -ffp-contract=off -w -Oz)
 
 add_library(tw_web_libs INTERFACE)
@@ -62,6 +62,23 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/web/BrowserStorage.
   PROPERTIES COMPILE_OPTIONS "-Wno-dollar-in-identifier-extension;-Wno-gnu-zero-variadic-macro-arguments")
 
 tw_game_and_app(web)
+# Code that runs at the start, at a load or a save, or for the test interface, never in a frame, built for
+# size: the scene and settings readers, the type tables, replays, the services, the store, the script
+# driver and the pictures' software path (about a third of the game's code). The frame's own code
+# (core, physics, render, ui, input, audio, the behaviours) stays at TW_WEB_OPT.
+set(TW_WEB_COLD_OPT -Oz CACHE STRING "Optimisation of the browser build's code that runs outside the frame")
+file(GLOB_RECURSE tw_cold_src CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/platform/data/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/replay/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/services/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/store/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/game/online/*.cpp ${CMAKE_SOURCE_DIR}/src/app/*.cpp ${CMAKE_SOURCE_DIR}/src/app/web/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/*/Types.cpp ${CMAKE_SOURCE_DIR}/src/game/*/Types.cpp)
+list(APPEND tw_cold_src ${CMAKE_SOURCE_DIR}/src/platform/render/ScreenshotWriter.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/render/SoftwareFrame.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/render/BandRasteriser.cpp ${CMAKE_SOURCE_DIR}/src/platform/web/StbPngFile.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/BrowserStorage.cpp)
+set_property(SOURCE ${tw_cold_src} APPEND PROPERTY COMPILE_OPTIONS ${TW_WEB_COLD_OPT})
+# (The precompiled headers below are made at TW_WEB_OPT, and clang refuses them at another level.)
+set_property(SOURCE ${tw_cold_src} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
 # The headers nearly every file reads, compiled once for the three libraries: each emcc run otherwise
 # spends most of its time on them.
 target_precompile_headers(tw_platform PRIVATE <nlohmann/json.hpp> <glm/glm.hpp> <functional> <memory> <string> <vector>)

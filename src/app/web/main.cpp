@@ -42,6 +42,7 @@ struct Page {
     std::ostringstream scriptOut;
     std::string text;                         // what the last call below returned
     std::optional<std::uint64_t> sceneDigest; // read when a replay first needs it
+    std::unique_ptr<SceneDocument> scene;     // between the start's steps that read and build it
 };
 Page page;
 
@@ -85,7 +86,8 @@ void startStep(void (*step)()) {
         reinterpret_cast<void*>(step), 0);
 }
 
-void loadScene();
+void readPageScene();
+void buildPageScene();
 void startLoop();
 
 void startGame() {
@@ -96,11 +98,18 @@ void startGame() {
     const std::string seed = std::to_string(setup.seed);
     std::cerr << "Seed: " << seed << " (?seed=" << seed << " in the address plays this run again)\n";
     page.engine = bootGame(setup);
-    startStep(loadScene);
+    startStep(readPageScene);
 }
 
-void loadScene() {
-    loadSceneFile(*page.engine, kScene);
+// Read, then built: each about a tenth of a second on a phone, so two tasks.
+void readPageScene() {
+    page.scene = std::make_unique<SceneDocument>(readSceneFile(kScene));
+    startStep(buildPageScene);
+}
+
+void buildPageScene() {
+    loadSceneDocument(*page.engine, std::move(*page.scene));
+    page.scene.reset();
     startStep(startLoop);
 }
 
@@ -193,6 +202,9 @@ EMSCRIPTEN_KEEPALIVE const char* tw_trace_replay(const char* text, double stateA
 // The page goes out of sight (a hidden tab, the page closing, a phone turned upright): the run pauses as it
 // does when the window loses focus, and the progress is written now.
 EMSCRIPTEN_KEEPALIVE void tw_page_away() { page.loop.away(); }
+
+// The player's first touch, click or key: the sound device opens (browsers let it play from then on).
+EMSCRIPTEN_KEEPALIVE void tw_start_sound() { page.loop.startSound(); }
 
 EMSCRIPTEN_KEEPALIVE double tw_frame_ms() { return page.loop.meanFrameMs(); }
 }

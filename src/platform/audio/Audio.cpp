@@ -60,6 +60,10 @@ void AudioSource::followObject(AudioOutput& output) {
     else output.play(this, *clip.clip, volume, loop);
 }
 
+void AudioSource::joinOutput(AudioOutput& output) {
+    if (loop && clip && startedAt_ >= 0 && !silenced_ && objectActive()) output.play(this, *clip.clip, volume, loop);
+}
+
 void AudioSource::onDetach() { stop(); }
 
 AudioSystem::AudioSystem(Engine& engine) : engine_(engine), output_(std::make_unique<SilentOutput>()) {}
@@ -76,6 +80,7 @@ void AudioSystem::setOutput(std::unique_ptr<AudioOutput> output) {
     output_ = output ? std::move(output) : std::make_unique<SilentOutput>();
     output_->setListenerVolume(listenerVolume_);
     output_->setDuckVolume(duck_);
+    for (AudioSource* source : sources_) source->joinOutput(*output_);
 }
 
 void AudioSystem::beginFrame() {

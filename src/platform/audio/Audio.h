@@ -65,6 +65,9 @@ public:
     // Silences or restarts a looping source on the output as its object hides or shows (AudioSystem,
     // at the start of every frame).
     void followObject(AudioOutput& output);
+    // A new output (AudioSystem::setOutput): a looping source that plays and is heard goes on it from the
+    // start, as it would have on the old one.
+    void joinOutput(AudioOutput& output);
 
 private:
     double startedAt_ = -1; // unscaled time of the last play(), -1 when stopped
@@ -99,7 +102,8 @@ public:
     void loadClips(const Json& section);
 
     Engine& engine() const { return engine_; }
-    // Silent until a device output is set.
+    // Silent until a device output is set; the looping sources then playing go on it (a page opens its
+    // sound device only at the player's first touch or key).
     void setOutput(std::unique_ptr<AudioOutput> output);
     AudioOutput& output() const { return *output_; }
 

@@ -372,6 +372,8 @@ void install(Engine& engine, SceneDocument doc) {
 
 void loadSceneFile(Engine& engine, const std::string& path) { install(engine, readSceneFile(path)); }
 
+void loadSceneDocument(Engine& engine, SceneDocument document) { install(engine, std::move(document)); }
+
 void loadSceneText(Engine& engine, const std::string& fileName, const std::string& text) {
     install(engine, readSceneText(fileName, text));
 }

@@ -28,6 +28,8 @@ void buildScene(Engine& engine, const SceneDocument& document);
 
 // Reads the scene, makes it the engine's scene "main" (rebuilt on reload) and builds it now.
 void loadSceneFile(Engine& engine, const std::string& path);
+// The same with a scene read beforehand (a page reads and builds it in two tasks of its own).
+void loadSceneDocument(Engine& engine, SceneDocument document);
 void loadSceneText(Engine& engine, const std::string& fileName, const std::string& text);
 
 // Parses JSON text with our limits: nesting at most 64 levels deep (checked while parsing), valid UTF-8,

@@ -38,11 +38,18 @@ bool PageLoop::open() {
 
 void PageLoop::attach(Engine& engine) {
     engine_ = &engine;
-    if (auto* audio = engine.findModule<AudioSystem>())
-        if (auto out = SdlAudioOutput::open(engine.log())) audio->setOutput(std::move(out));
     screen_ = &engine.addModule(std::make_unique<ScreenModule>(engine));
     screen_->attach(renderer_, defaultRenderOptions(engine, "/content/scenes"));
     controls_ = std::make_unique<WindowControls>(engine);
+    if (soundWanted_) startSound();
+}
+
+void PageLoop::startSound() {
+    soundWanted_ = true;
+    if (!engine_ || soundOpen_) return;
+    soundOpen_ = true; // once: a page without a sound device plays on silently after one line
+    if (auto* audio = engine_->findModule<AudioSystem>())
+        if (auto out = SdlAudioOutput::open(engine_->log())) audio->setOutput(std::move(out));
 }
 
 void PageLoop::run() {

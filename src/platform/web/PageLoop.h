@@ -22,8 +22,12 @@ public:
 
     // SDL's video on the canvas; false after one line on stderr.
     bool open();
-    // Lends the engine the canvas's renderer and the sound device, and reads the canvas's events for it.
+    // Lends the engine the canvas's renderer, and reads the canvas's events for it.
     void attach(Engine& engine);
+    // The player's first touch, click or key (the page calls it from that event): the sound device opens
+    // now, or at attach() if that is still to come. Browsers keep a sound device opened before silent, and
+    // opening one costs the first frames a fifth of a second.
+    void startSound();
     // From now on each animation frame is one engine frame.
     void run();
 
@@ -52,6 +56,7 @@ private:
     ScreenModule* screen_ = nullptr;
     std::unique_ptr<WindowControls> controls_;
     bool ready_ = false;
+    bool soundWanted_ = false, soundOpen_ = false;
     bool held_ = false; // after a script: the picture stands still until resume()
     double last_ = 0;   // ms of the previous frame
     double spent_[kMeanFrames] = {};

@@ -161,6 +161,31 @@ TEST_F(Sources, ALoopPlaysUntilStoppedAndASourceOnAHiddenObjectIsSilent) {
     EXPECT_FALSE(s.isPlaying()) << "nothing to play";
 }
 
+TEST_F(Sources, AnOutputSetLaterGetsTheLoopsThatPlayAndAreHeard) {
+    // The page opens its sound device only at the first touch: the menu's tune, playing since the start,
+    // goes on it; a short sound already played does not, nor a loop that is hidden or stopped.
+    AudioSystem& audio = engine.module<AudioSystem>();
+    const std::vector<std::string> installed{"volume 1", "duck 1"};
+    std::vector<std::string> first, hidden, stopped;
+    source("/Speaker").play();
+    engine.frame(0.1);
+    audio.setOutput(std::make_unique<RecordingOutput>(&first));
+    EXPECT_EQ(first, (std::vector<std::string>{"volume 1", "duck 1", "play music loop"}));
+
+    engine.scene().findByPath("/Radio")->setActive(false);
+    engine.frame(0.02);
+    audio.setOutput(std::make_unique<RecordingOutput>(&hidden));
+    EXPECT_EQ(hidden, installed);
+    engine.scene().findByPath("/Radio")->setActive(true);
+    engine.frame(0.02);
+    EXPECT_EQ(hidden.back(), "play music loop") << "shown again";
+
+    source("/Radio").stop();
+    audio.setOutput(std::make_unique<RecordingOutput>(&stopped));
+    EXPECT_EQ(stopped, installed);
+    audio.setOutput(std::make_unique<RecordingOutput>(&calls)); // the fixture's outlives the engine
+}
+
 TEST_F(Sources, TheListenerVolumeStaysBetweenZeroAndOneAndClipNamesAreChecked) {
     AudioSystem& audio = engine.module<AudioSystem>();
     audio.setListenerVolume(0);

@@ -252,7 +252,6 @@ try {
   await new Promise((ok) => setTimeout(ok, 500));
   const tapped = await script(phone, 'print LevelPanel');
   check(/LevelPanel active=1/.test(tapped), 'a tap on Play opens the landscapes');
-  if (shots) await phone.screenshot({ path: path.join(shots, 'web-phone-sideways.png') });
 
   // Two thumbs: the stick's finger and Jump's, in both orders, and a finger that slides off its control.
   const touch = await phone.createCDPSession();
@@ -295,6 +294,8 @@ try {
     if (order.startsWith('stick')) { await down(1, stick); await put(1, right); await wait(100); await down(2, jump); }
     else { await down(2, jump); await wait(50); await down(1, stick); await put(1, right); }
     const during = await sample((p) => p.y > before.y + 0.3 && p.x > before.x + 0.1);
+    // The README's phone held sideways: both thumbs down, the stick and Jump shown, the runner in the air.
+    if (shots && order.startsWith('stick')) await phone.screenshot({ path: path.join(shots, 'web-phone-sideways.png') });
     await lift(2);
     await lift(1);
     check(during.y > before.y + 0.3 && during.x > before.x + 0.1,

@@ -26,8 +26,9 @@ foreach(h glm nlohmann CLI stb)
   endif()
 endforeach()
 
-# The game's code at -O2: -Oz saves 110 KB of brotli but doubles its time per frame (docs/web.md has the
-# figures of -Oz, -O2 and -O3). SQLite, which runs only at a commit, is built for size.
+# The frame's code at -O2: -Oz or -Os there saves 30-110 KB of brotli but doubles its time per frame
+# (docs/web.md has the figures). What runs outside the frame is built for size (TW_WEB_COLD_OPT below), and
+# so are SQLite, which runs only at a commit, and SDL (scripts/build-web-deps).
 set(TW_WEB_OPT -O2 CACHE STRING "Optimisation of the browser build's own code and its link")
 # C++ exceptions as WebAssembly's own (emscripten's -fexceptions turned every call that may throw past a
 # destructor into a call out to JavaScript and back: a larger and slower wasm).

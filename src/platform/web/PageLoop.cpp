@@ -53,6 +53,13 @@ void PageLoop::startSound() {
 }
 
 void PageLoop::run() {
+    // The canvas's box changes only with the window (a resize, a turn, full screen): reading it in every
+    // frame made the page look the element up and lay it out each time.
+    emscripten_set_resize_callback(
+        EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, [](int, const EmscriptenUiEvent*, void* self) -> EM_BOOL {
+            static_cast<PageLoop*>(self)->sizeChanged_ = true;
+            return false;
+        });
     emscripten_set_main_loop_arg([](void* self) { static_cast<PageLoop*>(self)->tick(); }, this, 0, 0);
 }
 
@@ -60,11 +67,14 @@ void PageLoop::run() {
 // density, up to kMaxPixelRatio: a phone's 3x fills 2.25 times the pixels of 2x every frame, for a
 // picture the eye hardly tells apart at arm's length.
 void PageLoop::followCanvasSize() {
+    if (!sizeChanged_) return;
     double w = 0, h = 0;
     emscripten_get_element_css_size("#canvas", &w, &h);
     const double ratio = std::min(emscripten_get_device_pixel_ratio(), kMaxPixelRatio);
     const int pw = static_cast<int>(std::lround(w * ratio)), ph = static_cast<int>(std::lround(h * ratio));
-    if (pw <= 0 || ph <= 0 || (pw == pixelWidth_ && ph == pixelHeight_)) return;
+    if (pw <= 0 || ph <= 0) return; // not laid out yet: read again next frame
+    sizeChanged_ = false;
+    if (pw == pixelWidth_ && ph == pixelHeight_) return;
     pixelWidth_ = pw;
     pixelHeight_ = ph;
     SDL_SetWindowSize(window_, pw, ph);

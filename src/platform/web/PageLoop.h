@@ -62,6 +62,7 @@ private:
     double spent_[kMeanFrames] = {};
     int spentCount_ = 0, spentAt_ = 0;
     int pixelWidth_ = 0, pixelHeight_ = 0; // the canvas's backing store
+    bool sizeChanged_ = true;              // the window changed since the canvas's box was read
 };
 
 } // namespace tw

@@ -55,11 +55,11 @@ void PageLoop::startSound() {
 void PageLoop::run() {
     // The canvas's box changes only with the window (a resize, a turn, full screen): reading it in every
     // frame made the page look the element up and lay it out each time.
-    emscripten_set_resize_callback(
-        EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, [](int, const EmscriptenUiEvent*, void* self) -> EM_BOOL {
-            static_cast<PageLoop*>(self)->sizeChanged_ = true;
-            return false;
-        });
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false,
+                                   [](int, const EmscriptenUiEvent*, void* self) -> EM_BOOL {
+                                       static_cast<PageLoop*>(self)->sizeChanged_ = true;
+                                       return false;
+                                   });
     emscripten_set_main_loop_arg([](void* self) { static_cast<PageLoop*>(self)->tick(); }, this, 0, 0);
 }
 

@@ -1,9 +1,12 @@
 // Scale: the real scene with landscape 3 copied 1, 10 and 100 times side by side in depth (each copy 30
-// units behind the one before, its own paths; the copies share the templates). For each size it prints
-// the load, the first frame after the landscapes are shown (their volumes enter the physics world), and
-// the steady frame in µs per frame and per object; then the physics step alone: the first one after the
-// load (every volume is built as the scene loads), the first one after the landscapes are shown, and a
-// steady one in play (after a frame whose behaviours moved things).
+// units behind the one before, its own paths; the copies share the templates), played by the autopilot
+// from the menu as a player would (the copies are shown with landscape 3). For each size it prints the
+// load, the first frame after the landscapes are shown (their volumes enter the physics world), and the
+// steady frame in play in µs per frame and per object; then the physics step alone: the first one after
+// the load (every volume is built as the scene loads), the first one after the landscapes are shown, and
+// a steady one in play (after a frame of play: the runner running, the obstacles and rings the behaviours
+// moved followed); and the runs the autopilot lost meanwhile (a loss reloads the scene: then the steady
+// figures are partly the menu's).
 // A second table does the same for a field of crates (static boxes) shown at once beside a resting ball,
 // 170, 1,700 and 17,000 of them: the physics step with the most volumes entering at once, against a step
 // of the field at rest (nothing moves: nearly free); and the step that takes them all out when they are
@@ -13,22 +16,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/BootGame.h"
+#include "game/controller/StoreKeys.h"
+#include "game/player/Autopilot.h"
 #include "platform/core/Engine.h"
 #include "platform/data/SceneLoader.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Types.h"
+#include "platform/store/ProgressStore.h"
 
 namespace {
 
@@ -80,9 +88,10 @@ struct Result {
     std::size_t objects = 0, volumes = 0;
     double loadMs = 0, firstMs = 0, steadyUs = 0;
     double firstStepUs = 0, steadyStepUs = 0;
-    double loadStepUs = 0; // the first step after the load (the landscapes hidden)
-    double hideStepUs = 0; // crates: the step that takes them all out again
-    double destroyMs = 0;  // crates: the frame that destroys them all
+    double loadStepUs = 0;   // the first step after the load (the landscapes hidden)
+    double hideStepUs = 0;   // crates: the step that takes them all out again
+    double destroyMs = 0;    // crates: the frame that destroys them all
+    std::int64_t losses = 0; // landscapes: runs the autopilot lost while measured (each a reload)
 };
 
 // One physics step of both worlds, as a frame runs it, in µs.
@@ -94,52 +103,96 @@ double physicsStepUs(Engine& engine) {
     return msSince(t0) * 1000;
 }
 
-// The median of `count` physics steps, in µs; with `inPlay`, each after a frame of play (what the behaviours
-// moved in it is followed by the step), else one after the other.
-double steadyStepUs(Engine& engine, int count, bool inPlay) {
+// The median of `count` steps, in µs, each one after the other.
+double restingStepUs(Engine& engine, int count) {
     std::vector<double> samples;
-    for (int i = 0; i < count; ++i) {
-        if (inPlay) engine.frame(kFrame);
-        samples.push_back(physicsStepUs(engine));
-    }
+    for (int i = 0; i < count; ++i) samples.push_back(physicsStepUs(engine));
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
 
+// The autopilot playing landscape 3, the copies shown with each run it starts (a loss reloads the scene and
+// hides them again).
+class Play {
+public:
+    explicit Play(Engine& engine) : engine_(engine), pilot_(Autopilot::install(engine, {.landscape = 3})) {}
+
+    void frame() {
+        engine_.frame(kFrame);
+        if (pilot_.runsStarted() == shownFor_) return;
+        const SceneObject* landscape = engine_.scene().findByPath("/Scene3");
+        if (!landscape || !landscape->activeInHierarchy()) return;
+        for (SceneObject* root : engine_.scene().roots())
+            if (root->name().rfind("Scene3_", 0) == 0) root->setActive(true);
+        shownFor_ = pilot_.runsStarted();
+    }
+    // A run is on and its landscapes are shown.
+    bool running() const { return shownFor_ == pilot_.runsStarted() && pilot_.losses() < pilot_.runsStarted(); }
+    std::int64_t losses() const { return pilot_.losses(); }
+
+    // The median of `count` physics steps, in µs, each after a frame of play (what the behaviours moved in it
+    // is followed by the step); steps of a run that was lost are left out.
+    double steadyStepUs(int count) {
+        std::vector<double> samples;
+        for (int tries = 0; std::ssize(samples) < count && tries < 20 * count; ++tries) {
+            frame();
+            const std::int64_t lost = losses();
+            const bool was = running();
+            const double us = physicsStepUs(engine_);
+            if (was && losses() == lost) samples.push_back(us);
+        }
+        if (samples.empty()) throw std::runtime_error("the autopilot kept no run going");
+        std::sort(samples.begin(), samples.end());
+        return samples[samples.size() / 2];
+    }
+
+private:
+    Engine& engine_;
+    Autopilot& pilot_;
+    std::int64_t shownFor_ = 0; // runsStarted() when the copies were last shown
+};
+
 Result measure(const fs::path& scene, int copies) {
     Result r;
     r.copies = copies;
-    const auto game = bootGame({.echoLog = false, .storePath = ":memory:", .loadScene = false});
+    // Landscape 3 open, as after buying it.
+    const auto game =
+        bootGame({.echoLog = false, .storePath = ":memory:", .loadScene = false, .beforeScene = [](Engine& e) {
+                      e.module<ProgressStore>().setInt(keys::Round, 1);
+                      e.module<ProgressStore>().setInt(keys::Round2, 1);
+                  }});
     Engine& engine = *game;
     auto t0 = Clock::now();
     loadSceneFile(engine, scene.string());
     r.loadMs = msSince(t0);
     r.loadStepUs = physicsStepUs(engine);
-    engine.frame(kFrame);
-    if (SceneObject* player = engine.scene().findByPath("/Scene3/Player3")) player->setActive(false);
-    for (SceneObject* root : engine.scene().roots())
-        if (root->name().rfind("Scene3", 0) == 0) root->setActive(true);
+    // The pilot clicks through the menus; its run shows /Scene3, the copies come with it.
+    Play play(engine);
+    for (int i = 0; i < 600 && !play.running(); ++i) play.frame();
+    if (!play.running()) throw std::runtime_error("the autopilot started no run");
     // The physics step that takes the shown landscapes' volumes in, and later a steady one.
     r.firstStepUs = physicsStepUs(engine);
-    // The slowest of the next three frames: the one whose physics step takes the landscapes' volumes in.
+    // The slowest of the next three frames.
     for (int i = 0; i < 3; ++i) {
         t0 = Clock::now();
-        engine.frame(kFrame);
+        play.frame();
         r.firstMs = std::max(r.firstMs, msSince(t0));
     }
-    for (int i = 0; i < 600; ++i) engine.frame(kFrame);
+    for (int i = 0; i < 600; ++i) play.frame();
+    // Ten seconds into the run (before the autopilot is likely to lose one).
+    r.steadyStepUs = play.steadyStepUs(200);
+    r.volumes = engine.module<PhysicsWorld>().volumeCount();
     std::vector<double> samples;
     for (int rep = 0; rep < 5; ++rep) {
         const int frames = 600;
         t0 = Clock::now();
-        for (int i = 0; i < frames; ++i) engine.frame(kFrame);
+        for (int i = 0; i < frames; ++i) play.frame();
         samples.push_back(msSince(t0) * 1000 / frames);
     }
     std::sort(samples.begin(), samples.end());
     r.steadyUs = samples[samples.size() / 2];
-    r.steadyStepUs = steadyStepUs(engine, 200, true);
     r.objects = engine.scene().liveObjectCount();
-    r.volumes = engine.module<PhysicsWorld>().volumeCount();
+    r.losses = play.losses();
     return r;
 }
 
@@ -173,7 +226,7 @@ Result measureCrates(int count) {
     engine.scene().findByPath("/Crates")->setActive(true);
     r.firstStepUs = physicsStepUs(engine);
     for (int i = 0; i < 50; ++i) physicsStepUs(engine);
-    r.steadyStepUs = steadyStepUs(engine, 200, false);
+    r.steadyStepUs = restingStepUs(engine, 200);
     r.objects = engine.scene().liveObjectCount();
     r.volumes = engine.module<PhysicsWorld>().volumeCount();
     engine.scene().findByPath("/Crates")->setActive(false);
@@ -200,14 +253,15 @@ int main(int argc, char** argv) {
     int status = 0;
     const bool defaults = argc < 2;
     std::printf("copies objects volumes load_ms first_ms steady_us_per_frame ns_per_object first/steady"
-                " | load_step_us first_step_us steady_step_us first/steady\n");
+                " | load_step_us shown_step_us steady_step_us load/steady shown/steady losses\n");
     try {
         for (int n : sizes) {
             const Result r = measure(writeScene(root / std::to_string(n), n), n);
-            std::printf("%6d %7zu %7zu %7.1f %8.3f %19.1f %13.1f %12.1f | %12.1f %13.1f %14.1f %12.1f\n", r.copies,
-                        r.objects, r.volumes, r.loadMs, r.firstMs, r.steadyUs,
+            std::printf("%6d %7zu %7zu %7.1f %8.3f %19.1f %13.1f %12.1f | %12.1f %13.1f %14.1f %11.1f %12.1f %6lld\n",
+                        r.copies, r.objects, r.volumes, r.loadMs, r.firstMs, r.steadyUs,
                         r.steadyUs * 1000 / static_cast<double>(r.objects), r.firstMs * 1000 / r.steadyUs, r.loadStepUs,
-                        r.firstStepUs, r.steadyStepUs, r.firstStepUs / r.steadyStepUs);
+                        r.firstStepUs, r.steadyStepUs, r.loadStepUs / r.steadyStepUs, r.firstStepUs / r.steadyStepUs,
+                        static_cast<long long>(r.losses));
             std::fflush(stdout);
         }
         if (defaults) {

@@ -89,13 +89,16 @@ public:
     Collider2D* overlapCircle(Vec2 point, float radius, LayerMask layers);
     // Brings the world up to date with the scene now (queries and steps do this themselves).
     void sync();
-    // Objects in the world (one per object with a 2D collider or Rigidbody2D, once synced).
+    // Objects in the world (one per object with a 2D collider or Rigidbody2D, once synced: at load, then by
+    // each query and step).
     std::size_t bodyCount() const { return objects_.size(); }
 
     void onComponentAdded(Component& c) override;
     void onComponentRemoved(Component& c) override;
     void fixedStep(float dt) override;
     void onSceneCleared() override;
+    // Builds the world of the loaded scene, so that its first step costs what a later one does.
+    void onSceneLoaded() override { sync(); }
 
 private:
     struct Entry;

@@ -38,6 +38,7 @@ TEST_F(World2D, CollisionBeginsReachBothObjectsOnce) {
         "components": [ { "type": "BoxCollider2D", "size": [10, 1] }, { "type": "Recorder" } ] },
       { "name": "Drop", "position": [0, 2, 0],
         "components": [ { "type": "Rigidbody2D" }, { "type": "BoxCollider2D" }, { "type": "Recorder" } ] } ] })");
+    EXPECT_EQ(flat().bodyCount(), 2u); // built as the scene loaded, not by the first step
     steps(10);
     EXPECT_TRUE(rec("/Drop").begins2D.empty());
     EXPECT_GT(at("/Drop").position().y, 0.6f);

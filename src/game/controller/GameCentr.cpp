@@ -161,10 +161,10 @@ void GameCentr::writeCounters() {
 }
 
 void GameCentr::setTexts() {
-    score->setText("Score: ", Score_Player);
-    record->setText("Record: ", Record);
-    GoldsShow->setText("    : ", gold);
-    Golds->setText("    : ", gold);
+    scoreText_.show(score, "Score: ", Score_Player);
+    recordText_.show(record, "Record: ", Record);
+    goldShowText_.show(GoldsShow, "    : ", gold);
+    goldText_.show(Golds, "    : ", gold);
 }
 
 void GameCentr::tickTimeScore() {
@@ -216,7 +216,10 @@ void GameCentr::showMarks() {
 
 void GameCentr::fixedUpdate() {
     GameServicesClient& client = gameServices();
-    if (!client.isSignedIn()) return;
+    if (!client.isSignedIn()) {
+        recordAchievementsReported_ = 0;
+        return;
+    }
     struct Threshold {
         std::int32_t points;
         const std::string& achievement;
@@ -225,10 +228,12 @@ void GameCentr::fixedUpdate() {
     const Threshold thresholds[] = {{500, id.achievement_score_500_points},
                                     {1000, id.achievement_score_1000_points},
                                     {2000, id.achievement_score_2000_points}};
-    for (const Threshold& t : thresholds) {
-        if (Record < t.points) return;
-        client.reportProgress(t.achievement, 100.0);
-    }
+    // In order, each once when the record reaches it (again after a sign-out, or once the record fell
+    // below it and came back).
+    int reached = 0;
+    while (reached < 3 && Record >= thresholds[reached].points) ++reached;
+    for (int i = recordAchievementsReported_; i < reached; ++i) client.reportProgress(thresholds[i].achievement, 100.0);
+    recordAchievementsReported_ = reached;
 }
 
 // ---- ring trigger ----
@@ -237,7 +242,7 @@ void GameCentr::onTriggerEnter(SceneObject& other) {
     if (other.tag() != "ring") return;
     storeOf(*this).setInt(keys::Score, Score_Player);
     addSaturated(Score_Player, kRingPoints);
-    score->setText("Score: ", Score_Player);
+    scoreText_.show(score, "Score: ", Score_Player);
 }
 
 // ---- loss and survival ----

@@ -24,9 +24,9 @@ void LossReport::update() {
         recordAtStart_ = sc->Record;
     }
     const std::int64_t earned = sc->goldFromPlay() - goldAtStart_;
-    score->setText("Score: ", sc->Score_Player);
-    record->setText("Record: ", sc->Record);
-    gold->setText("Gold earned: ", earned);
+    scoreText_.show(score, "Score: ", sc->Score_Player);
+    recordText_.show(record, "Record: ", sc->Record);
+    goldText_.show(gold, "Gold earned: ", earned);
     newRecord->setActive(sc->Score_Player > recordAtStart_);
 }
 

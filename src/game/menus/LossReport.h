@@ -29,6 +29,7 @@ private:
     bool runSeen_ = false;
     std::int64_t goldAtStart_ = 0;
     std::int32_t recordAtStart_ = 0;
+    NumberText scoreText_, recordText_, goldText_;
 };
 
 } // namespace tw

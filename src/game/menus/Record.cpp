@@ -21,7 +21,7 @@ void Record::update() {
         written_ = Score_Player;
         writtenAt_ = store.revision();
     }
-    txt->setText("Рекорд: ", Score_Player);
+    text_.show(txt, "Рекорд: ", Score_Player);
     if (onDeath) return;
     timer += engine().time().deltaTime();
     if (timer > 1) {

@@ -23,6 +23,7 @@ private:
     // The count last written to the store and the store's revision just after.
     std::int32_t written_ = 0;
     std::uint64_t writtenAt_ = ~std::uint64_t{0};
+    NumberText text_;
 };
 
 // Hides its object unless the flag of the running platform is set.

@@ -75,6 +75,26 @@ public:
     static void describe(Describe<Label>& d);
 };
 
+// A label's one writer of a prefix and a number ("Score: 12"): the label is written only when the number
+// or the label changes, so a frame that shows the same number costs a comparison of two integers. Nothing
+// else may write that label's text (a reload makes new writers). A dead label is written anyway, which
+// throws as writing it would.
+class NumberText {
+public:
+    void show(const Ref<Label>& label, std::string_view prefix, std::int64_t number) {
+        if (shown_ && number == number_ && label.object() == on_ && label.alive()) return;
+        label->setText(prefix, number);
+        shown_ = true;
+        number_ = number;
+        on_ = label.object();
+    }
+
+private:
+    bool shown_ = false;
+    std::int64_t number_ = 0;
+    ObjectRef on_;
+};
+
 // A picture on a UI object; a raycast target takes pointer presses.
 class Image : public Component {
 public:

@@ -223,3 +223,23 @@ TEST(LabelText, PrefixAndNumberReadAsTheirDecimalTextWhateverWasThere) {
         EXPECT_EQ(label.text, c.want) << c.before;
     }
 }
+
+TEST_F(Widgets, NumberTextWritesItsLabelOnlyWhenTheNumberOrTheLabelChanges) {
+    load(R"({ "objects": [ { "name": "A", "components": [ { "type": "Label" } ] },
+                           { "name": "B", "components": [ { "type": "Label" } ] } ] })");
+    const Ref<Label> a(at("/A").ref(), &comp<Label>("/A"));
+    const Ref<Label> b(at("/B").ref(), &comp<Label>("/B"));
+    NumberText shown;
+    shown.show(a, "Score: ", 5);
+    EXPECT_EQ(a->text, "Score: 5");
+    a->text = "mark"; // not a writer it knows of: the same number leaves the label alone
+    shown.show(a, "Score: ", 5);
+    EXPECT_EQ(a->text, "mark");
+    shown.show(a, "Score: ", 6);
+    EXPECT_EQ(a->text, "Score: 6");
+    shown.show(b, "Score: ", 6); // the same number on another label
+    EXPECT_EQ(b->text, "Score: 6");
+    engine.scene().destroy(at("/B"));
+    engine.frame(0.02);
+    EXPECT_THROW(shown.show(b, "Score: ", 6), MissingReference) << "a dead label throws as writing it does";
+}

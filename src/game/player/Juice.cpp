@@ -49,10 +49,15 @@ void LossEffects::update() {
         }
     }
     if (fired_) return;
-    for (const ObjectRef& ref : players) {
-        SceneObject* player = ref.get();
+    if (controllers_.size() != players.size()) controllers_.assign(players.size(), {});
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        SceneObject* player = players[i].get();
         if (!player || !player->activeInHierarchy()) continue;
-        const persJump* controller = player->getComponent<persJump>();
+        // Found once for the player (a component lives as long as its object).
+        Ref<persJump>& found = controllers_[i];
+        if (!(found.object() == players[i]) || !found.get())
+            found = Ref<persJump>(players[i], player->getComponent<persJump>());
+        const persJump* controller = found.get();
         if (!controller || !controller->lose()) continue;
         fired_ = true;
         for (SceneObject* child : player->children())

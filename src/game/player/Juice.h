@@ -8,6 +8,8 @@
 
 namespace tw {
 
+class persJump;
+
 // A burst of sparks: the object's children fly out from its centre, each along its own start offset,
 // at `speed` units per second, shrinking to nothing over `seconds` of game time; then the object goes.
 class SparkBurst : public Behaviour {
@@ -48,6 +50,7 @@ public:
 
 private:
     void startShake();
+    std::vector<Ref<persJump>> controllers_; // of `players`, one each
     bool fired_ = false;
     double shakeLeft_ = 0;
     Vec3 cameraRest_{0};

@@ -325,10 +325,12 @@ void PhysicsWorld::fixedStep(float dt) {
     touches_.clear();
     if (body_) moveTheBody(dt);
     for (PhysicsVolume* v : moved_) {
+        // A moved volume keeps the x range of its path in the broadphase (a little wider than it is: the
+        // body's step looks closer at what that finds); one that was put somewhere gets its own back.
+        if (v->placed) sweep_.move(v->id, v->now.minX, v->now.maxX);
         v->before = v->now;
         v->placed = false;
         v->marked = false;
-        sweep_.move(v->id, v->now.minX, v->now.maxX);
     }
     moved_.clear();
     events_.deliver(engine_, touches_);

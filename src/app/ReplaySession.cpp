@@ -41,7 +41,8 @@ std::unique_ptr<OutputFile> outputBeforeTheRun(const char* what, const std::stri
     }
 }
 
-// The store values a recorded run begins from, for the replay's header.
+} // namespace
+
 std::vector<ReplayStartValue> startValues(const ProgressStore& store) {
     std::vector<ReplayStartValue> out;
     for (std::string_view key : kStoreKeys) {
@@ -51,8 +52,6 @@ std::vector<ReplayStartValue> startValues(const ProgressStore& store) {
     }
     return out;
 }
-
-} // namespace
 
 void applyStartValues(ProgressStore& store, const std::vector<ReplayStartValue>& start) {
     for (const auto& v : start) {

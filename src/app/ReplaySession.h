@@ -39,7 +39,9 @@ struct ReplayOptions {
 void addReplayOptions(CLI::App& app, ReplayOptions& options);
 
 class ProgressStore;
-// A replay's run begins from the store values it was recorded from (desktop and page alike).
+// A replay's run begins from the store values it was recorded from (desktop and page alike): those a
+// recording takes at its start, and how a player puts them back.
+std::vector<ReplayStartValue> startValues(const ProgressStore& store);
 void applyStartValues(ProgressStore& store, const std::vector<ReplayStartValue>& start);
 
 // One launch's replay work, in the order the launch calls it.

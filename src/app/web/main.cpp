@@ -119,6 +119,8 @@ void startLoop() {
     // Last, so it sees the input every other module has read at the start of a frame. The scene's digest
     // goes into the replay when one is written (tw_replay).
     page.recorder = &ReplayRecorder::install(engine, 0);
+    // The run begins from the store the page read in: a returning player's replay plays from it elsewhere.
+    page.recorder->setStart(startValues(engine.module<ProgressStore>()));
 
     page.scriptLoop = std::make_unique<HeadlessLoop>(engine, 60);
     page.scriptRunner = std::make_unique<ScriptRunner>(engine, *page.scriptLoop, page.scriptOut);

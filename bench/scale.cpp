@@ -6,7 +6,8 @@
 // the load (every volume is built as the scene loads), the first one after the landscapes are shown, and
 // a steady one in play (after a frame of play: the runner running, the obstacles and rings the behaviours
 // moved followed); and the runs the autopilot lost meanwhile (a loss reloads the scene: then the steady
-// figures are partly the menu's).
+// frame is partly the menu's; the steady step counts only steps of runs not lost). Each figure is the
+// median of five loads, the losses their sum.
 // A second table does the same for a field of crates (static boxes) shown at once beside a resting ball,
 // 170, 1,700 and 17,000 of them: the physics step with the most volumes entering at once, against a step
 // of the field at rest (nothing moves: nearly free); and the step that takes them all out when they are
@@ -46,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFrame = 1.0 / 60;
 constexpr float kDepthStep = 30;
+constexpr int kLoads = 5; // of each landscape size
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
@@ -196,6 +198,26 @@ Result measure(const fs::path& scene, int copies) {
     return r;
 }
 
+// Each figure the median of `count` measurements (a first step is one sample a load: taken over several).
+template <class Measure>
+Result medianOf(int count, Measure measure) {
+    std::vector<Result> all;
+    for (int i = 0; i < count; ++i) all.push_back(measure());
+    Result r = all.front();
+    auto median = [&](double Result::*field) {
+        std::vector<double> v;
+        for (const Result& x : all) v.push_back(x.*field);
+        std::sort(v.begin(), v.end());
+        r.*field = v[v.size() / 2];
+    };
+    for (double Result::*field : {&Result::loadMs, &Result::firstMs, &Result::steadyUs, &Result::firstStepUs,
+                                  &Result::steadyStepUs, &Result::loadStepUs})
+        median(field);
+    r.losses = 0;
+    for (const Result& x : all) r.losses += x.losses;
+    return r;
+}
+
 // A floor, a box body resting on it, and `count` crates in rows along x (as a landscape runs), hidden until
 // the body has settled.
 std::string crateField(int count) {
@@ -256,7 +278,7 @@ int main(int argc, char** argv) {
                 " | load_step_us shown_step_us steady_step_us load/steady shown/steady losses\n");
     try {
         for (int n : sizes) {
-            const Result r = measure(writeScene(root / std::to_string(n), n), n);
+            const Result r = medianOf(kLoads, [&] { return measure(writeScene(root / std::to_string(n), n), n); });
             std::printf("%6d %7zu %7zu %7.1f %8.3f %19.1f %13.1f %12.1f | %12.1f %13.1f %14.1f %11.1f %12.1f %6lld\n",
                         r.copies, r.objects, r.volumes, r.loadMs, r.firstMs, r.steadyUs,
                         r.steadyUs * 1000 / static_cast<double>(r.objects), r.firstMs * 1000 / r.steadyUs, r.loadStepUs,

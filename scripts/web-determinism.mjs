@@ -128,7 +128,9 @@ try {
       fs.writeFileSync(file, run.replay);
       const r = await compare(fresh, file, name);
       const inputOnly = !outOfBand.test(source);
-      const note = run.error ? ` (the script stopped: ${run.error})` : '';
+      const starts = run.replay.split('\n').filter((l) => l.startsWith('start ')).map((l) => l.slice(6));
+      const note = (opened ? ` (from ${starts.join(', ') || 'no start values'})` : '') +
+        (run.error ? ` (the script stopped: ${run.error})` : '');
       if (r.same && (!inputOnly || r.hash === run.live)) {
         pageSame++;
         console.log(`same  ${name}: state hash ${r.hash} in both` +

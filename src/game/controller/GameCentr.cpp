@@ -216,10 +216,7 @@ void GameCentr::showMarks() {
 
 void GameCentr::fixedUpdate() {
     GameServicesClient& client = gameServices();
-    if (!client.isSignedIn()) {
-        recordAchievementsReported_ = 0;
-        return;
-    }
+    if (!client.isSignedIn()) return;
     struct Threshold {
         std::int32_t points;
         const std::string& achievement;
@@ -228,12 +225,10 @@ void GameCentr::fixedUpdate() {
     const Threshold thresholds[] = {{500, id.achievement_score_500_points},
                                     {1000, id.achievement_score_1000_points},
                                     {2000, id.achievement_score_2000_points}};
-    // In order, each once when the record reaches it (again after a sign-out, or once the record fell
-    // below it and came back).
-    int reached = 0;
-    while (reached < 3 && Record >= thresholds[reached].points) ++reached;
-    for (int i = recordAchievementsReported_; i < reached; ++i) client.reportProgress(thresholds[i].achievement, 100.0);
-    recordAchievementsReported_ = reached;
+    for (const Threshold& t : thresholds) {
+        if (Record < t.points) return;
+        client.reportProgress(t.achievement, 100.0);
+    }
 }
 
 // ---- ring trigger ----

@@ -105,8 +105,6 @@ private:
     std::uint64_t writtenAt_ = 0;
     std::int32_t recordRead_ = 0;
     std::uint64_t recordReadAt_ = ~std::uint64_t{0};
-    // How many of the three record achievements the physics step reported since the player signed in.
-    int recordAchievementsReported_ = 0;
     NumberText scoreText_, recordText_, goldText_, goldShowText_;
 };
 

@@ -96,7 +96,7 @@ void LocalGameServices::reportScore(std::int64_t score, const std::string& leade
 }
 
 void LocalGameServices::reportProgress(const std::string& achievement, double progress) {
-    // A repeat is one record and one lookup.
+    // The controller repeats these every physics step: a repeat is one record and one lookup.
     services_.record({"games.reportProgress ", achievement, " ", number(progress)});
     if (!isSignedIn() || !(progress > 0)) return;
     if (progress > 100) progress = 100;

@@ -41,8 +41,7 @@ public:
     // When a run sets a new record. `done` runs in a later frame (false when signed out or refused).
     virtual void reportScore(std::int64_t score, const std::string& leaderboard,
                              std::function<void(bool success)> done) = 0;
-    // When an achievement is earned (the controller reports each record achievement once a sign-in; a repeat
-    // changes nothing). No answer.
+    // Every physics step while signed in, repeated for unlocked achievements: must be cheap. No answer.
     virtual void reportProgress(const std::string& achievement, double progress) = 0;
     // From a button press while signed in: the provider's own screen opens over the game (the overlay),
     // drawn in the render phase until the player closes it. No answer.
@@ -165,9 +164,9 @@ public:
     // Where failing callbacks are reported (stderr until set).
     void setLog(Log* log) { log_ = log; }
     // Every call the game made to the providers, as "NAME ARGS" lines (the script's `service calls`).
-    // Only the newest kCallCapacity lines are kept: a long run makes many.
+    // Only the newest kCallCapacity lines are kept: the controller repeats its reports every physics step.
     void record(std::string line);
-    // The same line from its pieces, written into a kept line's room (allocates nothing once the ring is full).
+    // The same line from its pieces, written into a kept line's room (the repeated reports allocate nothing).
     void record(std::initializer_list<std::string_view> pieces);
     // The lines recorded since the previous takeCalls().
     std::vector<std::string> takeCalls();

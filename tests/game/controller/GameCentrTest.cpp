@@ -220,36 +220,27 @@ TEST_F(GameCentrTest, FirstTickOnAFreshStoreSetsRecordOneWithoutReportWhenSigned
     EXPECT_THAT(takeCalls(), IsEmpty());
 }
 
-TEST_F(GameCentrTest, PhysicsStepReportsEachRecordAchievementOnceInOrderWhenReached) {
-    struct Step {
-        int record;
-        bool signedIn;
-        std::vector<std::string> reports;
-    };
-    const Step steps[] = {
-        {499, true, {}},
-        {500, true, {"reportProgress a500 100"}},
-        {500, true, {}}, // reported already
-        {1500, true, {"reportProgress a1000 100"}},
-        {1999, true, {}},
-        {2000, true, {"reportProgress a2000 100"}},
-        {2000, true, {}},
-        {2000, false, {}}, // signed out: nothing, and a new sign-in reports them all again
-        {2000, true, {"reportProgress a500 100", "reportProgress a1000 100", "reportProgress a2000 100"}},
-        {1500, true, {}}, // the record fell (a store put back): the 2000 one comes again when reached
-        {2500, true, {"reportProgress a2000 100"}},
+TEST_F(GameCentrTest, PhysicsStepReportsRecordAchievementsInOrderEveryStep) {
+    const std::pair<int, std::vector<std::string>> rows[] = {
+        {499, {}},
+        {500, {"reportProgress a500 100"}},
+        {1500, {"reportProgress a500 100", "reportProgress a1000 100"}},
+        {1999, {"reportProgress a500 100", "reportProgress a1000 100"}},
+        {2000, {"reportProgress a500 100", "reportProgress a1000 100", "reportProgress a2000 100"}},
     };
     startUp(true);
-    int row = 0;
-    for (const Step& step : steps) {
-        store->setInt("Record", step.record);
-        gc->Record = step.record;
-        client->signedIn = step.signedIn;
+    for (const auto& [recordValue, reports] : rows) {
+        store->setInt("Record", recordValue);
+        gc->Record = recordValue;
         takeCalls();
         engine.frame(0.02); // one physics step
-        EXPECT_EQ(takeCalls(), step.reports) << "step " << row << ", record " << step.record;
-        ++row;
+        EXPECT_EQ(takeCalls(), reports) << "record " << recordValue;
+        engine.frame(0.02); // the next step reports them again
+        EXPECT_EQ(takeCalls(), reports) << "record " << recordValue << ", second step";
     }
+    client->signedIn = false;
+    engine.frame(0.02);
+    EXPECT_THAT(takeCalls(), IsEmpty()) << "signed out: nothing reported";
 }
 
 TEST_F(GameCentrTest, RingTriggerStoresTheOldScoreThenAddsTen) {

@@ -102,9 +102,22 @@ add_custom_command(OUTPUT ${tw_font}
   DEPENDS ${TW_WEB_FONT} ${tw_content} ${tw_game_text} ${CMAKE_SOURCE_DIR}/scripts/web-glyphs
   COMMENT "The labels' font, cut down to the game's characters")
 add_custom_target(tw_web_font DEPENDS ${tw_font})
+# The scene's files without their layout whitespace (a third of their bytes), at the same names.
+file(GLOB tw_scene_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/scenes/*.json)
+set(tw_scenes ${CMAKE_BINARY_DIR}/content/scenes)
+set(tw_scene_out "")
+foreach(f ${tw_scene_files})
+  get_filename_component(n ${f} NAME)
+  list(APPEND tw_scene_out ${tw_scenes}/${n})
+endforeach()
+add_custom_command(OUTPUT ${tw_scene_out}
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/web-json-min ${tw_scenes} ${tw_scene_files}
+  DEPENDS ${tw_scene_files} ${CMAKE_SOURCE_DIR}/scripts/web-json-min
+  COMMENT "The scene's files, without their layout whitespace")
+add_custom_target(tw_web_scenes DEPENDS ${tw_scene_out})
 
 add_executable(tumbleway ${CMAKE_SOURCE_DIR}/src/app/web/main.cpp)
-add_dependencies(tumbleway tw_web_font)
+add_dependencies(tumbleway tw_web_font tw_web_scenes)
 set_target_properties(tumbleway PROPERTIES SUFFIX ".js")
 target_compile_options(tumbleway PRIVATE ${TW_WARNINGS})
 target_link_libraries(tumbleway PRIVATE tw_app)
@@ -114,10 +127,10 @@ target_link_options(tumbleway PRIVATE ${TW_WEB_OPT}
   # What SDL's browser backends call in emscripten's library (its own port would pull them in); read from
   # a file because the names start with '$'.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/sdl-library-funcs.txt"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content/scenes@/content/scenes"
+  "SHELL:--preload-file ${tw_scenes}@/content/scenes"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content/settings.json@/content/settings.json"
   "SHELL:--preload-file ${tw_font}@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
-set_property(TARGET tumbleway APPEND PROPERTY LINK_DEPENDS ${tw_content} ${tw_font})
+set_property(TARGET tumbleway APPEND PROPERTY LINK_DEPENDS ${tw_content} ${tw_scene_out} ${tw_font})
 
 # build-web/dist: what to deploy (scripts/web-dist), remade after every build.
 file(GLOB tw_web_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)

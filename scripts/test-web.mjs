@@ -7,6 +7,7 @@
 // at once, a hidden tab pauses and goes silent, and upright it asks to be turned. Prints the page's
 // figures: time to ready, mean frame while playing, the compressed download.
 import { createRequire } from 'node:module';
+import { onlineChecks } from './test-web-online.mjs';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -224,6 +225,9 @@ try {
   const pagePlayed = await page.evaluate((t) => window.tumbleway.playReplay(t), fs.readFileSync(path.join(work, 'desktop.twr'), 'utf8'));
   check(desktopHash && pagePlayed === desktopHash, `the desktop's replay in the page: ${pagePlayed} (desktop ${desktopHash})`);
 
+  // One tab of the page at a time from here: a second one would find the store in use (see the online part).
+  await page.close();
+
   // A browser that refuses storage: the game runs on, after one line in the console.
   const refused = await browser.newPage();
   await refused.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', { get: () => undefined }));
@@ -348,6 +352,11 @@ try {
     await upright.screenshot({ path: path.join(shots, 'web-phone-upright.png') });
     await upright.close();
   }
+  await phone.close();
+
+  // The page online against scripts/run-server (scripts/test-web-online.mjs).
+  await onlineChecks({ browser, webDir, nativeDir: path.dirname(nativeBin), work, check,
+    root: path.dirname(path.dirname(new URL(import.meta.url).pathname)) });
 } finally {
   await browser.close();
   if (server) server.kill();

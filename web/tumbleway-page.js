@@ -211,6 +211,10 @@
       return call('tw_trace_replay', 'string', [String(text), Number(stateAt) || 0], ['string', 'number']);
     },
     // Mean milliseconds spent on each of the last 120 frames.
-    frameMs: function () { return call('tw_frame_ms', 'number'); }
+    frameMs: function () { return call('tw_frame_ms', 'number'); },
+    // The game-services screen on show: its title and lines, one a line ("" when none is open).
+    overlay: function () { return call('tw_overlay', 'string'); },
+    // The store's notice across the top of the game ("" when nothing needs saying).
+    storeNotice: function () { return call('tw_store_notice', 'string'); }
   };
 })();

@@ -124,13 +124,16 @@ target_link_libraries(tumbleway PRIVATE tw_app)
 target_link_options(tumbleway PRIVATE ${TW_WEB_OPT}
   ${TW_WEB_EXCEPTIONS} -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0 -sENVIRONMENT=web
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString']"
+  # The online client's requests on the page's fetch (platform/web/BrowserOnlineWorker.cpp).
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/online-fetch.js"
   # What SDL's browser backends call in emscripten's library (its own port would pull them in); read from
   # a file because the names start with '$'.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/sdl-library-funcs.txt"
   "SHELL:--preload-file ${tw_scenes}@/content/scenes"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content/settings.json@/content/settings.json"
   "SHELL:--preload-file ${tw_font}@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
-set_property(TARGET tumbleway APPEND PROPERTY LINK_DEPENDS ${tw_content} ${tw_scene_out} ${tw_font})
+set_property(TARGET tumbleway APPEND PROPERTY LINK_DEPENDS ${tw_content} ${tw_scene_out} ${tw_font}
+  ${CMAKE_SOURCE_DIR}/web/online-fetch.js)
 
 # build-web/dist: what to deploy (scripts/web-dist), remade after every build.
 file(GLOB tw_web_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)

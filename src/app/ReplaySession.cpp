@@ -122,19 +122,22 @@ void ReplaySession::attach(Engine& engine, const std::string& scenePath) {
         recorder_ = &ReplayRecorder::install(engine, digest_);
         if (const auto* store = engine.findModule<ProgressStore>()) recorder_->setStart(startValues(*store));
     }
-    if (evidence)
-        if (auto* runs = engine.findModule<OnlineRuns>()) {
-            ProgressStore* store = engine.findModule<ProgressStore>();
-            // The run has begun once the controller started it (a landscape chosen).
-            auto begun = [&engine] {
-                const SceneObject* o = engine.scene().findByPath("/GameCentr");
-                const GameCentr* gc = o ? o->getComponent<GameCentr>() : nullptr;
-                return gc && gc->Starts;
-            };
-            runs->attach(
-                *recorder_, [store] { return store ? startValues(*store) : std::vector<ReplayStartValue>{}; },
-                std::string(keys::Score), begun);
-        }
+    if (evidence) attachOnlineRuns(engine, *recorder_);
+}
+
+void attachOnlineRuns(Engine& engine, ReplayRecorder& recorder) {
+    auto* runs = engine.findModule<OnlineRuns>();
+    if (!runs) return;
+    ProgressStore* store = engine.findModule<ProgressStore>();
+    // The run has begun once the controller started it (a landscape chosen).
+    auto begun = [&engine] {
+        const SceneObject* o = engine.scene().findByPath("/GameCentr");
+        const GameCentr* gc = o ? o->getComponent<GameCentr>() : nullptr;
+        return gc && gc->Starts;
+    };
+    runs->attach(
+        recorder, [store] { return store ? startValues(*store) : std::vector<ReplayStartValue>{}; },
+        std::string(keys::Score), begun);
 }
 
 std::int64_t ReplaySession::play(const std::atomic<bool>* stop) {

@@ -75,6 +75,10 @@ private:
     Engine* engine_ = nullptr;
 };
 
+// When the services provider posts verified runs (an OnlineRuns module is in): it restarts `recorder` at
+// each run, from the store values of the moment (desktop and page alike).
+void attachOnlineRuns(Engine& engine, ReplayRecorder& recorder);
+
 // The hash --state-hash prints: the live scene and the game's store keys.
 std::uint64_t gameStateHash(Engine& engine);
 // The trace --trace writes: "frame N HASH" after each frame, and after frame `stateAt` the state's text

@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/BootGame.h"
 #include "app/HeadlessLoop.h"
@@ -22,7 +26,11 @@
 #include "platform/replay/ReplayFile.h"
 #include "platform/replay/ReplayPlayer.h"
 #include "platform/replay/ReplayRecorder.h"
+#include "platform/services/LocalServices.h"
+#include "platform/services/OnlineRuns.h"
+#include "platform/services/ServiceUrl.h"
 #include "platform/store/ProgressStore.h"
+#include "platform/ui/ServiceOverlay.h"
 #include "platform/web/BrowserStorage.h"
 #include "platform/web/PageLoop.h"
 
@@ -31,6 +39,8 @@ namespace {
 
 constexpr const char* kScene = "/content/scenes/main.json";
 constexpr const char* kSettings = "/content/settings.json";
+constexpr const char* kOnlineSettings = "/content/settings-online.json";
+constexpr double kTicketWaitMs = 1000; // as the desktop's first run waits for its ticket
 
 struct Page {
     Log bootLog; // lines written before the engine exists
@@ -67,6 +77,35 @@ std::uint32_t seedFromAddress() {
     return static_cast<std::uint32_t>(seed);
 }
 
+// The game-services server the page was deployed with, `<meta name="tumbleway-online" content="http://HOST:PORT">`
+// in its head: the settings the game starts with then name it, with the token kept in the page's store folder
+// (IndexedDB), read by every tab of the page. Without it (or with an address out of shape, said once in the
+// console) the page plays with the local provider.
+std::string gameSettings() {
+    // JavaScript inside: clang-format would break it.
+    // clang-format off
+    const int length = EM_ASM_INT({
+        var m = document.querySelector('meta[name="tumbleway-online"]');
+        return m && m.content ? Math.min(lengthBytesUTF8(m.content), 4096) : 0;
+    });
+    if (length == 0) return kSettings;
+    std::string url(static_cast<std::size_t>(length) + 1, '\0');
+    EM_ASM({ stringToUTF8(document.querySelector('meta[name="tumbleway-online"]').content, $0, $1); },
+           url.data(), length + 1);
+    // clang-format on
+    url.resize(std::strlen(url.c_str()));
+    std::string problem;
+    if (!ServiceUrl::parse(url, problem)) {
+        std::cerr << "tumbleway: the page's game-services address " << problem << "; the game plays offline\n";
+        return kSettings;
+    }
+    std::ifstream in(kSettings);
+    nlohmann::json settings = nlohmann::json::parse(in);
+    settings["online"] = {{"url", url}, {"tokenFile", onlineTokenPath(BrowserStorage::kStoreFile, url)}};
+    std::ofstream(kOnlineSettings) << settings.dump();
+    return kOnlineSettings;
+}
+
 // The page's game files, and a store as `storePath` says.
 GameSetup pageSetup(std::string storePath) {
     return {.scenePath = kScene, .settingsPath = kSettings, .storePath = std::move(storePath), .platform = "webgl"};
@@ -88,6 +127,7 @@ void startStep(void (*step)()) {
 
 void readPageScene();
 void buildPageScene();
+void waitForTicket();
 void startLoop();
 
 void startGame() {
@@ -95,6 +135,7 @@ void startGame() {
     setup.headless = false;
     setup.seed = seedFromAddress();
     setup.loadScene = false; // the next step
+    setup.settingsPath = gameSettings();
     const std::string seed = std::to_string(setup.seed);
     std::cerr << "Seed: " << seed << " (?seed=" << seed << " in the address plays this run again)\n";
     page.engine = bootGame(setup);
@@ -110,6 +151,18 @@ void readPageScene() {
 void buildPageScene() {
     loadSceneDocument(*page.engine, std::move(*page.scene));
     page.scene.reset();
+    startStep(waitForTicket);
+}
+
+// Online, the first run is played with the ticket asked for at the start when one comes within
+// kTicketWaitMs: the page's tasks go on meanwhile.
+void waitForTicket() {
+    static const double since = emscripten_get_now();
+    const auto* runs = page.engine->findModule<OnlineRuns>();
+    if (runs && runs->askingTicket() && emscripten_get_now() - since < kTicketWaitMs) {
+        emscripten_async_call([](void*) { waitForTicket(); }, nullptr, 20);
+        return;
+    }
     startStep(startLoop);
 }
 
@@ -121,6 +174,11 @@ void startLoop() {
     page.recorder = &ReplayRecorder::install(engine, 0);
     // The run begins from the store the page read in: a returning player's replay plays from it elsewhere.
     page.recorder->setStart(startValues(engine.module<ProgressStore>()));
+    if (engine.findModule<OnlineRuns>()) {
+        // The server checks the scene a run was played on.
+        page.recorder->setSceneDigest(pageSceneDigest());
+        attachOnlineRuns(engine, *page.recorder);
+    }
 
     page.scriptLoop = std::make_unique<HeadlessLoop>(engine, 60);
     page.scriptRunner = std::make_unique<ScriptRunner>(engine, *page.scriptLoop, page.scriptOut);
@@ -202,8 +260,31 @@ EMSCRIPTEN_KEEPALIVE const char* tw_trace_replay(const char* text, double stateA
 }
 
 // The page goes out of sight (a hidden tab, the page closing, a phone turned upright): the run pauses as it
-// does when the window loses focus, and the progress is written now.
-EMSCRIPTEN_KEEPALIVE void tw_page_away() { page.loop.away(); }
+// does when the window loses focus, and the progress is written now, with the online run as far as it went
+// (sent at the next visit if the tab is closed before the run ends).
+EMSCRIPTEN_KEEPALIVE void tw_page_away() {
+    if (page.engine)
+        if (auto* runs = page.engine->findModule<tw::OnlineRuns>()) runs->keepForLater();
+    page.loop.away();
+}
+
+// The game-services screen on show: its title and its lines, one a line ("" when none is open).
+EMSCRIPTEN_KEEPALIVE const char* tw_overlay() {
+    page.text.clear();
+    if (const auto* overlay = page.engine ? page.engine->findModule<tw::ServiceOverlay>() : nullptr;
+        overlay && overlay->open()) {
+        page.text = overlay->screen().title + "\n";
+        for (const auto& line : overlay->screen().lines) page.text += line + "\n";
+    }
+    return page.text.c_str();
+}
+
+// What the page tells the player about the store across the top of the game ("" when nothing).
+EMSCRIPTEN_KEEPALIVE const char* tw_store_notice() {
+    const auto* store = page.engine ? page.engine->findModule<tw::ProgressStore>() : nullptr;
+    page.text = store ? store->notice() : std::string();
+    return page.text.c_str();
+}
 
 // The player's first touch, click or key: the sound device opens (browsers let it play from then on).
 EMSCRIPTEN_KEEPALIVE void tw_start_sound() { page.loop.startSound(); }

@@ -18,11 +18,7 @@
 
 namespace tw {
 
-namespace {
-
-constexpr std::size_t kGzipFrom = 1024; // bytes of a POST body: a smaller one goes as it is
-
-} // namespace
+const bool OnlineWorker::kMayBeWaitedFor = true;
 
 OnlineWorker::OnlineWorker(const std::string& url, Timeouts timeouts) : timeouts_(timeouts) {
     // Checked before the library sees it: its own reader of addresses is a recursive regular expression.
@@ -65,10 +61,10 @@ OnlineWorker::~OnlineWorker() {
         if (fd >= 0) ::close(fd);
 }
 
-void OnlineWorker::run(std::function<void(Session&)> job, std::function<void(const std::string&)> failed) {
+void OnlineWorker::run(std::function<OnlineJob(Session&)> job, std::function<void(const std::string&)> failed) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{std::move(job), std::move(failed)});
+        jobs_.push_back(Job{std::move(job), std::move(failed), {}});
     }
     wake_.notify_one();
 }
@@ -90,20 +86,19 @@ void OnlineWorker::loop() {
             jobs_.pop_front();
             running_ = true;
         }
-        // Nothing a job meets may take the game down; what it could not finish is reported, not swallowed.
+        // Nothing a job meets may take the game down; what it could not finish is reported, not swallowed. Its
+        // requests answer before they return here, so the job runs to its end at once.
         std::string fault;
         try {
-            job.run(session);
+            job.task = job.run(session);
+            job.task.resume();
         } catch (const std::exception& e) {
             fault = e.what()[0] ? e.what() : "an error";
         } catch (...) {
             fault = "an unknown error";
         }
-        if (!fault.empty() && job.failed) {
-            try {
-                job.failed(fault);
-            } catch (...) {}
-        }
+        report(job, fault);
+        job = {};
         std::lock_guard lock(mutex_);
         running_ = false;
     }
@@ -275,14 +270,12 @@ OnlineResponse OnlineWorker::send(const std::string& method, const std::string& 
     return {res.status, online::parseAnswer(answer), {}};
 }
 
-OnlineResponse OnlineWorker::Session::get(const std::string& path, const std::string& token) {
-    return worker_.send("GET", path, {}, token, 0);
+// A request here is a blocking call on the worker's thread: the answer is there when the job goes on.
+bool OnlineWorker::Request::await_ready() {
+    response = worker.send(method, path, body, token, readMs);
+    return true;
 }
 
-OnlineResponse OnlineWorker::Session::post(const std::string& path, const nlohmann::json& body,
-                                           const std::string& token, int readMs) {
-    return worker_.send("POST", path, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), token,
-                        readMs);
-}
+bool OnlineWorker::Request::await_suspend(coro::coroutine_handle<>) { return false; }
 
 } // namespace tw

@@ -19,6 +19,8 @@ public:
 
     void beginFrame() override;
     const Replay& replay() const { return replay_; }
+    // The digest of the scene the replay is recorded on, when it is known only after the recording began.
+    void setSceneDigest(std::uint64_t digest) { replay_.sceneDigest = digest; }
     // The store values the recorded run begins from (the replay's start lines).
     void setStart(std::vector<ReplayStartValue> start) { replay_.start = std::move(start); }
     // Starts the recording again from the next frame: a new run with its seed, start values and ticket.

@@ -81,15 +81,18 @@ std::optional<OnlineGameServices::Config> onlineConfig(const Settings& s, const 
     if (s.has("online.tokenFile")) {
         c.tokenPath = s.text("online.tokenFile");
     } else if (store && !store->inMemoryOnly() && !store->path().empty() && store->path() != ":memory:") {
-        // Beside the progress file, one per server.
-        char name[40];
-        std::snprintf(name, sizeof name, "online-token-%016llx", static_cast<unsigned long long>(fnv(url)));
-        c.tokenPath = (std::filesystem::path(store->path()).parent_path() / name).string();
+        c.tokenPath = onlineTokenPath(store->path(), url);
     }
     return c;
 }
 
 } // namespace
+
+std::string onlineTokenPath(const std::string& storePath, const std::string& url) {
+    char name[40];
+    std::snprintf(name, sizeof name, "online-token-%016llx", static_cast<unsigned long long>(fnv(url)));
+    return (std::filesystem::path(storePath).parent_path() / name).string();
+}
 
 void installLocalServices(Engine& engine, const Settings& settings, bool headless) {
     // Everything the services read is checked now, so a bad file stops the start and not a later click.

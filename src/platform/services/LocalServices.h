@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace tw {
 
@@ -11,5 +12,9 @@ class Settings;
 // keeps the leaderboard in memory). Headless nothing leaves the process: the clipboard and the address
 // handler are only recorded. Throws DataError naming the settings file and the missing or bad key.
 void installLocalServices(Engine& engine, const Settings& settings, bool headless);
+
+// Where the online provider keeps the token of the server at `url` by default: beside the progress file at
+// `storePath`, one file per server.
+std::string onlineTokenPath(const std::string& storePath, const std::string& url);
 
 } // namespace tw

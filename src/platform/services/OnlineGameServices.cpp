@@ -98,7 +98,7 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
     const std::string name = displayName(outcomes_.playerName());
     // token_ belongs to the worker's thread: only jobs read and write it.
     worker_.run(
-        [this, generation, name, done = std::move(done)](OnlineWorker::Session& s) {
+        [this, generation, name, done = std::move(done)](OnlineWorker::Session& s) -> OnlineJob {
             std::string tokenProblem;
             if (token_.empty()) {
                 TokenFile::Loaded kept = tokenFile_.load();
@@ -107,13 +107,14 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
             }
             OnlineResponse r;
             if (!token_.empty()) {
-                r = s.get("/v1/me", token_);
+                r = co_await s.get("/v1/me", token_);
                 if (r.status == 401) token_.clear(); // the server does not know it (any more): sign up afresh
             }
             std::string unsaved;
             std::optional<online::Player> player = r.ok() ? online::playerAnswer(r.body, false) : std::nullopt;
             if (token_.empty()) {
-                r = s.post("/v1/players", json{{"name", name}});
+                const json signUp{{"name", name}}; // not inside the co_await: gcc 12 cannot keep its array there
+                r = co_await s.post("/v1/players", signUp);
                 player = r.status == 201 ? online::playerAnswer(r.body, true) : std::nullopt;
                 if (player) {
                     token_ = player->token;
@@ -147,11 +148,11 @@ void OnlineGameServices::authenticate(std::function<void(bool success)> done) {
         }));
 }
 
-void OnlineGameServices::runJob(std::function<void(OnlineWorker::Session&, const std::string& token)> job) {
+void OnlineGameServices::runJob(std::function<OnlineJob(OnlineWorker::Session&, const std::string& token)> job) {
     worker_.run(
         [this, job = std::move(job)](OnlineWorker::Session& s) {
             if (token_.empty()) token_ = tokenFile_.load().token; // a problem with it is logged by the sign-in
-            job(s, token_);
+            return job(s, token_);
         },
         failedJob("a run's request", [] {}));
 }
@@ -217,10 +218,11 @@ void OnlineGameServices::showLeaderboard(const std::string& leaderboard) {
     showLoading(ServiceScreen::Kind::Leaderboard, shownTitle);
     const std::string me = userId();
     worker_.run(
-        [this, leaderboard, shownTitle, me](OnlineWorker::Session& s) {
+        [this, leaderboard, shownTitle, me](OnlineWorker::Session& s) -> OnlineJob {
             const std::string base = "/v1/leaderboards/" + segment(leaderboard);
-            const OnlineResponse top = s.get(base + "/top?limit=" + std::to_string(kTopCount));
-            const OnlineResponse mine = top.ok() ? s.get(base + "/me?around=0", token_) : OnlineResponse{};
+            const OnlineResponse top = co_await s.get(base + "/top?limit=" + std::to_string(kTopCount));
+            OnlineResponse mine;
+            if (top.ok()) mine = co_await s.get(base + "/me?around=0", token_);
             ServiceScreen screen;
             screen.kind = ServiceScreen::Kind::Leaderboard;
             screen.title = shownTitle;
@@ -256,12 +258,12 @@ void OnlineGameServices::showLeaderboards() {
     for (const auto& e : entries_)
         if (startsWith(e.key, "leaderboard_")) boards.emplace_back(e.id, title(e.id, "leaderboard_"));
     worker_.run(
-        [this, boards](OnlineWorker::Session& s) {
+        [this, boards](OnlineWorker::Session& s) -> OnlineJob {
             ServiceScreen screen;
             screen.kind = ServiceScreen::Kind::AllLeaderboards;
             screen.title = "Leaderboards";
             for (const auto& [id, shown] : boards) {
-                const OnlineResponse r = s.get("/v1/leaderboards/" + segment(id) + "/me?around=0", token_);
+                const OnlineResponse r = co_await s.get("/v1/leaderboards/" + segment(id) + "/me?around=0", token_);
                 if (!r.ok() || !r.body.is_object()) {
                     screen.lines = {kUnreachable};
                     break;
@@ -281,8 +283,8 @@ void OnlineGameServices::showAchievements() {
     for (const auto& e : entries_)
         if (startsWith(e.key, "achievement_")) list.emplace_back(e.id, title(e.id, "achievement_"));
     worker_.run(
-        [this, list](OnlineWorker::Session& s) {
-            const OnlineResponse r = s.get("/v1/achievements", token_);
+        [this, list](OnlineWorker::Session& s) -> OnlineJob {
+            const OnlineResponse r = co_await s.get("/v1/achievements", token_);
             ServiceScreen screen;
             screen.kind = ServiceScreen::Kind::Achievements;
             screen.title = "Achievements";

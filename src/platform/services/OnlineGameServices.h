@@ -51,7 +51,7 @@ public:
     const std::string& url() const { return url_; }
     // A request job for the runs, on the worker's thread, with the player's token (the kept one before the
     // first sign-in; empty when there is none).
-    void runJob(std::function<void(OnlineWorker::Session&, const std::string& token)> job);
+    void runJob(std::function<OnlineJob(OnlineWorker::Session&, const std::string& token)> job);
     // The name sent at sign-up: the configured one, else the system's user, cut to what the server takes.
     static std::string displayName(const std::string& configured);
 

@@ -71,10 +71,10 @@ void OnlineRuns::askTicket() {
         if (shared_->ticket || shared_->asking) return;
         shared_->asking = true;
     }
-    provider_.runJob([shared = shared_](OnlineWorker::Session& s, const std::string& token) {
+    provider_.runJob([shared = shared_](OnlineWorker::Session& s, const std::string& token) -> OnlineJob {
         std::optional<RunTicket> t;
         if (!token.empty()) {
-            const OnlineResponse r = s.post("/v1/runs/tickets", json::object(), token);
+            const OnlineResponse r = co_await s.post("/v1/runs/tickets", json::object(), token);
             if (r.status == 201 && r.body.is_object() && r.body.contains("seed") &&
                 r.body["seed"].is_number_unsigned() && r.body["seed"].get<std::uint64_t>() <= 0xffffffffu &&
                 !textOf(r.body, "ticket").empty())
@@ -89,7 +89,8 @@ void OnlineRuns::askTicket() {
 
 std::optional<RunTicket> OnlineRuns::takeTicket() {
     std::unique_lock lock(shared_->mutex);
-    shared_->changed.wait_for(lock, config_.ticketWait, [this] { return !shared_->asking; });
+    if (OnlineWorker::kMayBeWaitedFor)
+        shared_->changed.wait_for(lock, config_.ticketWait, [this] { return !shared_->asking; });
     std::optional<RunTicket> t = std::move(shared_->ticket);
     shared_->ticket.reset();
     return t;
@@ -106,27 +107,35 @@ void OnlineRuns::startRun() {
     askTicket();
 }
 
-void OnlineRuns::endRun(bool closing) {
-    if (!recorder_ || !current_) return;
-    const RunTicket t = std::move(*current_);
-    current_.reset();
+std::optional<OutboxRun> OnlineRuns::runSoFar() {
+    if (!recorder_ || !current_) return std::nullopt;
     const std::vector<ReplayStartValue> now = startValues_();
     const std::int64_t score = intOf(now, scoreKey_).value_or(0);
-    if (score <= 0 && !changedBesides(start_, now, scoreKey_)) return; // nothing to keep
+    if (score <= 0 && !changedBesides(start_, now, scoreKey_)) return std::nullopt; // nothing to keep
     const Replay& replay = recorder_->replay();
     for (const auto& f : replay.frames)
         if (f.seconds != kRunFrameSeconds) {
             engine_.log().write("services: run not sent: it was played at frame times other than 1/60 s");
             tell("Not kept online: played at frame times other than 1/60 s. Your record stays on this device");
-            return;
+            return std::nullopt;
         }
-    OutboxRun run{t.id, config_.url, config_.leaderboard, score, writeReplay(replay), false};
-    outbox_.add(run);
-    send(run);
-    if (closing) {
+    return OutboxRun{current_->id, config_.url, config_.leaderboard, score, writeReplay(replay), false};
+}
+
+void OnlineRuns::endRun(bool closing) {
+    const std::optional<OutboxRun> run = runSoFar();
+    current_.reset();
+    if (!run) return;
+    outbox_.add(*run);
+    send(*run);
+    if (closing && OnlineWorker::kMayBeWaitedFor) {
         std::unique_lock lock(shared_->mutex);
         shared_->changed.wait_for(lock, config_.closingWait, [this] { return shared_->underWay.empty(); });
     }
+}
+
+void OnlineRuns::keepForLater() {
+    if (const std::optional<OutboxRun> run = runSoFar()) outbox_.add(*run);
 }
 
 bool OnlineRuns::underWay(const std::string& run) {
@@ -139,22 +148,25 @@ bool OnlineRuns::underWay(const std::string& run) {
 void OnlineRuns::send(const OutboxRun& run) {
     if (underWay(run.run)) return;
     const json body{{"leaderboard", run.board}, {"score", run.score}, {"replay", run.replay}};
-    provider_.runJob([shared = shared_, id = run.run, body](OnlineWorker::Session& s, const std::string& token) {
-        const OnlineResponse r = token.empty() ? OnlineResponse{} : s.post("/v1/runs", body, token, 30000);
-        std::lock_guard lock(shared->mutex);
-        std::erase(shared->underWay, id);
-        // 409: an earlier post of it arrived, its answer did not.
-        if (r.status == 202 || r.status == 409) shared->posted.push_back(id);
-        else if (r.status >= 400 && r.status < 500 && r.status != 401 && r.status != 429)
-            shared->settled.push_back({id, "services: run refused: " + r.problem(), r.problem()});
-        shared->changed.notify_all();
-    });
+    provider_.runJob(
+        [shared = shared_, id = run.run, body](OnlineWorker::Session& s, const std::string& token) -> OnlineJob {
+            OnlineResponse r;
+            if (!token.empty()) r = co_await s.post("/v1/runs", body, token, 30000);
+            std::lock_guard lock(shared->mutex);
+            std::erase(shared->underWay, id);
+            // 409: an earlier post of it arrived, its answer did not.
+            if (r.status == 202 || r.status == 409) shared->posted.push_back(id);
+            else if (r.status >= 400 && r.status < 500 && r.status != 401 && r.status != 429)
+                shared->settled.push_back({id, "services: run refused: " + r.problem(), r.problem()});
+            shared->changed.notify_all();
+        });
 }
 
 void OnlineRuns::askOutcome(const std::string& run) {
     if (underWay(run)) return;
-    provider_.runJob([shared = shared_, run](OnlineWorker::Session& s, const std::string& token) {
-        const OnlineResponse r = token.empty() ? OnlineResponse{} : s.get("/v1/runs/" + run, token);
+    provider_.runJob([shared = shared_, run](OnlineWorker::Session& s, const std::string& token) -> OnlineJob {
+        OnlineResponse r;
+        if (!token.empty()) r = co_await s.get("/v1/runs/" + run, token);
         const std::string state = r.status == 200 ? textOf(r.body, "status") : std::string();
         std::lock_guard lock(shared->mutex);
         std::erase(shared->underWay, run);
@@ -192,6 +204,7 @@ void OnlineRuns::timersPhase() {
     if (check) nextCheck_ = now + kOutcomeEvery;
     if (retry) nextRetry_ = now + config_.retryAfter;
     for (const OutboxRun& r : outbox_.all(config_.url)) {
+        if (current_ && r.run == current_->id) continue; // kept for later while it is still being played
         if (r.posted && check) askOutcome(r.run);
         if (!r.posted && retry) send(r);
     }

@@ -68,10 +68,20 @@ public:
     // the ServiceOverlay's notice line for kNoticeSeconds.
     static constexpr double kNoticeSeconds = 10;
     static constexpr const char* kOfflineRun = "Offline run: this score stays on this device";
+    // The game may be closed without a word (a page's tab): the run under way, as far as it went, goes to the
+    // outbox, to be sent at the next launch if this one ends before the run does. The run goes on.
+    void keepForLater();
+    // A ticket has been asked for and not yet answered.
+    bool askingTicket() const {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->asking;
+    }
 
 private:
     void startRun();
     void endRun(bool closing);
+    // The current run as the outbox keeps it, when it has a ticket and something to show.
+    std::optional<OutboxRun> runSoFar();
     void askTicket();
     std::optional<RunTicket> takeTicket();
     void send(const OutboxRun& run);

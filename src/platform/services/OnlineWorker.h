@@ -2,15 +2,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/core/Coroutine.h"
 
 namespace tw {
 
@@ -27,11 +31,52 @@ struct OnlineResponse {
     std::string problem() const;
 };
 
-// Talks to the server on a thread of its own: jobs run one after another, off the main loop. Every request
-// has a bound on each phase (connect, each read and write, the whole request) and on the answer's size; no
-// compression is asked for and a compressed answer is refused; so a dead or hostile server costs a failed
-// answer and never a hang or the game's memory. A job's answer is handed back through whatever the job does
-// with it (the provider posts it to the main loop); a job that throws is reported through its `failed`.
+class OnlineWorker;
+
+// A job of the online client: a coroutine that awaits its requests (`co_await session.get(...)`). The worker
+// starts it and keeps it until it ends; what it let out is reported through the job's `failed`.
+class OnlineJob {
+public:
+    struct promise_type {
+        std::exception_ptr fault;
+        OnlineJob get_return_object() { return OnlineJob(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { fault = std::current_exception(); }
+    };
+    OnlineJob() = default;
+    OnlineJob(OnlineJob&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    OnlineJob& operator=(OnlineJob&& other) noexcept {
+        if (this != &other) {
+            if (handle_) handle_.destroy();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    ~OnlineJob() {
+        if (handle_) handle_.destroy();
+    }
+    // Runs it up to its next request that has to wait (on the desktop: to its end).
+    void resume() {
+        if (handle_ && !handle_.done()) handle_.resume();
+    }
+    bool done() const { return !handle_ || handle_.done(); }
+    // What the finished job let out ("" when nothing).
+    std::string fault() const;
+
+private:
+    explicit OnlineJob(coro::coroutine_handle<promise_type> h) : handle_(h) {}
+    coro::coroutine_handle<promise_type> handle_;
+};
+
+// The online client's transport: each build has its own (desktop/OnlineWorker.cpp: a thread of its own with
+// blocking sockets, jobs one after another; web/BrowserOnlineWorker.cpp: the page's fetch, each request
+// awaited without blocking the page). Every request has a bound on each phase (connect, each read and write,
+// the whole request) and on the answer's size; no compression is asked for and a compressed answer is refused;
+// so a dead or hostile server costs a failed answer and never a hang or the game's memory. A job's answer is
+// handed back through whatever the job does with it (the provider posts it to the main loop); a job that
+// throws is reported through its `failed`.
 class OnlineWorker {
 public:
     struct Timeouts {
@@ -46,12 +91,28 @@ public:
     // Drops queued jobs, cuts the one running short and joins the thread.
     ~OnlineWorker();
 
+    // One request, awaited by a job: `co_await session.get(...)` gives its OnlineResponse.
+    struct Request {
+        OnlineWorker& worker;
+        std::string method, path, body, token;
+        int readMs = 0;
+        OnlineResponse response;
+        coro::coroutine_handle<> waiting; // the job, while the answer is on its way
+
+        bool await_ready();
+        // False when the answer is there already (the request could not even start).
+        bool await_suspend(coro::coroutine_handle<> job);
+        OnlineResponse await_resume() { return std::move(response); }
+        // The page's transport: the answer is in; the job goes on.
+        void answered(OnlineResponse r);
+    };
+
     // A request from inside a job. `token` is sent as "Authorization: Bearer TOKEN" when not empty.
     class Session {
     public:
-        OnlineResponse get(const std::string& path, const std::string& token = {});
-        OnlineResponse post(const std::string& path, const nlohmann::json& body, const std::string& token = {},
-                            int readMs = 0);
+        Request get(const std::string& path, const std::string& token = {});
+        Request post(const std::string& path, const nlohmann::json& body, const std::string& token = {},
+                     int readMs = 0);
 
     private:
         friend class OnlineWorker;
@@ -59,10 +120,16 @@ public:
         OnlineWorker& worker_;
     };
 
-    // `failed` (on the worker's thread) gets what() of an exception the job let out.
-    void run(std::function<void(Session&)> job, std::function<void(const std::string& what)> failed = nullptr);
+    // `job` is called once and its coroutine run to its end; `failed` (on the worker's thread) gets what() of an
+    // exception the job let out.
+    void run(std::function<OnlineJob(Session&)> job, std::function<void(const std::string& what)> failed = nullptr);
     // Jobs queued or running.
     std::size_t busy() const;
+    // A POST body of at least this many bytes goes gzipped (Content-Encoding: gzip), on either transport: a
+    // run's replay is text that shrinks twenty-fold. The server inflates any posted body.
+    static constexpr std::size_t kGzipFrom = 1024;
+    // False where the answers come on the main loop itself (the page): the main loop must never wait for one.
+    static const bool kMayBeWaitedFor;
 
     // A host's addresses as numeric texts ("127.0.0.1", "::1"), or why there are none.
     struct Resolved {
@@ -76,9 +143,12 @@ public:
 
 private:
     struct Job {
-        std::function<void(Session&)> run;
+        std::function<OnlineJob(Session&)> run; // kept while its coroutine runs: the coroutine's captures live here
         std::function<void(const std::string&)> failed;
+        OnlineJob task;
     };
+    // Reports through its `failed` what a finished job let out (or `fault`, what starting it threw).
+    static void report(Job& job, std::string fault = {});
     void loop();
     // Cuts a request short once its deadline has passed.
     void watch();
@@ -103,6 +173,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable watchWake_;
     std::deque<Job> jobs_;
+    std::vector<std::unique_ptr<Job>> started_; // the page's job under way
+    std::string base_;                          // the page's: "http://HOST:PORT"
+    Session session_{*this};                    // the page's jobs' (a job keeps a reference to it)
     bool running_ = false;
     bool stop_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_; // of the request under way

@@ -39,6 +39,7 @@ void RunOutbox::add(const OutboxRun& run) {
             .bindInt(6, run.posted ? 1 : 0)
             .step();
     });
+    std::erase_if(memory_, [&](const OutboxRun& r) { return r.run == run.run; }); // a run kept again replaces itself
     if (!kept) memory_.push_back(run);
 }
 

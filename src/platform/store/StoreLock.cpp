@@ -69,6 +69,10 @@ StoreLock::Outcome StoreLock::acquire(const std::string& storePath, std::string&
 bool StoreLock::retry() {
     if (fd_ < 0) return false;
     if (held_) return true;
+    if (outerHold_ && !outerHold_()) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
     held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
     return held_;
 }

@@ -43,7 +43,13 @@ public:
     // The process id holding an flock on (device, inode) as the kernel lists it; "" when unknown.
     static std::string holderOf(std::uint64_t device, std::uint64_t inode);
 
+    // A hold the platform keeps besides the file's, for the whole process: a page's lock across the tabs of
+    // its origin (the page's files are its own copy, so flock cannot see another tab). While it says no, every
+    // store is in use elsewhere. Main-loop use only.
+    static void setOuterHold(bool (*held)()) { outerHold_ = held; }
+
 private:
+    static inline bool (*outerHold_)() = nullptr;
     int fd_ = -1;
     bool held_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/RunStep.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/render/ScreenModule.h"
 #include "platform/store/ProgressStore.h"
@@ -18,7 +19,7 @@
 
 namespace tw {
 
-PageLoop::PageLoop() = default;
+PageLoop::PageLoop() : clock_(kRunFrameSeconds) {}
 PageLoop::~PageLoop() = default;
 
 bool PageLoop::open() {
@@ -99,12 +100,20 @@ void PageLoop::tick() {
         return;
     }
     followCanvasSize();
-    const double real = last_ > 0 ? (start - last_) / 1000.0 : 1.0 / 60;
+    // Every frame lasts the run's step, as in the window, whatever the display's rate: a faster display gets
+    // no frame on some animation frames (the canvas keeps its picture), a slower one several, drawn once.
+    const double real = last_ > 0 ? (start - last_) / 1000.0 : kRunFrameSeconds;
     last_ = start;
-    engine.frame(real);
-    controls_->frameDone();
+    const int due = clock_.framesDue(real);
+    if (due == 0) return;
+    for (int i = 0; i < due; ++i) {
+        screen_->setDrawing(i + 1 == due);
+        engine.frame(clock_.step());
+        controls_->frameDone();
+    }
+    screen_->setDrawing(true);
     if (auto* store = engine.findModule<ProgressStore>()) BrowserStorage::afterFrame(*store);
-    spent_[spentAt_] = emscripten_get_now() - start;
+    spent_[spentAt_] = (emscripten_get_now() - start) / due;
     spentAt_ = (spentAt_ + 1) % kMeanFrames;
     if (spentCount_ < kMeanFrames) ++spentCount_;
     ready_ = true;

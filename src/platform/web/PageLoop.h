@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/FixedStepClock.h"
+
 namespace tw {
 
 class Engine;
@@ -40,7 +42,7 @@ public:
     void away();
     // True once a frame has run.
     bool ready() const { return ready_; }
-    // The mean time spent in the last frames, in milliseconds (0 before the first).
+    // The mean time spent on each of the last frames, in milliseconds (0 before the first).
     double meanFrameMs() const;
 
 private:
@@ -58,7 +60,8 @@ private:
     bool ready_ = false;
     bool soundWanted_ = false, soundOpen_ = false;
     bool held_ = false; // after a script: the picture stands still until resume()
-    double last_ = 0;   // ms of the previous frame
+    double last_ = 0;   // ms of the previous animation frame
+    FixedStepClock clock_;
     double spent_[kMeanFrames] = {};
     int spentCount_ = 0, spentAt_ = 0;
     int pixelWidth_ = 0, pixelHeight_ = 0; // the canvas's backing store

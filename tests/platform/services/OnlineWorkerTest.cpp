@@ -31,7 +31,7 @@ using test::sendAll;
 
 OnlineResponse getOnce(OnlineWorker& worker, const std::string& path = "/v1/health") {
     std::promise<OnlineResponse> answer;
-    worker.run([&](OnlineWorker::Session& s) { answer.set_value(s.get(path)); });
+    worker.run([&](OnlineWorker::Session& s) -> OnlineJob { answer.set_value(co_await s.get(path)); });
     return answer.get_future().get();
 }
 
@@ -165,9 +165,9 @@ TEST(OnlineWorker, ClosingCutsAConnectThatGetsNoAnswerShort) {
     auto worker = std::make_unique<OnlineWorker>(server.url(), slow);
     std::atomic<bool> started{false};
     std::string error;
-    worker->run([&](OnlineWorker::Session& s) {
+    worker->run([&](OnlineWorker::Session& s) -> OnlineJob {
         started = true;
-        error = s.get("/v1/health").error;
+        error = (co_await s.get("/v1/health")).error;
     });
     while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -260,8 +260,12 @@ TEST(OnlineWorker, AHundredHeaderLinesAreReadAndOneMoreIsRefused) {
 TEST(OnlineWorker, AJobThatFailsIsReportedNotSwallowed) {
     OnlineWorker worker("http://127.0.0.1:9", quick());
     std::promise<std::string> reported;
-    worker.run([](OnlineWorker::Session&) { throw std::bad_alloc(); },
-               [&](const std::string& what) { reported.set_value(what); });
+    worker.run(
+        [](OnlineWorker::Session&) -> OnlineJob {
+            throw std::bad_alloc();
+            co_return;
+        },
+        [&](const std::string& what) { reported.set_value(what); });
     EXPECT_EQ(reported.get_future().get(), std::bad_alloc().what());
     EXPECT_EQ(getOnce(worker).status, 0) << "the worker goes on after a failed job";
 }

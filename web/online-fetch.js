@@ -4,7 +4,7 @@
 // within totalMs, at most maxBytes of body (declared or read), so a slow or hostile server costs a failed
 // answer, never the page's memory or a frame. Never a cookie or a redirect; nothing cached.
 mergeInto(LibraryManager.library, {
-  tw_fetch_start: function(id, method, url, bodyPtr, bodyLength, token, headMs, readMs, totalMs, maxBytes) {
+  tw_fetch_start: function(id, method, url, bodyPtr, bodyLength, gzip, token, headMs, readMs, totalMs, maxBytes) {
     var done = false;
     var controller = new AbortController();
     var timers = [];
@@ -42,20 +42,27 @@ mergeInto(LibraryManager.library, {
       method: UTF8ToString(method), headers: headers, signal: controller.signal, credentials: 'omit',
       redirect: 'manual', cache: 'no-store', referrerPolicy: 'no-referrer', mode: 'cors'
     };
+    var body = null;
     if (init.method === 'POST') {
       headers['Content-Type'] = 'application/json';
-      init.body = HEAPU8.slice(bodyPtr, bodyPtr + bodyLength);
+      body = HEAPU8.slice(bodyPtr, bodyPtr + bodyLength);
     }
     var failed = function(e) {
       finish(0, null, why || ('no answer (' + (e && e.name === 'TypeError' ?
           'the network, or the server refused this page' : String(e && e.message || e)) + ')'));
     };
-    var started;
-    try {
-      started = fetch(UTF8ToString(url), init);
-    } catch (e) {
-      started = Promise.reject(e);
+    // A body the program wants gzipped goes as the desktop's does, where the browser can compress (else as
+    // it is: the server takes both).
+    var ready = Promise.resolve(body);
+    if (body && gzip && typeof CompressionStream !== 'undefined') {
+      ready = new Response(new Blob([body]).stream().pipeThrough(new CompressionStream('gzip'))).arrayBuffer()
+        .then(function(b) { headers['Content-Encoding'] = 'gzip'; return new Uint8Array(b); }, function() { return body; });
     }
+    var target = UTF8ToString(url);
+    var started = ready.then(function(b) {
+      if (b) init.body = b;
+      return fetch(target, init);
+    });
     started.then(function(res) {
       clearTimeout(head);
       if (res.type === 'opaqueredirect' || (res.status >= 300 && res.status < 400))

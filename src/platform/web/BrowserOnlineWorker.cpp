@@ -19,8 +19,8 @@ class Client {};
 } // namespace httplib
 
 extern "C" {
-void tw_fetch_start(int id, const char* method, const char* url, const char* body, int bodyLength, const char* token,
-                    int headMs, int readMs, int totalMs, int maxBytes);
+void tw_fetch_start(int id, const char* method, const char* url, const char* body, int bodyLength, int gzip,
+                    const char* token, int headMs, int readMs, int totalMs, int maxBytes);
 void tw_fetch_abort(int id);
 }
 
@@ -116,7 +116,8 @@ bool OnlineWorker::Request::await_suspend(coro::coroutine_handle<> job) {
     const int id = nextId++;
     pending[id] = {&worker, this};
     const std::string url = worker.base_ + path;
-    tw_fetch_start(id, method.c_str(), url.c_str(), body.data(), static_cast<int>(body.size()), token.c_str(),
+    tw_fetch_start(id, method.c_str(), url.c_str(), body.data(), static_cast<int>(body.size()),
+                   method == "POST" && body.size() >= kGzipFrom ? 1 : 0, token.c_str(),
                    std::min(total, worker.timeouts_.connectMs + reads), reads, total,
                    static_cast<int>(worker.timeouts_.maxAnswerBytes));
     return true;

@@ -75,7 +75,6 @@ std::size_t OnlineWorker::busy() const {
 }
 
 void OnlineWorker::loop() {
-    Session session(*this);
     for (;;) {
         Job job;
         {
@@ -88,16 +87,7 @@ void OnlineWorker::loop() {
         }
         // Nothing a job meets may take the game down; what it could not finish is reported, not swallowed. Its
         // requests answer before they return here, so the job runs to its end at once.
-        std::string fault;
-        try {
-            job.task = job.run(session);
-            job.task.resume();
-        } catch (const std::exception& e) {
-            fault = e.what()[0] ? e.what() : "an error";
-        } catch (...) {
-            fault = "an unknown error";
-        }
-        report(job, fault);
+        report(job, start(job, session_));
         job = {};
         std::lock_guard lock(mutex_);
         running_ = false;

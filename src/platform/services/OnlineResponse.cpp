@@ -35,6 +35,18 @@ OnlineWorker::Request OnlineWorker::Session::post(const std::string& path, const
             token,   readMs, {},   {}};
 }
 
+std::string OnlineWorker::start(Job& job, Session& session) {
+    try {
+        job.task = job.run(session);
+        job.task.resume();
+        return {};
+    } catch (const std::exception& e) {
+        return e.what()[0] ? e.what() : "an error";
+    } catch (...) {
+        return "an unknown error";
+    }
+}
+
 void OnlineWorker::report(Job& job, std::string fault) {
     if (fault.empty()) fault = job.task.fault();
     if (fault.empty() || !job.failed) return;

@@ -147,6 +147,8 @@ private:
         std::function<void(const std::string&)> failed;
         OnlineJob task;
     };
+    // Makes the job's coroutine and runs it to its first wait (on the desktop: to its end); what that threw.
+    static std::string start(Job& job, Session& session);
     // Reports through its `failed` what a finished job let out (or `fault`, what starting it threw).
     static void report(Job& job, std::string fault = {});
     void loop();
@@ -175,7 +177,7 @@ private:
     std::deque<Job> jobs_;
     std::vector<std::unique_ptr<Job>> started_; // the page's job under way
     std::string base_;                          // the page's: "http://HOST:PORT"
-    Session session_{*this};                    // the page's jobs' (a job keeps a reference to it)
+    Session session_{*this};                    // the jobs' (a job keeps a reference to it)
     bool running_ = false;
     bool stop_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_; // of the request under way

@@ -86,16 +86,7 @@ void OnlineWorker::loop() {
         started_.push_back(std::make_unique<Job>(std::move(jobs_.front())));
         jobs_.pop_front();
         Job& job = *started_.front();
-        std::string fault;
-        try {
-            job.task = job.run(session_);
-            job.task.resume();
-        } catch (const std::exception& e) {
-            fault = e.what()[0] ? e.what() : "an error";
-        } catch (...) {
-            fault = "an unknown error";
-        }
-        if (!fault.empty()) {
+        if (const std::string fault = start(job, session_); !fault.empty()) {
             report(job, fault);
             job.task = {};
             started_.clear();

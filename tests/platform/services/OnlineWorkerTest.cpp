@@ -192,7 +192,7 @@ TEST(OnlineWorker, ClosingCutsALookupThatNeverAnswersShort) {
         return OnlineWorker::Resolved{};
     });
     std::string error;
-    worker->run([&](OnlineWorker::Session& s) { error = s.get("/v1/health").error; });
+    worker->run([&](OnlineWorker::Session& s) -> OnlineJob { error = (co_await s.get("/v1/health")).error; });
     asked->get_future().wait();
     worker.reset();
     EXPECT_EQ(released.wait_for(std::chrono::seconds(0)), std::future_status::timeout)

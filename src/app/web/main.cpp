@@ -149,6 +149,8 @@ void readPageScene() {
 }
 
 void buildPageScene() {
+    // Online, every run posted carries the scene's digest: taken from the document read already.
+    if (page.engine->findModule<OnlineRuns>()) page.sceneDigest = sceneDigest(*page.scene);
     loadSceneDocument(*page.engine, std::move(*page.scene));
     page.scene.reset();
     startStep(waitForTicket);

@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 const wait = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
@@ -41,7 +42,7 @@ async function visit(browser, url) {
   page.on('console', (m) => logs.push(m.text()));
   page.on('pageerror', (e) => logs.push('page error: ' + e.message));
   page.on('response', (r) => logs.push(`HTTP ${r.status()} ${r.request().method()} ${r.url()}`));
-  page.on('requestfailed', (r) => logs.push(`HTTP failed ${r.request().method()} ${r.url()} ${r.failure()?.errorText}`));
+  page.on('requestfailed', (r) => logs.push(`HTTP failed ${r.method()} ${r.url()} ${r.failure()?.errorText}`));
   await page.goto(url);
   await page.waitForFunction(() => window.tumbleway && window.tumbleway.ready, { polling: 'raf', timeout: 60000 });
   return { page, logs };
@@ -158,5 +159,122 @@ export async function onlineChecks({ browser, webDir, nativeDir, work, check, ro
     for (const c of children) {
       try { process.kill(c === children[1] ? -c.pid : c.pid, 'SIGTERM'); } catch (e) { /* gone */ }
     }
+  }
+}
+
+// The longest gap between two animation frames from now until the page's `stop` flag is set, in ms.
+const watchFrames = (page) => page.evaluate(() => {
+  window.twGap = { max: 0, last: performance.now(), on: true };
+  const tick = (t) => {
+    window.twGap.max = Math.max(window.twGap.max, t - window.twGap.last);
+    window.twGap.last = t;
+    if (window.twGap.on) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+});
+const longestFrame = (page) => page.evaluate(() => { window.twGap.on = false; return window.twGap.max; });
+const memory = (page) => page.evaluate(() => ({ wasm: window.Module.HEAPU8.length / 1048576,
+  js: performance.memory ? performance.memory.usedJSHeapSize / 1048576 : NaN }));
+
+// What a hostile server and a slow network do to the page: figures, printed (a loaded machine moves them).
+export async function hostileFigures({ browser, webDir, work, root }) {
+  const children = [];
+  let hostile = null;
+  try {
+    // A server that answers as it likes: `mode` is the test's, set before each visit.
+    let mode = 'silent';
+    const zero = Buffer.alloc(1 << 20);
+    hostile = http.createServer((req, res) => {
+      const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': '*',
+        'Access-Control-Allow-Methods': 'GET, POST' };
+      if (req.method === 'OPTIONS') { res.writeHead(204, cors); res.end(); return; }
+      req.resume();
+      const forEver = (write, every) => { const t = setInterval(() => { if (!write()) clearInterval(t); }, every);
+        res.on('close', () => clearInterval(t)); };
+      if (mode === 'silent') return; // never a word
+      if (mode === 'drip') { res.writeHead(201, { ...cors, 'Content-Type': 'application/json' }); res.write('{');
+        forEver(() => res.write(' '), 1000); return; }
+      if (mode === 'endless') { res.writeHead(201, { ...cors, 'Content-Type': 'application/json' });
+        forEver(() => res.write(zero), 1); return; }
+      if (mode === 'declared') { res.writeHead(201, { ...cors, 'Content-Type': 'application/json',
+        'Content-Length': String(10 * 2 ** 30) }); forEver(() => res.write(zero), 1); return; }
+      if (mode === 'bomb') { // 1 GiB of zeros as about 1 MB of gzip, streamed
+        res.writeHead(201, { ...cors, 'Content-Type': 'application/json', 'Content-Encoding': 'gzip' });
+        const gz = zlib.createGzip({ level: 9 });
+        gz.pipe(res);
+        let left = 1024;
+        const more = () => { while (left > 0 && gz.write(zero)) left--; if (left > 0) gz.once('drain', more); else gz.end(); };
+        more();
+        res.on('close', () => gz.destroy());
+      }
+    });
+    await new Promise((ok) => hostile.listen(0, '127.0.0.1', ok));
+    const site = path.join(work, 'hostile-site');
+    fs.cpSync(webDir, site, { recursive: true });
+    const html = path.join(site, 'index.html');
+    fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('<meta name="tumbleway-online" content="">',
+      `<meta name="tumbleway-online" content="http://127.0.0.1:${hostile.address().port}">`));
+    for (const f of ['index.html.gz', 'index.html.br']) fs.rmSync(path.join(site, f));
+    const web = spawn('python3', [path.join(root, 'scripts/serve-web'), site, '--port', '0'],
+      { env: { ...process.env, SERVE_WEB_QUIET: '1' }, stdio: ['ignore', 'pipe', 'inherit'] });
+    children.push(web);
+    const origin = (await started(web, /(http:\/\/127\.0\.0\.1:\d+)\//, 'serve-web'))[1];
+    for (const m of ['silent', 'drip', 'endless', 'declared', 'bomb']) {
+      mode = m;
+      const v = await visit(browser, origin + '/?seed=1');
+      await watchFrames(v.page);
+      const t0 = Date.now();
+      const failed = await until('the sign-in', () => v.logs.find((l) => /sign-in failed|Authentication successful/.test(l)), 30000);
+      const seconds = (Date.now() - t0) / 1000;
+      const gap = await longestFrame(v.page);
+      const mem = await memory(v.page);
+      console.log(`figure hostile server (${m}): sign-in ends after ${seconds.toFixed(1)} s: ${failed}; ` +
+        `longest frame ${gap.toFixed(0)} ms; wasm memory ${mem.wasm.toFixed(0)} MB, JS heap ${mem.js.toFixed(1)} MB`);
+      await v.page.close();
+    }
+  } finally {
+    for (const c of children) try { c.kill(); } catch (e) { /* gone */ }
+    if (hostile) { hostile.closeAllConnections?.(); hostile.close(); }
+  }
+}
+
+// What a slow network (Chrome's throttling, after the page has loaded) does to signing up and to the
+// leaderboard screen, against scripts/run-server.
+export async function slowFigures({ browser, webDir, nativeDir, work, root }) {
+  const children = [];
+  try {
+    const site = path.join(work, 'slow-site');
+    fs.cpSync(webDir, site, { recursive: true });
+    const apiPort = await freePort();
+    const api = `http://127.0.0.1:${apiPort}`;
+    const html = path.join(site, 'index.html');
+    fs.writeFileSync(html, fs.readFileSync(html, 'utf8').replace('<meta name="tumbleway-online" content="">', `<meta name="tumbleway-online" content="${api}">`));
+    for (const f of ['index.html.gz', 'index.html.br']) fs.rmSync(path.join(site, f));
+    const web = spawn('python3', [path.join(root, 'scripts/serve-web'), site, '--port', '0'], { env: { ...process.env, SERVE_WEB_QUIET: '1' }, stdio: ['ignore', 'pipe', 'inherit'] });
+    children.push(web);
+    const origin = (await started(web, /(http:\/\/127\.0\.0\.1:\d+)\//, 'serve-web'))[1];
+    const server = spawn(path.join(root, 'scripts/run-server'), ['--listen', `127.0.0.1:${apiPort}`, '--data', path.join(work, 'server'), '--allow-origin', origin], { env: { ...process.env, BUILD: nativeDir }, stdio: ['ignore', 'pipe', 'inherit'], detached: true });
+    children.push(server);
+    await started(server, /listening on/, 'run-server');
+    for (const [name, cond] of [['Fast 3G', { latency: 562.5, downloadThroughput: 1.44e6 / 8, uploadThroughput: 675e3 / 8 }],
+                                ['Slow 3G', { latency: 2000, downloadThroughput: 400e3 / 8, uploadThroughput: 400e3 / 8 }]]) {
+      const v = await visit(browser, origin + '/?seed=1');
+      const cdp = await v.page.createCDPSession();
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, ...cond });
+      await watchFrames(v.page);
+      const signed = await until('sign-in', () => v.logs.find((l) => /Authentication successful|sign-in failed/.test(l)), 40000);
+      await wait(2000);
+      await script(v.page, 'click Menu/Buttons/LeaderboardButton\nframes 2');
+      await resume(v.page);
+      const t0 = Date.now();
+      const board = await until('board', async () => { const o = await v.page.evaluate(() => window.tumbleway.overlay()); return o && !o.includes('Loading') && o; }, 40000);
+      const tBoard = (Date.now() - t0) / 1000;
+      const gap = await longestFrame(v.page);
+      console.log(`figure ${name}: ${signed}; leaderboard screen ${tBoard.toFixed(1)} s: ${JSON.stringify(board)}; longest frame ${gap.toFixed(0)} ms`);
+      await v.page.close();
+    }
+  } finally {
+    for (const c of children) { try { process.kill(c === children[1] ? -c.pid : c.pid, 'SIGTERM'); } catch (e) {} }
   }
 }

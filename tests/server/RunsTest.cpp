@@ -377,7 +377,10 @@ TEST_F(Runs, AFullQueueAnswers503WithRetryAfterAndAKilledVerifiersRunIsCheckedBy
 
 // A check that outlasts the claim time: its verifier keeps the claim, so the other workers (here two
 // verifier pools of two) leave it alone and the run is checked once, not refused for stopping three times.
+// The claim time leaves the keeper's beat (a third of it) room for a loaded machine's late wake-ups; the
+// check lasts three claim times.
 TEST_F(Runs, ACheckSlowerThanTheClaimTimeKeepsItsClaimAndIsCheckedOnce) {
+    static constexpr int kClaimIdleMs = 1000;
     LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
     httplib::Client c("127.0.0.1", s.port());
     const Player ann = signUp(c, "Ann");
@@ -388,7 +391,7 @@ TEST_F(Runs, ACheckSlowerThanTheClaimTimeKeepsItsClaimAndIsCheckedOnce) {
         mutable std::atomic<int> calls{0};
         tw::server::Verdict verify(const std::string&, std::int64_t claimed) const override {
             ++calls;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * kClaimIdleMs));
             tw::server::Verdict v;
             v.accepted = true;
             v.reached = claimed;
@@ -399,7 +402,7 @@ TEST_F(Runs, ACheckSlowerThanTheClaimTimeKeepsItsClaimAndIsCheckedOnce) {
     o.redis.fixed = {"127.0.0.1", s.redisPort()};
     o.redisPassword = s.redisPassword();
     o.jobs = 2;
-    o.claimIdleMs = 200;
+    o.claimIdleMs = kClaimIdleMs;
     o.blockMs = 100;
     std::atomic<bool> stop{false};
     std::vector<std::thread> pools;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "LiveServer.h"
@@ -25,6 +26,17 @@ std::string signUp(httplib::Client& c, const std::string& name) {
     const Answer a = call(c, "POST", "/v1/players", json{{"name", name}}.dump());
     EXPECT_EQ(a.status, 201) << a.body.dump();
     return a.status == 201 ? a.body["token"].get<std::string>() : std::string();
+}
+
+// Polls `ready` until it holds, for at most `seconds`: traffic under a loaded machine (or ASan) is slow.
+template <class F>
+bool waitUntil(double seconds, F ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 std::string runBody(std::int64_t score, const std::string& replay) {
@@ -208,11 +220,17 @@ TEST_F(ServerEndToEnd, RedisKilledUnderLoadLosesNoAcknowledgedWrite) {
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto count = [&] {
+        std::lock_guard lock(m);
+        return acknowledged.size();
+    };
+    // Kill Redis once writes flow, and stop once they flow again after it is back.
+    EXPECT_TRUE(waitUntil(60, [&] { return count() >= 10; }));
     s.killRedis();
+    const std::size_t beforeKill = count();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     s.startRedis();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(waitUntil(60, [&] { return count() > beforeKill + 10; }));
     stop = true;
     for (auto& t : clients) t.join();
 
@@ -229,15 +247,18 @@ TEST_F(ServerEndToEnd, RedisKilledUnderLoadLosesNoAcknowledgedWrite) {
 TEST_F(ServerEndToEnd, ServerKilledMidRequestLeavesNoHalfWrittenPlayer) {
     LiveServer s;
     std::atomic<bool> stop{false};
+    std::atomic<int> created{0};
     std::vector<std::thread> clients;
     for (int t = 0; t < 4; ++t) {
         clients.emplace_back([&] {
             httplib::Client c("127.0.0.1", s.port());
             c.set_connection_timeout(1);
-            for (int i = 0; !stop && i < 5000; ++i) call(c, "POST", "/v1/players", json{{"name", "half"}}.dump());
+            for (int i = 0; !stop && i < 5000; ++i)
+                created += call(c, "POST", "/v1/players", json{{"name", "half"}}.dump()).status == 201;
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Killed while sign-ups flow.
+    EXPECT_TRUE(waitUntil(60, [&] { return created.load() >= 20; }));
     s.killServer();
     stop = true;
     for (auto& t : clients) t.join();

@@ -88,6 +88,19 @@ public:
         redis_[i] = spawn(args, dir_ + "/redis" + std::to_string(i) + ".log");
     }
     void kill(int i) { stopProcess(redis_[i], SIGKILL); }
+    // The last lines of each process's log, for a failure's message.
+    std::string logs() const {
+        std::string out;
+        for (const char* name : {"redis0.log", "redis1.log", "sentinel.log"}) {
+            std::ifstream in(dir_ + "/" + name);
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            out += std::string("\n--- ") + name + "\n";
+            for (std::size_t i = lines.size() > 25 ? lines.size() - 25 : 0; i < lines.size(); ++i)
+                out += lines[i] + "\n";
+        }
+        return out;
+    }
     tw::server::RedisTarget target() const {
         tw::server::RedisTarget t;
         t.sentinels = {{"127.0.0.1", sentinelPort_}};
@@ -151,9 +164,9 @@ TEST(ServerSentinel, WritesFollowAFailoverAndNothingAcknowledgedIsLost) {
     // starts it, so writes can count again.
     ASSERT_TRUE(eventually(15, [&] {
         if (cluster.role(1) != "master") throw tw::server::StorageError("no failover yet");
-    }));
+    })) << cluster.logs();
     cluster.startRedis(0, {"--replicaof", "127.0.0.1", std::to_string(cluster.port(1))});
-    ASSERT_TRUE(eventually(15, [&] { store.createPlayer(second, "Second", "hash", 2); }));
+    ASSERT_TRUE(eventually(15, [&] { store.createPlayer(second, "Second", "hash", 2); })) << cluster.logs();
 
     EXPECT_TRUE(store.player(first).has_value());
     EXPECT_TRUE(store.player(second).has_value());

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     }
     std::printf("bench_server_load: %d players, posts %.0f/s for %.0f s, reads %.0f/s for %.0f s, %u cores\n",
                 o.players, o.postRate, o.seconds, o.readRate, o.readSeconds, std::thread::hardware_concurrency());
-    tw::test::LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--threads", "96", "--clock-slack-seconds",
+    tw::test::LiveServer s({"--rate", "0", "--check-frames-per-second", "0", "--threads", "96", "--clock-slack-seconds",
                             "1000000", "--max-queue", "1000000"});
     s.startVerifier({"--jobs", "4"});
     auto& redis = s.redis();

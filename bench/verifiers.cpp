@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         }
     }
     tw::test::LiveServer s(
-        {"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "1000000", "--max-queue", "100000"});
+        {"--rate", "0", "--check-frames-per-second", "0", "--clock-slack-seconds", "1000000", "--max-queue", "100000"});
     httplib::Client c("127.0.0.1", s.port());
     auto r = c.Post("/v1/players", json{{"name", "bench"}}.dump(), "application/json");
     if (!r || r->status != 201) {

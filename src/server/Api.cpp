@@ -63,8 +63,6 @@ Api::Api(RedisStore& store, ReplayVerifier& verifier, Metrics& metrics, ApiConfi
       config_(std::move(config)),
       perAddress_(store.pool(), "address", config_.ratePerSecond, config_.rateBurst),
       perPlayer_(store.pool(), "player", config_.ratePerSecond, config_.rateBurst),
-      verifies_(store.pool(), "verify", config_.verifiesPerMinute / 60.0,
-                std::max(1.0, config_.verifiesPerMinute / 6.0)),
       runs_(store, verifier.sceneDigest(), config_.leaderboards, config_.runs) {}
 
 void Api::install(http::Router& router) {
@@ -161,10 +159,7 @@ void Api::postScore(const Call&, http::Response&) {
 
 void Api::runTicket(const Call& call, http::Response& res) { runs_.ticket(call.player.id, res); }
 
-void Api::postRun(const Call& call, http::Response& res) {
-    if (!verifies_.allow(call.player.id)) throw ApiError(429, "too many runs posted; try later");
-    runs_.post(call.player.id, call.req, res);
-}
+void Api::postRun(const Call& call, http::Response& res) { runs_.post(call.player.id, call.req, res); }
 
 void Api::runStatus(const Call& call, http::Response& res) { runs_.status(call.player.id, call.id(), res); }
 

@@ -26,7 +26,6 @@ struct ApiConfig {
     std::set<std::string> achievements; // "ids.achievement_*"
     double ratePerSecond = 100;         // requests per client address, and per player; 0: no limit
     double rateBurst = 200;
-    double verifiesPerMinute = 30;            // runs a player may post a minute
     std::set<std::string> trustedProxies;     // peers whose X-Forwarded-For names the client
     std::string metricsToken;                 // GET /metrics wants "Authorization: Bearer TOKEN"; none: refused
     std::chrono::milliseconds topMaxAge{250}; // a board's top answered from memory this long after Redis showed it
@@ -90,7 +89,6 @@ private:
     ApiConfig config_;
     SharedRateLimiter perAddress_;
     SharedRateLimiter perPlayer_;
-    SharedRateLimiter verifies_;
     PlayerCache players_;
     TopCache tops_;
     RunsApi runs_;

@@ -29,6 +29,11 @@ struct VerifiedState {
 // verifier's CPU limit, and no run is longer in game time than the real time since its ticket anyway.
 constexpr std::int64_t kMaxRunFrames = 12LL * 3600 * 60;
 
+// A run's check as the player's check budget counts it: its frames and the scene's boot, which costs a
+// verifier about what 3,000 frames do (docs/decisions.md).
+constexpr std::int64_t kCheckBootFrames = 3000;
+constexpr std::int64_t checkCost(std::int64_t frames) { return frames + kCheckBootFrames; }
+
 struct RunLimits {
     double frameSeconds = 0; // every frame of a run lasts exactly this (the ticket says so)
     std::int64_t maxFrames = kMaxRunFrames;

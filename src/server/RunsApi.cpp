@@ -24,7 +24,11 @@ std::int64_t nowMs() {
 }
 
 RunsApi::RunsApi(RedisStore& store, std::uint64_t sceneDigest, std::set<std::string> leaderboards, RunsConfig config)
-    : queue_(store.pool()), sceneDigest_(sceneDigest), leaderboards_(std::move(leaderboards)), config_(config) {}
+    : queue_(store.pool()),
+      budget_(store.pool(), "check", config.checkFramesPerSecond, config.checkBudgetFrames),
+      sceneDigest_(sceneDigest),
+      leaderboards_(std::move(leaderboards)),
+      config_(config) {}
 
 void RunsApi::ticket(const std::string& player, http::Response& res) {
     const std::uint32_t seed = randomSeed();
@@ -62,7 +66,18 @@ void RunsApi::post(const std::string& player, const http::Request& req, http::Re
                                 "; this server plays " + digestText(sceneDigest_) + ")");
     checkFrames(replay, *t, now, config_.limits);
     checkStart(replay, queue_.verified(player), t->issuedMs, config_.pace);
-    switch (queue_.enqueue(t->id, player, board->get<std::string>(), score, text, now, config_.maxQueue)) {
+    // What the check will cost a verifier is charged before it is queued, and given back when it is not.
+    const double cost = static_cast<double>(checkCost(replay.frameCount()));
+    if (const auto charged = budget_.charge(player, cost); !charged.allowed) {
+        res.headers.emplace_back("Retry-After", std::to_string(charged.retryAfterSeconds));
+        throw ApiError(429, "this player's runs wait for more checking than the server gives one player; try "
+                            "again in " +
+                                std::to_string(charged.retryAfterSeconds) + " s");
+    }
+    const EnqueueResult queued =
+        queue_.enqueue(t->id, player, board->get<std::string>(), score, text, now, config_.maxQueue);
+    if (queued != EnqueueResult::Queued) budget_.giveBack(player, cost);
+    switch (queued) {
     case EnqueueResult::Queued: res.json(202, {{"run", t->id}, {"status", "pending"}}); return;
     case EnqueueResult::Used: throw ApiError(409, "the run's ticket was used already");
     case EnqueueResult::OtherPlayer: throw ApiError(403, "the run's ticket was issued to another player");

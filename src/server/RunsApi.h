@@ -5,6 +5,7 @@
 
 #include "server/RunQueue.h"
 #include "server/RunRules.h"
+#include "server/SharedRateLimiter.h"
 #include "server/http/HttpMessage.h"
 
 namespace tw::server {
@@ -17,6 +18,11 @@ struct RunsConfig {
     std::int64_t keepMs = 8LL * 24 * 3600 * 1000; // how long a run's outcome can be asked for
     RunLimits limits;
     GoldPace pace;
+    // The check budget of each player, in frames (checkCost), shared by every server: it comes back at
+    // this many frames a second (five times what one game plays; 0: no budget) ...
+    double checkFramesPerSecond = 300;
+    // ... up to this many at once: three twelve-hour runs.
+    double checkBudgetFrames = 3.0 * kMaxRunFrames;
 };
 
 // The run routes (docs/server.md): a ticket at a run's start, the run's replay at its end (checked
@@ -33,6 +39,7 @@ public:
 
 private:
     RunQueue queue_;
+    SharedRateLimiter budget_;
     std::uint64_t sceneDigest_;
     std::set<std::string> leaderboards_;
     RunsConfig config_;

@@ -2,6 +2,7 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -27,6 +28,17 @@ for i = 1, #KEYS, 2 do
   out[#out + 1] = tonumber(redis.call('GET', KEYS[i + 1]) or '0')
 end
 return out)";
+
+// KEYS (this window, last window); ARGV the cost, the last window's weight, the limit, the window's life
+// in ms. Adds the cost only when the weighted total with it stays within the limit. Answers {1 or 0,
+// the weighted total before the cost}.
+const char* kCharge = R"(
+redis.set_repl(redis.REPL_NONE)
+local cost = tonumber(ARGV[1])
+local seen = tonumber(redis.call('GET', KEYS[1]) or '0') + tonumber(redis.call('GET', KEYS[2]) or '0') * tonumber(ARGV[2])
+if seen + cost > tonumber(ARGV[3]) then return {0, tostring(seen)} end
+if redis.call('INCRBY', KEYS[1], cost) == cost then redis.call('PEXPIRE', KEYS[1], ARGV[4]) end
+return {1, tostring(seen)})";
 
 double unixSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -61,18 +73,34 @@ std::string SharedRateLimiter::keyOf(const std::string& key, std::int64_t window
     return "tw:rate:" + prefix_ + ":{" + key + "}:" + std::to_string(window);
 }
 
-bool SharedRateLimiter::allow(const std::string& key) {
-    if (windowSeconds_ <= 0) return true;
+SharedRateLimiter::Charge SharedRateLimiter::charge(const std::string& key, double cost) {
+    if (windowSeconds_ <= 0) return {true, 0};
     double into = 0;
     const std::int64_t window = windowNow(into);
     const long life = std::lround(windowSeconds_ * 2000) + 1000;
+    const long whole = std::lround(cost);
     return pool_.run(RedisPool::Role::master, [&](RedisConnection& c) {
-        Reply r = c.script(kAdd, {keyOf(key, window), keyOf(key, window - 1)}, {"1", std::to_string(life)});
-        if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2)
-            throw StorageError("redis: unexpected answer to a count");
-        const double seen =
-            static_cast<double>(r.r->element[1]->integer) * (1 - into) + static_cast<double>(r.r->element[0]->integer);
-        return seen <= limit_;
+        Reply r = c.script(kCharge, {keyOf(key, window), keyOf(key, window - 1)},
+                           {std::to_string(whole), std::to_string(1 - into), std::to_string(std::lround(limit_)),
+                            std::to_string(life)});
+        if (r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2 || r.r->element[1]->type != REDIS_REPLY_STRING)
+            throw StorageError("redis: unexpected answer to a charge");
+        if (r.r->element[0]->integer == 1) return Charge{true, 0};
+        // The limit comes back at `limit / window` a second: wait for what is over it.
+        const double over = std::stod(r.r->element[1]->str) + static_cast<double>(whole) - limit_;
+        const double wait = std::clamp(over * windowSeconds_ / limit_, 1.0, windowSeconds_);
+        return Charge{false, static_cast<int>(std::ceil(wait))};
+    });
+}
+
+void SharedRateLimiter::giveBack(const std::string& key, double cost) {
+    if (windowSeconds_ <= 0) return;
+    double into = 0;
+    const std::int64_t window = windowNow(into);
+    const long life = std::lround(windowSeconds_ * 2000) + 1000;
+    pool_.run(RedisPool::Role::master, [&](RedisConnection& c) {
+        c.script(kAdd, {keyOf(key, window), keyOf(key, window - 1)},
+                 {std::to_string(-std::lround(cost)), std::to_string(life)});
     });
 }
 

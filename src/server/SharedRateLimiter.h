@@ -3,7 +3,8 @@
 // a player) in any window of burst/rate seconds, counted in Redis so the servers' counts add up.
 //
 // Two ways to count, one rule:
-//   exact  (allow)      one Redis script per request: for what is rare and costly (replays to check).
+//   exact  (charge)     one Redis script per request, charging what it costs (a replay's check in
+//                       frames): the cost is added only when it fits, so a refusal costs nothing.
 //   synced (allowFast)  each process counts in memory and adds its counts to Redis every `syncMs`
 //                       (one script for all keys), learning the others': no Redis call on the request's
 //                       path. A client can run ahead of the limit by what it sends to all servers within
@@ -30,8 +31,14 @@ public:
     SharedRateLimiter(const SharedRateLimiter&) = delete;
     SharedRateLimiter& operator=(const SharedRateLimiter&) = delete;
 
-    // Exact: throws StorageError without Redis.
-    bool allow(const std::string& key);
+    struct Charge {
+        bool allowed = false;
+        int retryAfterSeconds = 0; // when refused: about when the cost will fit (at least 1)
+    };
+    // Exact: charges `cost` to KEY when it fits within the limit. Throws StorageError without Redis.
+    Charge charge(const std::string& key, double cost);
+    // Gives back a charge whose work was not done after all.
+    void giveBack(const std::string& key, double cost);
     // Synced: never waits on Redis.
     bool allowFast(const std::string& key);
     // Adds this process's counts to Redis and reads the totals (the sync thread's work; tests call it).

@@ -66,7 +66,12 @@ int main(int argc, char** argv) {
     app.add_option("--idle-timeout-ms", front.idleTimeoutMs, "Time a kept-alive connection may sit idle");
     app.add_option("--rate", config.ratePerSecond, "Requests a second per client address and per player (0: none)");
     app.add_option("--burst", config.rateBurst, "Requests a client address may send at once");
-    app.add_option("--verifies-per-minute", config.verifiesPerMinute, "Runs a player may post a minute");
+    app.add_option("--check-frames-per-second", config.runs.checkFramesPerSecond,
+                   "Frames of checking a player's budget gets back a second (0: no budget)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--check-budget-frames", config.runs.checkBudgetFrames,
+                   "Frames of checking a player's runs may ask for at once")
+        ->check(CLI::PositiveNumber);
     app.add_option("--max-queue", config.runs.maxQueue, "Runs waiting for a verifier before posts get 503")
         ->check(CLI::PositiveNumber);
     double ticketHours = 24;

@@ -132,7 +132,7 @@ json getJson(int port, const std::string& path) {
 }
 
 // The game's runs take server time: the server lets game time pass real time (headless play is fast).
-const std::vector<std::string> kServer = {"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds",
+const std::vector<std::string> kServer = {"--rate", "0", "--check-frames-per-second", "0", "--clock-slack-seconds",
                                           "100000"};
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/replay/ReplayFile.h"
 #include "server/ReplayVerifier.h"
 #include "server/RunQueue.h"
+#include "server/RunRules.h"
 #include "server/VerifierPool.h"
 
 using nlohmann::json;
@@ -99,7 +100,7 @@ protected:
 } // namespace
 
 TEST_F(Runs, AnHonestRunIsQueuedCheckedAndRankedWithTheAchievementsItEarned) {
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    LiveServer s({"--rate", "0", "--check-frames-per-second", "0", "--clock-slack-seconds", "3600"});
     s.startVerifier();
     httplib::Client c("127.0.0.1", s.port());
     const Answer health = call(c, "GET", "/v1/health");
@@ -140,7 +141,7 @@ TEST_F(Runs, AnHonestRunIsQueuedCheckedAndRankedWithTheAchievementsItEarned) {
 }
 
 TEST_F(Runs, EveryCheatIsRefusedAndNothingIsStored) {
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    LiveServer s({"--rate", "0", "--check-frames-per-second", "0", "--clock-slack-seconds", "3600"});
     s.startVerifier();
     httplib::Client c("127.0.0.1", s.port());
     const Player ann = signUp(c, "Ann"), bob = signUp(c, "Bob");
@@ -262,7 +263,7 @@ TEST_F(Runs, ARunLongerThanTheTimeSinceItsTicketIsRefused) {
 
 // A run's post may come gzipped: inflated no further than the route's limit, after the token is checked.
 TEST_F(Runs, AGzippedPostIsInflatedWithinItsRoutesLimit) {
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    LiveServer s({"--rate", "0", "--check-frames-per-second", "0", "--clock-slack-seconds", "3600"});
     httplib::Client c("127.0.0.1", s.port());
     const Player ann = signUp(c, "Ann");
     auto post = [&](const std::string& path, const std::string& body, const std::string& encoding,
@@ -305,7 +306,7 @@ TEST_F(Runs, AGzippedPostIsInflatedWithinItsRoutesLimit) {
 // A run waits in the queue gzipped; an entry an earlier server queued as text is still checked, and one
 // that cannot be inflated is refused with the reason.
 TEST_F(Runs, QueuedReplaysAreGzippedAndEntriesOfTextStillRead) {
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    LiveServer s({"--rate", "0", "--check-frames-per-second", "0", "--clock-slack-seconds", "3600"});
     httplib::Client c("127.0.0.1", s.port());
     const Player ann = signUp(c, "Ann");
     tw::server::RunQueue queue(s.redis().pool());
@@ -344,7 +345,8 @@ TEST_F(Runs, QueuedReplaysAreGzippedAndEntriesOfTextStillRead) {
 }
 
 TEST_F(Runs, AFullQueueAnswers503WithRetryAfterAndAKilledVerifiersRunIsCheckedByAnother) {
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600", "--max-queue", "1"});
+    LiveServer s(
+        {"--rate", "0", "--check-frames-per-second", "0", "--clock-slack-seconds", "3600", "--max-queue", "1"});
     httplib::Client c("127.0.0.1", s.port());
     const Player ann = signUp(c, "Ann");
     const TicketAnswer first = ticket(c, ann), second = ticket(c, ann);
@@ -381,7 +383,7 @@ TEST_F(Runs, AFullQueueAnswers503WithRetryAfterAndAKilledVerifiersRunIsCheckedBy
 // check lasts three claim times.
 TEST_F(Runs, ACheckSlowerThanTheClaimTimeKeepsItsClaimAndIsCheckedOnce) {
     static constexpr int kClaimIdleMs = 1000;
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0", "--clock-slack-seconds", "3600"});
+    LiveServer s({"--rate", "0", "--check-frames-per-second", "0", "--clock-slack-seconds", "3600"});
     httplib::Client c("127.0.0.1", s.port());
     const Player ann = signUp(c, "Ann");
     const TicketAnswer t = ticket(c, ann);
@@ -417,4 +419,60 @@ TEST_F(Runs, ACheckSlowerThanTheClaimTimeKeepsItsClaimAndIsCheckedOnce) {
     for (auto& p : pools) p.join();
     EXPECT_EQ(a.body["status"], "kept") << a.body.dump();
     EXPECT_EQ(slow.calls.load(), 1);
+}
+
+// A player's runs are charged what their checks cost (frames and the scene's boot) against a budget
+// every server shares: a run that does not fit is refused with 429, Retry-After and its ticket still
+// open; a refusal costs nothing, a run the full queue turned away is given back, and each player has
+// a budget of their own.
+TEST_F(Runs, TheCheckBudgetCountsFramesAcrossServersAndIsEachPlayersOwn) {
+    const double shortCost = static_cast<double>(tw::server::checkCost(600));
+    const double budget = 2.5 * shortCost, window = 36000, perSecond = budget / window;
+    const std::vector<std::string> options = {"--rate",
+                                              "0",
+                                              "--clock-slack-seconds",
+                                              "3600",
+                                              "--max-queue",
+                                              "1",
+                                              "--check-budget-frames",
+                                              std::to_string(budget),
+                                              "--check-frames-per-second",
+                                              std::to_string(perSecond)};
+    LiveServer s(options);
+    httplib::Client a("127.0.0.1", s.port()), b("127.0.0.1", s.startAnotherServer(options));
+    tw::server::RunQueue queue(s.redis().pool());
+    const Player ann = signUp(a, "Ann"), bob = signUp(a, "Bob");
+    struct Posted {
+        Answer answer;
+        std::string ticket;
+        std::int64_t frames = 0;
+    };
+    auto post = [&](httplib::Client& c, const Player& p, int frames) {
+        const TicketAnswer t = ticket(c, p);
+        const tw::Replay r = played(t, p.id, frames);
+        return Posted{call(c, "POST", "/v1/runs", runBody(0, tw::writeReplay(r)), p.token), t.id, r.frameCount()};
+    };
+    auto emptyQueue = [&] { queue.read({"XTRIM", "tw:runs", "MAXLEN", "0"}); };
+
+    const Posted first = post(a, ann, 600);
+    ASSERT_EQ(first.answer.status, 202) << first.answer.body.dump();
+    ASSERT_EQ(static_cast<double>(tw::server::checkCost(first.frames)), shortCost)
+        << "the pilot's runs changed length: adjust";
+    EXPECT_EQ(post(b, ann, 600).answer.status, 503); // the queue is full: given back
+    emptyQueue();
+
+    const Posted tooLong = post(b, ann, 4000);
+    ASSERT_EQ(tooLong.answer.status, 429) << tooLong.answer.body.dump();
+    EXPECT_NE(tooLong.answer.body.value("error", "").find("try again in"), std::string::npos);
+    const double over = shortCost + static_cast<double>(tw::server::checkCost(tooLong.frames)) - budget;
+    EXPECT_NEAR(std::stod(tooLong.answer.retryAfter), over / perSecond, over / perSecond * 0.02 + 1);
+    EXPECT_EQ(queue.read({"HGET", "tw:run:{" + tooLong.ticket + "}", "state"}).text, "open");
+
+    // Neither the 503 nor the 429 was charged: a second short run fits, on either server ...
+    EXPECT_EQ(post(b, ann, 600).answer.status, 202);
+    emptyQueue();
+    // ... and then the budget is spent on both; Bob's is his own.
+    const Posted third = post(a, ann, 600);
+    EXPECT_EQ(third.answer.status, 429) << third.answer.body.dump();
+    EXPECT_EQ(post(a, bob, 600).answer.status, 202);
 }

@@ -137,7 +137,7 @@ TEST_F(ServerEndToEnd, VerifiedRunsAreListedAndRanked) {
 }
 
 TEST_F(ServerEndToEnd, BadInputIsA4xxWithAJsonError) {
-    LiveServer s({"--rate", "0", "--verifies-per-minute", "0"});
+    LiveServer s({"--rate", "0", "--check-frames-per-second", "0"});
     httplib::Client c("127.0.0.1", s.port());
     const std::string token = signUp(c, "Cy");
     const std::string forged = token.substr(0, 33) + std::string(64, '0');

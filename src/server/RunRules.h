@@ -30,8 +30,8 @@ struct VerifiedState {
 constexpr std::int64_t kMaxRunFrames = 12LL * 3600 * 60;
 
 // A run's check as the player's check budget counts it: its frames and the scene's boot, which costs a
-// verifier about what 3,000 frames do (docs/decisions.md).
-constexpr std::int64_t kCheckBootFrames = 3000;
+// verifier about what 1,200 frames do (docs/decisions.md).
+constexpr std::int64_t kCheckBootFrames = 1200;
 constexpr std::int64_t checkCost(std::int64_t frames) { return frames + kCheckBootFrames; }
 
 struct RunLimits {

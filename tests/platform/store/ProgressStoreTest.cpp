@@ -963,3 +963,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, CommitFaultTest, ::testing::ValuesIn(kCommitFau
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The page's hold across its tabs (StoreLock's outer hold): while it says no, the store is in use as it is
+// for a second game; once it says yes, the store takes the file and writes only what it changed.
+TEST_F(ProgressStoreTest, WhileThePlatformsOuterHoldSaysNoTheStoreIsInUseAndTakesTheFileOnceItSaysYes) {
+    {
+        ProgressStore earlier(log);
+        earlier.open(path);
+        earlier.setInt("Record", 7);
+        EXPECT_TRUE(earlier.flush());
+    }
+    static bool outerHeld;
+    outerHeld = false;
+    tw::StoreLock::setOuterHold([] { return outerHeld; });
+    ProgressStore store(log);
+    store.open(path);
+    EXPECT_TRUE(store.inUseElsewhere());
+    EXPECT_FALSE(store.notice().empty());
+    store.setInt("gold", 5);
+    outerHeld = true;
+    EXPECT_TRUE(store.flush());
+    tw::StoreLock::setOuterHold(nullptr);
+    EXPECT_FALSE(store.inUseElsewhere());
+    EXPECT_EQ(store.getInt("Record"), 7) << "a key this store never wrote comes from the file";
+    EXPECT_EQ(store.getInt("gold"), 5);
+}

@@ -105,13 +105,7 @@ void GameCentr::start() {
     gameServices().activate();
     initializeAdvertising(engine());
 
-    const ProgressStore& store = storeOf(*this);
-    Record = store.getInt(keys::Record);
-    gold = store.getInt(keys::gold);
-    round = store.getInt(keys::Round);
-    round2 = store.getInt(keys::Round2);
-    rating = store.getInt(keys::Rating);
-    sharing = store.getInt(keys::Sharing);
+    readCounters();
 
     Ref<GameCentr> self(objectRef(), this);
     gameServices().authenticate([self](bool ok) {
@@ -125,10 +119,25 @@ void GameCentr::onSignIn(bool success) {
     else PlayGames->setActive(true);
 }
 
+void GameCentr::readCounters() {
+    const ProgressStore& store = storeOf(*this);
+    Record = store.getInt(keys::Record);
+    gold = store.getInt(keys::gold);
+    round = store.getInt(keys::Round);
+    round2 = store.getInt(keys::Round2);
+    rating = store.getInt(keys::Rating);
+    sharing = store.getInt(keys::Sharing);
+    takeoversRead_ = store.takeovers();
+}
+
 // ---- frame step ----
 
 void GameCentr::update() {
     detectLoss();
+    // This game waited for the file and has just taken it: what the other game stored meanwhile (a landscape
+    // it opened, its gold) is in the store now, under this session's own changes. Read it before writing, or
+    // the counters read at the start would go back over it.
+    if (storeOf(*this).takeovers() != takeoversRead_) readCounters();
     writeCounters();
     setTexts();
     tickTimeScore();

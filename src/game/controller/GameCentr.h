@@ -71,6 +71,7 @@ public:
 
     // Pieces of the frame step, in their order; public so the store traffic can be measured on its own.
     void detectLoss();
+    void readCounters();
     void writeCounters();
     void setTexts();
     void tickTimeScore();
@@ -105,6 +106,8 @@ private:
     std::uint64_t writtenAt_ = 0;
     std::int32_t recordRead_ = 0;
     std::uint64_t recordReadAt_ = ~std::uint64_t{0};
+    // The store's takeovers() when the counters were last read from it.
+    std::uint64_t takeoversRead_ = 0;
     NumberText scoreText_, recordText_, goldText_, goldShowText_;
 };
 

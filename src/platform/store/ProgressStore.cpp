@@ -76,7 +76,24 @@ bool ProgressStore::holdFile() {
         break;
     }
     keepToMemory();
+    if (inUse_) readFileInUse();
     return false;
+}
+
+void ProgressStore::readFileInUse() {
+    try {
+        Database other;
+        other.open(path_, Database::Mode::ReadOnly);
+        other.setBusyTimeout(kReadInUseWaitMs);
+        // A file the other game has only just made has no table yet: nothing to read, nothing to say.
+        Statement table = other.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'progress'");
+        if (!table.step()) return;
+        table.reset();
+        load(other);
+    } catch (const DatabaseError& error) {
+        log_.warn("store: " + path_ + " could not be read while the other game has it (" + error.what() +
+                  "); this session starts from nothing");
+    }
 }
 
 void ProgressStore::keepToMemory() {
@@ -152,6 +169,7 @@ bool ProgressStore::takeHoldWhenFree(bool now) {
     dropStatements();
     db_.close();
     openFile(); // loads what the other game wrote; the keys this session changed keep this session's values
+    ++takeovers_;
     return true;
 }
 

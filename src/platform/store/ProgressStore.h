@@ -104,10 +104,13 @@ public:
     bool inMemoryOnly() const { return memoryOnly_; }
     // True while commits fail (between a failed and the next successful commit).
     bool commitFailing() const { return failing_; }
-    // True while another running game holds the file: this one keeps to memory, keeps what it changes as
-    // changed, and takes the file (loading the keys it did not change) at the first commit after that game
+    // True while another running game holds the file: this one reads it once, keeps to memory, keeps what it
+    // changes as changed, and takes the file (loading the keys it did not change) at the first commit after that game
     // closed, or at the exit commit, which waits for it up to kHoldExitWaitMs.
     bool inUseElsewhere() const { return inUse_; }
+    // How often this session took the file from a game that closed, each time loading what that game wrote
+    // into the keys this session had not changed: whoever keeps copies of stored values reads them again.
+    std::uint64_t takeovers() const { return takeovers_; }
     // What the player is told on the screen about the store; empty when nothing needs saying.
     std::string notice() const {
         return inUse_ ? "Another running game is using this progress file: this game saves when that one closes"
@@ -143,6 +146,9 @@ private:
     bool holdFile();
     bool holdOpenedFile();
     void keepToMemory();
+    // While another game holds the file: its values as they stand, read once, so that this session starts
+    // from them and takes to the file only what it changes.
+    void readFileInUse();
     // While in use elsewhere: tries the hold (at most every kHoldRetry unless `now`) and opens the file.
     bool takeHoldWhenFree(bool now);
     void prepareOrDrop();
@@ -160,6 +166,7 @@ private:
     std::vector<CommitPart> parts_;
     std::uint64_t steps_ = 0;
     std::uint64_t revision_ = 0;
+    std::uint64_t takeovers_ = 0;
     bool opened_ = false;
     bool memoryOnly_ = false;
     bool failing_ = false;
@@ -167,6 +174,7 @@ private:
 
     static constexpr std::chrono::milliseconds kHoldRetry{500};
     static constexpr int kHoldExitWaitMs = 5000; // the exit commit waits this long for another game to quit
+    static constexpr int kReadInUseWaitMs = 200; // reading the other game's file waits this long for its commit
     std::chrono::steady_clock::time_point nextHoldTry_{};
     StoreLock lock_;
     StoreFile::Identity identity_;

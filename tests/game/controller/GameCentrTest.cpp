@@ -1,5 +1,9 @@
 #include "game/controller/GameCentr.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gmock/gmock.h>
 
 #include "GameFixture.h"
@@ -30,6 +34,48 @@ TEST_F(GameCentrTest, StartActivatesInitialisesAdsReadsCountersAndSignsIn) {
     EXPECT_EQ(gc->rating, 1);
     EXPECT_EQ(gc->sharing, 0);
     EXPECT_EQ(gc->Score_Player, 5);
+}
+
+TEST_F(GameCentrTest, AGameThatWaitedForTheFileKeepsWhatTheOtherGameStoredThere) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tw-gc-takeover-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "progress.db").string();
+    {
+        ProgressStore first(engine.log());
+        first.open(path);
+        first.setInt("gold", 100);
+        for (const char* key : {"Score", "Round", "Round2", "Rating", "Sharing"}) first.setInt(key, 0);
+        ASSERT_TRUE(first.flush());
+        store->open(path);
+        ASSERT_TRUE(store->inUseElsewhere());
+        startUp(true);
+        EXPECT_EQ(gc->gold, 100) << "this game starts from the other game's progress";
+        gc->rating = 1; // this game's own change
+        engine.frame(0.02);
+        first.setInt("Round", 1); // meanwhile the other game opens the night with its gold
+        first.setInt("gold", 40);
+        first.setInt("Record", 90);
+        ASSERT_TRUE(first.flush());
+        first.open(":memory:"); // and closes
+    }
+    ASSERT_TRUE(store->flush());
+    ASSERT_FALSE(store->inUseElsewhere());
+    engine.frame(0.02);
+    EXPECT_EQ(gc->round, 1);
+    EXPECT_EQ(gc->gold, 40);
+    EXPECT_EQ(gc->Record, 90);
+    EXPECT_EQ(gc->rating, 1) << "what this game changed stays";
+    ASSERT_TRUE(store->flush());
+    store->open(":memory:");
+    ProgressStore after(engine.log());
+    after.open(path);
+    EXPECT_EQ(after.getInt("Round"), 1) << "the night the other game opened stays open";
+    EXPECT_EQ(after.getInt("gold"), 40);
+    EXPECT_EQ(after.getInt("Rating"), 1);
+    after.open(":memory:");
+    fs::remove_all(dir);
 }
 
 TEST_F(GameCentrTest, AdButtonAppearsOneSecondAfterStartEvenWithoutAdSupport) {

@@ -575,7 +575,7 @@ TEST_F(ProgressStoreTest, ASecondStoreOnAFileInUseSaysSoAndTakesItWhenTheFirstLe
     EXPECT_TRUE(second.inMemoryOnly());
     EXPECT_TRUE(second.inUseElsewhere());
     EXPECT_FALSE(second.notice().empty()) << "the player must be told, not only the log";
-    EXPECT_EQ(second.getInt("gold"), 0) << "read the file in use";
+    EXPECT_EQ(second.getInt("gold"), 85) << "starts from the file in use, read once";
     second.setInt("gold", 84);
     second.commit();
     EXPECT_EQ(second.dirtyCount(), 1u) << "what it changed must wait for the file";

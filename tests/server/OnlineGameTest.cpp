@@ -14,6 +14,7 @@
 #include "platform/services/OnlineRuns.h"
 #include "platform/store/ProgressStore.h"
 #include "platform/ui/ServiceOverlay.h"
+#include "server/RunQueue.h"
 
 using nlohmann::json;
 using tw::test::LiveServer;
@@ -30,11 +31,11 @@ std::string readFile(const std::string& path) {
 // A temporary folder with the game's settings pointed at `url`.
 struct GameFolder {
     std::string dir;
-    explicit GameFolder(const std::string& url) {
+    explicit GameFolder(const std::string& url, double keepSeconds = 5) {
         char tmpl[] = "/tmp/tw-online-game-XXXXXX";
         dir = ::mkdtemp(tmpl);
         json settings = json::parse(readFile(TW_SOURCE_DIR "/content/settings.json"));
-        settings["online"] = {{"url", url}, {"retrySeconds", 0.5}};
+        settings["online"] = {{"url", url}, {"retrySeconds", 0.5}, {"keepSeconds", keepSeconds}};
         settings["player"]["name"] = "Runner";
         std::ofstream(dir + "/settings.json") << settings.dump(2);
     }
@@ -238,6 +239,40 @@ TEST(OnlineGame, ARunTheServerCouldNotTakeStaysInTheStoreAndIsSentAtTheNextLaunc
         EXPECT_EQ(std::count_if(g.engine.log().lines().begin(), g.engine.log().lines().end(),
                                 [](const auto& l) { return l.text.rfind("services: run kept", 0) == 0; }),
                   2);
+    }
+}
+
+// A game killed in the middle of a run leaves the progress file as it was between two frames: the run
+// kept in it as it played goes at the next launch, as a run that ended there, on its own ticket.
+TEST(OnlineGame, ARunCutByAKillIsSentAtTheNextLaunchAsItStood) {
+    LiveServer s(kServer);
+    s.startVerifier();
+    GameFolder folder(s.url(), 0.001);
+    const std::string cut = folder.dir + "-cut";
+    tw::server::RunQueue queue(s.redis().pool());
+    std::string ticket;
+    {
+        Game g(folder);
+        g.play(2);
+        g.endRun();
+        ASSERT_TRUE(g.runs().current().has_value());
+        ticket = g.runs().current()->id;
+        g.play(20);
+        EXPECT_EQ(queue.status(ticket)->state, "open") << "a run under way is not sent before its end";
+        std::filesystem::copy(folder.dir, cut, std::filesystem::copy_options::recursive);
+        s.killServer(); // this launch's own end of the run never reaches the server
+    }
+    std::filesystem::remove_all(folder.dir);
+    std::filesystem::rename(cut, folder.dir);
+    s.startServer();
+    {
+        Game g(folder);
+        ASSERT_TRUE(g.playUntil([&] {
+            return queue.status(ticket)->state != "pending" && queue.status(ticket)->state != "open";
+        })) << g.servicesLines();
+        const auto kept = queue.status(ticket);
+        EXPECT_EQ(kept->state, "kept") << kept->reason;
+        EXPECT_GT(kept->score, 0);
     }
 }
 

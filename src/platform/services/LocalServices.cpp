@@ -123,6 +123,12 @@ void installLocalServices(Engine& engine, const Settings& settings, bool headles
                 throw DataError(settings.file() + ": key 'online.retrySeconds' must be from 0 to 3600 seconds");
             runs.retryAfter = std::chrono::milliseconds(static_cast<std::int64_t>(s * 1000));
         }
+        if (settings.has("online.keepSeconds")) {
+            const double s = settings.number("online.keepSeconds");
+            if (!(s > 0 && s <= 3600))
+                throw DataError(settings.file() + ": key 'online.keepSeconds' must be from 0 to 3600 seconds");
+            runs.keepEvery = std::chrono::milliseconds(static_cast<std::int64_t>(s * 1000));
+        }
         for (const auto& e : entries)
             if (e.key == "leaderboard_the_most_nimble_bouncer" ||
                 (runs.leaderboard.empty() && e.key.rfind("leaderboard_", 0) == 0))

@@ -107,7 +107,7 @@ void OnlineRuns::startRun() {
     askTicket();
 }
 
-std::optional<OutboxRun> OnlineRuns::runSoFar() {
+std::optional<OutboxRun> OnlineRuns::runSoFar(bool tellWhy) {
     if (!recorder_ || !current_) return std::nullopt;
     const std::vector<ReplayStartValue> now = startValues_();
     const std::int64_t score = intOf(now, scoreKey_).value_or(0);
@@ -115,17 +115,41 @@ std::optional<OutboxRun> OnlineRuns::runSoFar() {
     const Replay& replay = recorder_->replay();
     for (const auto& f : replay.frames)
         if (f.seconds != kRunFrameSeconds) {
-            engine_.log().write("services: run not sent: it was played at frame times other than 1/60 s");
-            tell("Not kept online: played at frame times other than 1/60 s. Your record stays on this device");
+            if (tellWhy) {
+                engine_.log().write("services: run not sent: it was played at frame times other than 1/60 s");
+                tell("Not kept online: played at frame times other than 1/60 s. Your record stays on this device");
+            }
             return std::nullopt;
         }
     return OutboxRun{current_->id, config_.url, config_.leaderboard, score, writeReplay(replay), false};
 }
 
-void OnlineRuns::endRun(bool closing) {
-    const std::optional<OutboxRun> run = runSoFar();
-    current_.reset();
+void OnlineRuns::keepRunSoFar(std::chrono::steady_clock::time_point now) {
+    if (!recorder_ || !current_ || now < nextKeep_ || keptAll_) return;
+    const std::optional<OutboxRun> run = runSoFar(false);
     if (!run) return;
+    // Written on the main loop, so only while it is cheap (a frame's few ms): past kMaxKeptBytes what
+    // was kept last stays, and a kill sends the run as it stood then.
+    if (run->replay.size() > kMaxKeptBytes) {
+        keptAll_ = true;
+        return;
+    }
+    outbox_.add(*run); // replaced by the run as it ends, or sent at the next launch when it never does
+    const auto spent = std::chrono::steady_clock::now() - now;
+    nextKeep_ = now + std::max<std::chrono::steady_clock::duration>(config_.keepEvery, spent * 200);
+}
+
+void OnlineRuns::endRun(bool closing) {
+    if (!current_) return;
+    const std::optional<OutboxRun> run = runSoFar();
+    const std::string id = current_->id;
+    current_.reset();
+    nextKeep_ = {};
+    keptAll_ = false;
+    if (!run) {
+        outbox_.remove(id); // what was kept of it as it played
+        return;
+    }
     outbox_.add(*run);
     send(*run);
     if (closing && OnlineWorker::kMayBeWaitedFor) {
@@ -136,6 +160,12 @@ void OnlineRuns::endRun(bool closing) {
 
 void OnlineRuns::keepForLater() {
     if (const std::optional<OutboxRun> run = runSoFar()) outbox_.add(*run);
+}
+
+std::size_t OnlineRuns::waiting() const {
+    const std::vector<OutboxRun> all = outbox_.all(config_.url);
+    return static_cast<std::size_t>(std::count_if(
+        all.begin(), all.end(), [this](const OutboxRun& r) { return !current_ || r.run != current_->id; }));
 }
 
 bool OnlineRuns::underWay(const std::string& run) {
@@ -198,6 +228,7 @@ void OnlineRuns::timersPhase() {
     signedIn_ = signedIn;
     takeAnswers();
     watchOfflineRun();
+    keepRunSoFar(now);
     if (!signedIn_) return;
     const bool check = now >= nextCheck_, retry = now >= nextRetry_;
     if (!check && !retry) return;

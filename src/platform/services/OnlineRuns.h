@@ -42,6 +42,10 @@ public:
         // How long closing the game waits for the last run's post.
         std::chrono::milliseconds closingWait{3000};
         std::chrono::milliseconds retryAfter{30000}; // between two tries of a run the server did not take
+        // How often the run under way is written to the outbox as it stands, so that a game killed in
+        // the middle of it sends it at the next launch as a run that ended there (a long run's replay
+        // is written less often: at most about 100 KB a second).
+        std::chrono::milliseconds keepEvery{5000};
     };
     OnlineRuns(Engine& engine, OnlineGameServices& provider, Database* db, Config config);
     ~OnlineRuns() override;
@@ -60,8 +64,8 @@ public:
 
     // The run being played, when it has a ticket.
     const std::optional<RunTicket>& current() const { return current_; }
-    // Runs written to the outbox and not yet kept or refused.
-    std::size_t waiting() const { return outbox_.all(config_.url).size(); }
+    // Runs ended, written to the outbox and not yet kept or refused (the one under way is not counted).
+    std::size_t waiting() const;
     // The game closes: the run under way ends and is sent, waiting up to closingWait for the answer.
     void close();
     // What the player is told about the runs (a run that is not online, one the server refused) shows on
@@ -80,8 +84,10 @@ public:
 private:
     void startRun();
     void endRun(bool closing);
-    // The current run as the outbox keeps it, when it has a ticket and something to show.
-    std::optional<OutboxRun> runSoFar();
+    // The current run as the outbox keeps it, when it has a ticket and something to show; `tellWhy`: the
+    // player hears why one cannot be sent.
+    std::optional<OutboxRun> runSoFar(bool tellWhy = true);
+    void keepRunSoFar(std::chrono::steady_clock::time_point now);
     void askTicket();
     std::optional<RunTicket> takeTicket();
     void send(const OutboxRun& run);
@@ -125,6 +131,7 @@ private:
     bool signedIn_ = false;
     std::chrono::steady_clock::time_point nextCheck_{};
     std::chrono::steady_clock::time_point nextRetry_{};
+    std::chrono::steady_clock::time_point nextKeep_{};
 };
 
 } // namespace tw

@@ -39,8 +39,9 @@ void RunOutbox::add(const OutboxRun& run) {
             .bindInt(6, run.posted ? 1 : 0)
             .step();
     });
-    std::erase_if(memory_, [&](const OutboxRun& r) { return r.run == run.run; }); // a run kept again replaces itself
-    if (!kept) memory_.push_back(run);
+    if (kept) return;
+    std::erase_if(memory_, [&](const OutboxRun& r) { return r.run == run.run; });
+    memory_.push_back(run);
 }
 
 void RunOutbox::markPosted(const std::string& run) {

@@ -43,8 +43,8 @@ public:
         std::chrono::milliseconds closingWait{3000};
         std::chrono::milliseconds retryAfter{30000}; // between two tries of a run the server did not take
         // How often the run under way is written to the outbox as it stands, so that a game killed in
-        // the middle of it sends it at the next launch as a run that ended there (a long run's replay
-        // is written less often: at most about 100 KB a second).
+        // the middle of it sends it at the next launch as a run that ended there (never more than half a
+        // percent of the loop's time; only its first kMaxKeptBytes of replay).
         std::chrono::milliseconds keepEvery{5000};
     };
     OnlineRuns(Engine& engine, OnlineGameServices& provider, Database* db, Config config);
@@ -71,6 +71,7 @@ public:
     // What the player is told about the runs (a run that is not online, one the server refused) shows on
     // the ServiceOverlay's notice line for kNoticeSeconds.
     static constexpr double kNoticeSeconds = 10;
+    static constexpr std::size_t kMaxKeptBytes = 256 * 1024;
     static constexpr const char* kOfflineRun = "Offline run: this score stays on this device";
     // The game may be closed without a word (a page's tab): the run under way, as far as it went, goes to the
     // outbox, to be sent at the next launch if this one ends before the run does. The run goes on.
@@ -132,6 +133,7 @@ private:
     std::chrono::steady_clock::time_point nextCheck_{};
     std::chrono::steady_clock::time_point nextRetry_{};
     std::chrono::steady_clock::time_point nextKeep_{};
+    bool keptAll_ = false; // the run under way outgrew kMaxKeptBytes
 };
 
 } // namespace tw
